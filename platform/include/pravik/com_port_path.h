@@ -1,0 +1,71 @@
+// Maps a port number n (the COMn the user picks) to a Unix device path.
+//
+// A symbolic link named COMn in the ports folder wins, so a user can point
+// COM3 at /dev/serial/by-id/... and the virtual device can publish itself as
+// any COMn. The folder is $PRAVIK_PORTS_DIR, else ~/.config/pravik/ports.
+// Without a link the fixed rule applies: COM1-16 are /dev/ttyS0-15,
+// COM17-48 /dev/ttyUSB0-31 and COM49-64 /dev/ttyACM0-15.
+//
+// Header-only and free of Qt: the firmware loader includes it too.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace pravik {
+
+inline std::string PortsDir()
+{
+    if (const char* dir = std::getenv("PRAVIK_PORTS_DIR"); dir && *dir)
+        return dir;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/pravik/ports";
+}
+
+// Path of the link COMn in the ports folder, whether it exists or not.
+inline std::string PortLinkPath(int n)
+{
+    return PortsDir() + "/COM" + std::to_string(n);
+}
+
+// The device the fixed rule gives COMn, or empty for numbers outside it.
+inline std::string FixedPortDevice(int n)
+{
+    if (n >= 1 && n <= 16)
+        return "/dev/ttyS" + std::to_string(n - 1);
+    if (n >= 17 && n <= 48)
+        return "/dev/ttyUSB" + std::to_string(n - 17);
+    if (n >= 49 && n <= 64)
+        return "/dev/ttyACM" + std::to_string(n - 49);
+    return {};
+}
+
+// The path to open for COMn: the link in the ports folder when there is one
+// (even a dangling one, so the failure names what the user set up), else the
+// fixed device. Empty when COMn names nothing.
+inline std::string ComPortPath(int n)
+{
+    struct stat st{};
+    std::string link = PortLinkPath(n);
+    if (n >= 0 && ::lstat(link.c_str(), &st) == 0)
+        return link;
+    return FixedPortDevice(n);
+}
+
+// The device a port resolves to, for showing beside COMn: the canonical path
+// when it exists, else the path that would be opened.
+inline std::string ComPortTarget(int n)
+{
+    std::string path = ComPortPath(n);
+    if (path.empty())
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+}  // namespace pravik
