@@ -54,10 +54,11 @@ PRAVIK_AT(LoggerSettings, reserved38, 38);
 
 namespace {
 
-// The first `shown` bytes of a padded text; all spaces give an empty text.
+// The first `shown` bytes of a padded text, up to a NUL byte where a device
+// or file left one; all spaces give an empty text.
 std::string Shown(const char* bytes, std::size_t shown)
 {
-    std::string text(bytes, shown);
+    std::string text(bytes, std::find(bytes, bytes + shown, '\0'));
     return text.find_first_not_of(' ') == std::string::npos ? std::string() : text;
 }
 
