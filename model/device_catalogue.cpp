@@ -121,6 +121,8 @@ const InputListInfo& InputListOf(DeviceKind kind)
 
 FixedPosition FixedLayoutPosition(DeviceKind kind, int position)
 {
+    if (!IsFixedLayoutKind(kind))
+        return {InputListOf(kind).entries, -1};
     const int p = position < 1 ? 1 : (position > 5 ? 5 : position);
     return FixedPositions[kind == 2 ? 0 : 1][static_cast<std::size_t>(p - 1)];
 }

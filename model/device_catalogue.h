@@ -72,7 +72,8 @@ struct FixedPosition {
 // The row of a kind. A kind above 21 gets the row of kind 0.
 const KindRow& KindInfo(DeviceKind kind);
 const InputListInfo& InputListOf(DeviceKind kind);
-// Position 1 to 5 of kind 2 or 3; positions beyond 5 count as 5.
+// Position 1 to 5 of kind 2 or 3; positions beyond 5 count as 5. Any other
+// kind gives its own list, nothing fixed.
 FixedPosition FixedLayoutPosition(DeviceKind kind, int position);
 
 bool HasCurrentInputs(DeviceKind kind);

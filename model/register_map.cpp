@@ -335,11 +335,11 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
     w[1] = logger.trigger;
     w[2] = logger.periodCode;
     w[3] = logger.recordingMode;
-    if (!IsFixedLayoutKind(image.kind())) {
-        if (!t.Write(RegActiveChannels, 4))
+    if (IsFixedLayoutKind(image.kind())) {
+        // No trigger register: the mask alone, then period and mode.
+        if (!t.Write(RegActiveChannels, 1) || !t.Write(RegPeriod, 2, 2))
             return false;
-    } else if (!t.Write(RegActiveChannels, 1) || !t.Write(RegPeriod, 2, 2)) {
-        // the fixed layouts have no trigger register
+    } else if (!t.Write(RegActiveChannels, 4)) {
         return false;
     }
     if (image.has(FeatUserChannels)) {

@@ -104,6 +104,8 @@ TEST(DeviceCatalogue, FixedLayoutPositions)
         {3, 1, "inact.|0-20 mA|4-20 mA|", -1},
         {3, 4, "inact.|0-20 mA|4-20 mA|", -1},
         {3, 5, "inact.|0-20 mA|4-20 mA|0-30 V|", 3},
+        {3, 7, "inact.|0-20 mA|4-20 mA|0-30 V|", 3},
+        {0, 3, "inact.|0-20 mA|4-20 mA|", -1},
     };
     for (const auto& c : cases) {
         const FixedPosition p = FixedLayoutPosition(c.kind, c.position);
