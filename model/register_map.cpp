@@ -1,0 +1,396 @@
+#include "model/register_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace pravik {
+
+namespace {
+
+// ---- How register words map onto the bytes of the 42-byte records --------
+
+enum class Packing : std::uint8_t {
+    LowByte,   // an 8-bit field: only the low byte of the word is kept
+    Word,      // a 16-bit field, signed or not
+    TwoChars,  // two characters, the first in the high byte
+};
+
+struct WordField {
+    std::uint8_t offset;  // in the record
+    Packing packing;
+};
+
+#define FIELD(record, field, packing)                                                                        \
+    WordField                                                                                                \
+    {                                                                                                        \
+        offsetof(record, field), Packing::packing                                                            \
+    }
+#define CHARS(record, field, index)                                                                          \
+    WordField                                                                                                \
+    {                                                                                                        \
+        offsetof(record, field) + (index), Packing::TwoChars                                                 \
+    }
+
+// Words +0 to +15 of a channel block.
+constexpr std::array<WordField, ChannelBlockSize> ChannelWords{{
+    FIELD(ChannelSettings, inputType, LowByte),
+    FIELD(ChannelSettings, lowValue, Word),
+    FIELD(ChannelSettings, highValue, Word),
+    FIELD(ChannelSettings, decimalPoint, LowByte),
+    FIELD(ChannelSettings, filter, LowByte),
+    FIELD(ChannelSettings, extLowBias, Word),
+    FIELD(ChannelSettings, extHigh, Word),
+    CHARS(ChannelSettings, name, 0),
+    CHARS(ChannelSettings, name, 2),
+    CHARS(ChannelSettings, name, 4),
+    CHARS(ChannelSettings, name, 6),
+    CHARS(ChannelSettings, name, 8),
+    CHARS(ChannelSettings, unit, 0),
+    CHARS(ChannelSettings, unit, 2),
+    FIELD(ChannelSettings, temperatureUnit, LowByte),
+    FIELD(ChannelSettings, sensorBias, Word),
+}};
+
+constexpr std::array<WordField, AlarmBlockSize> AlarmWords{{
+    FIELD(ChannelSettings, alarm1Mode, LowByte),
+    FIELD(ChannelSettings, threshold1, Word),
+    FIELD(ChannelSettings, hysteresis1, Word),
+    FIELD(ChannelSettings, alarm2Mode, LowByte),
+    FIELD(ChannelSettings, threshold2, Word),
+    FIELD(ChannelSettings, hysteresis2, Word),
+}};
+
+// An output block: words +0, +1 and +10 to +13 live in LoggerSettings, words
+// +2 to +9 are the source field of channels 1 to 8.
+struct OutputLayout {
+    Register start;
+    WordField mode, function;
+    std::array<WordField, 4> times;  // close delay, open delay, closed hold, open hold
+    WordField source;                // in ChannelSettings
+};
+constexpr std::uint16_t OutputSourcesAt = 2;
+constexpr std::uint16_t OutputTimesAt = 10;
+
+constexpr std::array<OutputLayout, 2> Outputs{{
+    {RegOutput1,
+     FIELD(LoggerSettings, output1Mode, LowByte),
+     FIELD(LoggerSettings, output1Function, LowByte),
+     {FIELD(LoggerSettings, output1CloseDelay, Word), FIELD(LoggerSettings, output1OpenDelay, Word),
+      FIELD(LoggerSettings, output1ClosedHoldTime, Word), FIELD(LoggerSettings, output1OpenHoldTime, Word)},
+     FIELD(ChannelSettings, output1Source, LowByte)},
+    {RegOutput2,
+     FIELD(LoggerSettings, output2Mode, LowByte),
+     FIELD(LoggerSettings, output2Function, LowByte),
+     {FIELD(LoggerSettings, output2CloseDelay, Word), FIELD(LoggerSettings, output2OpenDelay, Word),
+      FIELD(LoggerSettings, output2ClosedHoldTime, Word), FIELD(LoggerSettings, output2OpenHoldTime, Word)},
+     FIELD(ChannelSettings, output2Source, LowByte)},
+}};
+
+#undef FIELD
+#undef CHARS
+
+template <typename Record> std::uint8_t* BytesOf(Record& record)
+{
+    return reinterpret_cast<std::uint8_t*>(&record);
+}
+
+template <typename Record> const std::uint8_t* BytesOf(const Record& record)
+{
+    return reinterpret_cast<const std::uint8_t*>(&record);
+}
+
+std::uint16_t Load(const std::uint8_t* record, WordField f)
+{
+    const std::uint8_t* b = record + f.offset;
+    switch (f.packing) {
+    case Packing::LowByte:
+        return b[0];
+    case Packing::Word:
+        return static_cast<std::uint16_t>(b[1] << 8 | b[0]);
+    case Packing::TwoChars:
+        return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+    }
+    return 0;
+}
+
+void Store(std::uint8_t* record, WordField f, std::uint16_t word)
+{
+    std::uint8_t* b = record + f.offset;
+    const auto low = static_cast<std::uint8_t>(word & 0xFF);
+    const auto high = static_cast<std::uint8_t>(word >> 8);
+    switch (f.packing) {
+    case Packing::LowByte:
+        b[0] = low;
+        break;
+    case Packing::Word:
+        b[0] = low;
+        b[1] = high;
+        break;
+    case Packing::TwoChars:
+        b[0] = high;
+        b[1] = low;
+        break;
+    }
+}
+
+// ---- Channel shapes -------------------------------------------------------
+
+using S = ChannelShape;
+constexpr BlockSpan Full14Requests[] = {{0, 14}};
+constexpr BlockSpan Full16Requests[] = {{0, 16}};
+constexpr BlockSpan Scaled13Requests[] = {{1, 13}};
+constexpr BlockSpan ShortRequests[] = {{0, 3}, {4, 2}, {7, 5}};
+constexpr BlockSpan SupplyRequests[] = {{1, 2}, {4, 2}, {7, 5}};
+
+// Shape of channels 1 to 8, indexed by the kind's input list. Positions 6 to
+// 8 of the five-channel kinds never occur with a correct channel count; they
+// move like the supply channel.
+constexpr std::array<std::array<ChannelShape, MaxChannels>, 8> Shapes{{
+    {S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14},  // current
+    {S::Short, S::Short, S::Short, S::Short, S::Short, S::Short, S::Short, S::Short},          // RTD
+    {S::Short, S::Short, S::Scaled13, S::Scaled13, S::Supply, S::Supply, S::Supply, S::Supply},
+    {S::Full14, S::Full14, S::Full14, S::Full14, S::Supply, S::Supply, S::Supply, S::Supply},
+    {S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14},  // voltage
+    {S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16},  // mV, TC
+    {S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14, S::Full14},  // I, U
+    {S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16, S::Full16},  // mV, RTD, TC
+}};
+
+// ---- Transfers ------------------------------------------------------------
+
+// One transfer buffer for a whole run: a register-file block that is missing
+// leaves the words as the previous request left them.
+class Transfer {
+  public:
+    Transfer(RegisterTransfers& link, std::uint16_t slave) : m_link(link), m_slave(slave) {}
+
+    std::array<std::uint16_t, MaxRequestLength> words{};
+
+    // Reads count registers into words[at ...].
+    bool Read(Register start, std::uint16_t count, std::uint16_t at = 0)
+    {
+        return m_link.CheckLinkResult(m_link.ReadRegisters(m_slave, start, count, words.data() + at));
+    }
+    // Writes words[at ... at+count-1].
+    bool Write(Register start, std::uint16_t count, std::uint16_t at = 0)
+    {
+        return m_link.CheckLinkResult(m_link.WriteRegisters(m_slave, start, count, words.data() + at));
+    }
+    // Reads one register and returns it through value.
+    bool ReadOne(Register reg, std::uint16_t& value)
+    {
+        if (!Read(reg, 1))
+            return false;
+        value = words[0];
+        return true;
+    }
+
+  private:
+    RegisterTransfers& m_link;
+    std::uint16_t m_slave;
+};
+
+int ChannelsOf(const ConfigImage& image)
+{
+    return std::clamp(image.channelCount(), 0, MaxChannels);
+}
+
+// Bits of the channels that exist.
+std::uint8_t ChannelBits(const ConfigImage& image)
+{
+    return static_cast<std::uint8_t>((1u << ChannelsOf(image)) - 1);
+}
+
+// Sets or clears the bits of the existing channels only.
+void MergeChannelBits(const ConfigImage& image, std::uint8_t& mask, std::uint16_t word)
+{
+    const std::uint8_t bits = ChannelBits(image);
+    mask = static_cast<std::uint8_t>((mask & ~bits) | (word & bits));
+}
+
+bool OutputsTransferred(const ConfigImage& image)
+{
+    return !IsFixedLayoutKind(image.kind()) && image.has(FeatOutputs);
+}
+
+}  // namespace
+
+ChannelShape ShapeOf(DeviceKind kind, int channel)
+{
+    const int position = std::clamp(channel, 1, MaxChannels);
+    return Shapes[static_cast<std::size_t>(KindInfo(kind).inputs)][static_cast<std::size_t>(position - 1)];
+}
+
+std::span<const BlockSpan> ShapeRequests(ChannelShape shape)
+{
+    switch (shape) {
+    case S::Full14:
+        return Full14Requests;
+    case S::Full16:
+        return Full16Requests;
+    case S::Scaled13:
+        return Scaled13Requests;
+    case S::Short:
+        return ShortRequests;
+    case S::Supply:
+        return SupplyRequests;
+    }
+    return {};
+}
+
+bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_t slave,
+                       ConfigurationReadHook* hook)
+{
+    Transfer t(link, slave);
+    LoggerSettings& logger = image.logger();
+    const bool fixedLayout = IsFixedLayoutKind(image.kind());
+    std::uint16_t w = 0;
+
+    if (!t.ReadOne(RegActiveChannels, w))
+        return false;
+    MergeChannelBits(image, logger.activeMask, w);
+    if (image.has(FeatUserChannels)) {
+        if (!t.ReadOne(RegAveragedChannels, w))
+            return false;
+        MergeChannelBits(image, logger.averagingMask, w);
+    }
+    if (!t.ReadOne(RegRecordingMode, w))
+        return false;
+    logger.recordingMode = static_cast<std::uint8_t>(w);
+    if (!fixedLayout) {
+        if (!t.ReadOne(RegTrigger, w))
+            return false;
+        logger.trigger = static_cast<std::uint8_t>(w);
+    }
+    if (!t.ReadOne(RegPeriod, w))
+        return false;
+    logger.periodCode = static_cast<std::uint8_t>(w);
+    if (!t.ReadOne(RegBacklight, w))
+        return false;
+    logger.setBacklight(w);
+    if (!t.ReadOne(RegBrightness, w))
+        return false;
+    logger.brightnessStep = static_cast<std::uint8_t>(w);
+    if (!t.ReadOne(RegContrast, w))
+        return false;
+    logger.contrastStep = static_cast<std::uint8_t>(w);
+    // Register 20 is write-only on devices; only a register file holds it.
+    const bool fromFile = slave == FILE_PSEUDO_SLAVE;
+    if (fromFile || image.has(FeatLanguageRead)) {
+        if (!t.ReadOne(fromFile ? RegLanguage : RegLanguageRead, w))
+            return false;
+        logger.setDeviceLanguage(w);
+    }
+
+    const int channels = ChannelsOf(image);
+    if (OutputsTransferred(image)) {
+        for (const OutputLayout& out : Outputs) {
+            if (!t.Read(out.start, OutputBlockSize))
+                return false;
+            Store(BytesOf(logger), out.mode, t.words[0]);
+            Store(BytesOf(logger), out.function, t.words[1]);
+            for (int c = 0; c < channels; ++c)
+                Store(BytesOf(image.slot(c)), out.source, t.words[OutputSourcesAt + c]);
+            for (std::size_t i = 0; i < out.times.size(); ++i)
+                Store(BytesOf(logger), out.times[i], t.words[OutputTimesAt + i]);
+        }
+        if (hook)
+            hook->OutputTimesRead(image.has(FeatFourDigitTimes));
+    }
+
+    for (int n = 1; n <= channels; ++n) {
+        std::uint8_t* record = BytesOf(image.slot(n - 1));
+        for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n))) {
+            if (!t.Read(ChannelBlockStart(n) + span.offset, span.count, span.offset))
+                return false;
+            for (std::uint16_t i = span.offset; i < span.offset + span.count; ++i)
+                Store(record, ChannelWords[i], t.words[i]);
+        }
+        if (IsMillivoltRtdTcKind(image.kind())) {
+            if (!t.ReadOne(RtdConnectionRegister(n), w))
+                return false;
+            image.slot(n - 1).rtdConnection = (w & 0xFF) == 0 ? 1 : static_cast<std::uint8_t>(w);
+        }
+        if (OutputsTransferred(image)) {
+            if (!t.Read(AlarmBlockStart(n), AlarmBlockSize))
+                return false;
+            for (std::size_t i = 0; i < AlarmWords.size(); ++i)
+                Store(record, AlarmWords[i], t.words[i]);
+        }
+    }
+
+    if (hook)
+        hook->ConfigurationRead();
+    return true;
+}
+
+bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_t slave)
+{
+    Transfer t(link, slave);
+    const LoggerSettings& logger = image.logger();
+    auto& w = t.words;
+
+    w[0] = logger.activeMask & ChannelBits(image);
+    w[1] = logger.trigger;
+    w[2] = logger.periodCode;
+    w[3] = logger.recordingMode;
+    if (IsFixedLayoutKind(image.kind())) {
+        // No trigger register: the mask alone, then period and mode.
+        if (!t.Write(RegActiveChannels, 1) || !t.Write(RegPeriod, 2, 2))
+            return false;
+    } else if (!t.Write(RegActiveChannels, 4)) {
+        return false;
+    }
+    if (image.has(FeatUserChannels)) {
+        w[0] = logger.averagingMask & ChannelBits(image);
+        if (!t.Write(RegAveragedChannels, 1))
+            return false;
+    }
+    w[0] = static_cast<std::uint16_t>(logger.backlight());
+    w[1] = logger.brightnessStep;
+    w[2] = logger.contrastStep;
+    w[3] = static_cast<std::uint16_t>(logger.deviceLanguage());
+    if (!t.Write(RegBacklight, image.has(FeatLanguageSelect) ? 4 : 3))
+        return false;
+
+    const int channels = ChannelsOf(image);
+    if (OutputsTransferred(image)) {
+        const std::uint16_t timeLimit = image.has(FeatFourDigitTimes) ? 10000 : 1000;
+        for (const OutputLayout& out : Outputs) {
+            w.fill(0);
+            w[0] = Load(BytesOf(logger), out.mode);
+            w[1] = Load(BytesOf(logger), out.function);
+            for (int c = 0; c < channels; ++c)
+                w[OutputSourcesAt + c] = Load(BytesOf(image.slot(c)), out.source);
+            for (std::size_t i = 0; i < out.times.size(); ++i)
+                w[OutputTimesAt + i] = Load(BytesOf(logger), out.times[i]) % timeLimit;
+            if (!t.Write(out.start, OutputBlockSize))
+                return false;
+        }
+    }
+
+    for (int n = 1; n <= channels; ++n) {
+        ChannelSettings& channel = image.slot(n - 1);
+        channel.name[9] = ' ';
+        for (std::uint16_t i = 0; i < ChannelBlockSize; ++i)
+            w[i] = Load(BytesOf(channel), ChannelWords[i]);
+        for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n)))
+            if (!t.Write(ChannelBlockStart(n) + span.offset, span.count, span.offset))
+                return false;
+        if (IsMillivoltRtdTcKind(image.kind())) {
+            w[0] = std::max<std::uint16_t>(channel.rtdConnection, 1);
+            if (!t.Write(RtdConnectionRegister(n), 1))
+                return false;
+        }
+        if (OutputsTransferred(image)) {
+            for (std::size_t i = 0; i < AlarmWords.size(); ++i)
+                w[i] = Load(BytesOf(channel), AlarmWords[i]);
+            if (!t.Write(AlarmBlockStart(n), AlarmBlockSize))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace pravik
