@@ -9,6 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace pravik;
@@ -175,6 +179,27 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     };
     EXPECT_EQ(op.errors, expected);
     EXPECT_TRUE(op.statePanel.isEmpty());
+}
+
+TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
+{
+    for (const auto& [speed, constant] : {std::pair{9600, B9600}, std::pair{115200, B115200}}) {
+        auto sim = startSim({});
+        link.OpenLink(kPort, speed);
+        ASSERT_TRUE(link.IsOpen());
+        // The terminal settings are the line's, whoever looks at them.
+        const int fd = ::open(ports.link(kPort).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        EXPECT_EQ(::cfgetospeed(&tio), constant) << speed;
+        EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), 0u);
+        std::uint16_t w = 0;
+        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        link.CloseLink();
+    }
 }
 
 TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
