@@ -12,7 +12,7 @@
 #include "modbus.h"
 #include "operator.h"
 
-#include "register_transfers.h"
+#include "model/register_transfers.h"
 
 #include <cstdint>
 #include <stdexcept>

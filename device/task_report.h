@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "register_transfers.h"
+#include "model/register_transfers.h"
 #include <functional>
 
 namespace pravik {
