@@ -29,7 +29,7 @@ DeviceOptions::DeviceOptions(QCommandLineParser& parser)
       m_channels(valued("channels", "Register 44 as reported (default: the kind's channel count).", "word")),
       m_memory(valued("memory", "Memory size in kB, register 45 (default 4096).", "kB")),
       m_used(valued("used", "Memory used, register 56 (default 1024).", "n")),
-      m_remaining(valued("remaining", "Remaining recording time in seconds (default 118832).", "s")),
+      m_remaining(valued("remaining", "Remaining recording time in seconds (default 117888).", "s")),
       m_usb(valued("usb", "USB controller version word at 0xFFF8 (default 0x0105; 0 none).", "word")),
       m_inMenu(QStringLiteral("in-menu"),
                QStringLiteral("The device stands in its \"Device information\" menu and accepts an erase.")),
