@@ -621,6 +621,21 @@ TEST_F(DeviceOps, RequestEraseSendsTheCommandWithoutWaiting)
     EXPECT_EQ(op.statePanel, "...");
 }
 
+TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
+{
+    startSim(args({"--kind", "19", "--serial", "0A0B:0C0D", "--log"}));
+    image.SelectKind(19);
+    openLink();
+    ASSERT_TRUE(ops.Identify(0, Verify));
+    forgetRequests();
+    EXPECT_EQ(ops.WriteServiceKey(0, BootloaderKey), LinkOk);
+    EXPECT_EQ(ops.WriteServiceCommand(0, BootloaderCommand), LinkOk);
+    EXPECT_EQ(requests(), (QStringList{WriteMany(255, 0xFFFD, {0x4D36, 0x9696, 0x8000}),
+                                       WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
+    link.CloseLink();
+    EXPECT_TRUE(sim->output().contains(QStringLiteral("** bootloader entry"))) << sim->output().toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
