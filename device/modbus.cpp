@@ -81,7 +81,10 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failu
     client.setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
     client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
     if (!client.connectDevice() || client.state() != QModbusDevice::ConnectedState) {
-        f.reason = client.errorString().toStdString();
+        // The system let us open it, so it is not missing and not forbidden:
+        // another program holds it (the serial port's lock), or it refused
+        // the line settings.
+        f.reason = "busy or cannot be set up (" + client.errorString().toStdString() + ")";
         return 0;
     }
     *handle = connection.release();

@@ -163,6 +163,10 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     std::uint16_t w = 0;
     EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+    // Another connection cannot take the port meanwhile, and says which one it tried.
+    RegisterLink other(op);
+    other.OpenLink(kPort, 9600);
+    EXPECT_FALSE(other.IsOpen());
     link.CloseLink();
     link.CloseLink();
     EXPECT_FALSE(link.IsOpen());
@@ -173,11 +177,16 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     EXPECT_FALSE(link.IsOpen());
     link.OpenLink(-1, 9600);
     EXPECT_FALSE(link.IsOpen());
-    const QStringList expected{
-        QStringLiteral("Cannot open COM port5 (%1: No such file or directory)").arg(ports.link(5)),
-        QStringLiteral("Cannot open COM port-1"),
-    };
-    EXPECT_EQ(op.errors, expected);
+    ASSERT_EQ(op.errors.size(), 3);
+    // The lock's own wording is the serial port library's.
+    EXPECT_TRUE(op.errors[0].startsWith(
+        QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(ports.link(kPort))))
+        << op.errors[0].toStdString();
+    EXPECT_EQ(op.errors[1].toStdString(),
+              QStringLiteral("Cannot open COM port5 (%1: No such file or directory)")
+                  .arg(ports.link(5))
+                  .toStdString());
+    EXPECT_EQ(op.errors[2].toStdString(), "Cannot open COM port-1");
     EXPECT_TRUE(op.statePanel.isEmpty());
 }
 
