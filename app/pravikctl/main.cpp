@@ -223,5 +223,7 @@ int main(int argc, char** argv)
     const bool ok = command.run(ops, target);
     if (ok && command.print)
         command.print(op, ops, image);
+    else if (ok)
+        out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
     return ok ? ExitOk : ExitFailed;
 }

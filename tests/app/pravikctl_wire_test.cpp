@@ -108,6 +108,7 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
 
     r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Locking write to device registers: DONE\n"));
     r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Write to registers is locked !\n")));
