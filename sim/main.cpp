@@ -3,6 +3,7 @@
 // Without hardware, the program, the tests and a curious user talk to this
 // instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
 // switches for the faults a real line shows.
+#include "bootloader_device.h"
 #include "modbus_slave.h"
 #include "pty_line.h"
 #include "register_store.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("Start in the serial bootloader instead of Modbus."));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
                     drop, badCrc, exception, log, bootloader});
+    sim::AddBootloaderOptions(cli);
     cli.process(app);
 
     const QString portName = cli.value(port).toUpper();
@@ -163,6 +165,13 @@ int main(int argc, char** argv)
                                  std::uint8_t(parseNumber(parts[1], "exception code", 1, 255)));
     }
 
+    QString bootError;
+    std::optional<sim::BootloaderOptions> boot = sim::BootloaderOptionsFrom(cli, &bootError);
+    if (!boot)
+        fail(bootError);
+    if (!cli.isSet(QStringLiteral("boot-memcode")))
+        boot->memorySizeCode = profile.kind <= 5 ? 1 : 2;  // kinds 0-5 have 512 flash pages
+
     sim::PtyLine line(baud, cli.isSet(pace));
     QString error;
     if (!line.open(&error))
@@ -184,6 +193,22 @@ int main(int argc, char** argv)
     device.addPersonality(QString::fromLatin1(sim::SimDevice::kModbus), [&](sim::SimDevice& d) {
         return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,
                                                   [&d] { d.switchToBootloader(); });
+    });
+    // The bootloader starts from the firmware the device runs, and the device
+    // comes back from it running whatever the information page now says.
+    device.addPersonality(QString::fromLatin1(sim::SimDevice::kBootloader), [&](sim::SimDevice& d) {
+        auto loader = std::make_unique<sim::BootloaderDevice>(d.line(), *boot);
+        if (!boot->blankFlash)
+            loader->setFirmwareVersion(profile.version >> 8, profile.version & 0xFF, profile.build);
+        loader->setQuitHandler([&d, &profile, baud, l = loader.get()] {
+            if (auto v = l->firmwareVersion()) {
+                profile.version = std::uint16_t(v->major << 8 | v->minor);
+                profile.build = std::uint16_t(v->build);
+            }
+            d.line().setSpeed(baud);
+            d.requestSwitch(QString::fromLatin1(sim::SimDevice::kModbus));
+        });
+        return loader;
     });
 
     const QString start =
