@@ -5,6 +5,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -58,6 +62,7 @@ void AddBootloaderOptions(QCommandLineParser& parser)
         {"boot-write-reply", "Reply to a good page write (default FO); bytes before FO are allowed.", "text"},
         {"boot-no-confirm",
          "Send no 'O' after the first N speed changes (-1: never); the speed still changes.", "N"},
+        {"boot-ignore-speed", "Ignore the first N speed changes: no switch and no 'O' (-1: all).", "N"},
         {"boot-blank", "Start the bootloader with an erased flash (no firmware version)."},
         {"boot-flash-dump", "Write the flash to this file at the quit sequence and at exit.", "file"},
         {"boot-log", "Append one line per bootloader request to this file.", "file"},
@@ -106,6 +111,11 @@ std::optional<BootloaderOptions> BootloaderOptionsFrom(const QCommandLineParser&
         o.noConfirmCount = parser.value("boot-no-confirm").toInt(&ok);
         if (!ok || o.noConfirmCount < -1)
             return fail("--boot-no-confirm takes a count or -1");
+    }
+    if (parser.isSet("boot-ignore-speed")) {
+        o.ignoreSpeedCount = parser.value("boot-ignore-speed").toInt(&ok);
+        if (!ok || o.ignoreSpeedCount < -1)
+            return fail("--boot-ignore-speed takes a count or -1");
     }
     o.blankFlash = parser.isSet("boot-blank");
     o.flashDump = parser.value("boot-flash-dump");
@@ -170,8 +180,27 @@ int BootloaderDevice::expectedLength(uint8_t first)
     }
 }
 
+bool BootloaderDevice::inStep() const
+{
+    const int peer = m_peerSpeed ? m_peerSpeed() : 0;
+    return peer <= 0 || peer == m_line.speed();
+}
+
+void BootloaderDevice::reply(const QByteArray& bytes)
+{
+    if (inStep())
+        m_line.send(bytes);
+    else
+        log(QString("answer lost at %1 bit/s").arg(m_line.speed()));
+}
+
 void BootloaderDevice::received(const QByteArray& bytes)
 {
+    if (!inStep()) {
+        log(QString("%1 bytes lost at %2 bit/s").arg(bytes.size()).arg(m_line.speed()));
+        m_request.clear();
+        return;
+    }
     for (char c : bytes) {
         m_request.append(c);
         if (m_request.size() == expectedLength(uint8_t(m_request[0]))) {
@@ -211,7 +240,7 @@ bool BootloaderDevice::handle(const QByteArray& request)
         break;
     default:
         log(QString("echo %1").arg(uint8_t(request[0])));
-        m_line.send(QByteArray(1, char(uint8_t(request[0]) + 1)));
+        reply(QByteArray(1, char(uint8_t(request[0]) + 1)));
         break;
     }
     return false;
@@ -243,7 +272,7 @@ void BootloaderDevice::answerGreeting(const QByteArray& request)
         break;
     }
     log(QString("greeting %1 bytes").arg(answer.size()));
-    m_line.send(answer);
+    reply(answer);
 }
 
 void BootloaderDevice::changeSpeed(const QByteArray& request)
@@ -257,11 +286,16 @@ void BootloaderDevice::changeSpeed(const QByteArray& request)
     }
     ++m_speedChanges;
     const int baud = it->baud;
-    const bool confirm = m_options.noConfirmCount >= 0 && m_speedChanges > m_options.noConfirmCount;
+    if (m_options.ignoreSpeedCount < 0 || m_speedChanges <= m_options.ignoreSpeedCount) {
+        log(QString("speed %1 ignored").arg(baud));
+        return;
+    }
+    const int counted = m_speedChanges - std::max(m_options.ignoreSpeedCount, 0);
+    const bool confirm = m_options.noConfirmCount >= 0 && counted > m_options.noConfirmCount;
     log(QString("speed %1%2").arg(baud).arg(confirm ? "" : " unconfirmed"));
     m_line.setSpeed(baud);
     if (confirm)
-        QTimer::singleShot(m_options.confirmDelayMs, &m_timers, [this] { m_line.send("O"); });
+        QTimer::singleShot(m_options.confirmDelayMs, &m_timers, [this] { reply("O"); });
 }
 
 bool BootloaderDevice::failThisTry(int page)
@@ -289,17 +323,17 @@ void BootloaderDevice::pageRequest(const QByteArray& request)
     }
     uint8_t* at = &m_flash[std::size_t(page) * PageSize];
     if (letter == 'R') {
-        QByteArray reply(reinterpret_cast<const char*>(at), PageSize);
-        const uint16_t sum = Sum(reply, 0, PageSize);
-        reply.append(char(sum >> 8)).append(char(sum & 0xFF));
+        QByteArray contents(reinterpret_cast<const char*>(at), PageSize);
+        const uint16_t sum = Sum(contents, 0, PageSize);
+        contents.append(char(sum >> 8)).append(char(sum & 0xFF));
         log(what);
-        m_line.send(reply);
+        reply(contents);
         return;
     }
     if (failThisTry(page)) {
         log(what + " fail");
         if (letter == 'W' && !m_options.failReply.isEmpty())
-            m_line.send(m_options.failReply);
+            reply(m_options.failReply);
         return;
     }
     if (letter == 'W')
@@ -307,7 +341,7 @@ void BootloaderDevice::pageRequest(const QByteArray& request)
     else
         std::fill(at, at + PageSize, 0xFF);
     log(what + " ok");
-    m_line.send(letter == 'W' ? m_options.writeReply : QByteArray("O"));
+    reply(letter == 'W' ? m_options.writeReply : QByteArray("O"));
 }
 
 void BootloaderDevice::quit()
@@ -324,6 +358,38 @@ void BootloaderDevice::log(const QString& line)
     QFile file(m_options.requestLog);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write((line + '\n').toLatin1());
+}
+
+TtySpeedProbe::TtySpeedProbe(const QString& ttyPath)
+{
+    m_fd = ::open(QFile::encodeName(ttyPath).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+TtySpeedProbe::~TtySpeedProbe()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int TtySpeedProbe::speed() const
+{
+    termios tio{};
+    if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0)
+        return 0;
+    switch (::cfgetospeed(&tio)) {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;  // a speed the bootloader never uses: not checked
+    }
 }
 
 }  // namespace sim

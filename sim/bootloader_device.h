@@ -37,6 +37,7 @@ struct BootloaderOptions {
     QByteArray failReply;          // reply to a failed write (empty: none)
     QByteArray writeReply = "FO";  // reply to a good write
     int noConfirmCount = 0;        // speed changes that get no 'O' (-1: all); the speed still changes
+    int ignoreSpeedCount = 0;      // speed changes ignored altogether: no switch and no 'O' (-1: all)
     int confirmDelayMs = 5;        // the UART is reconfigured before 'O' goes out
     bool blankFlash = false;       // start with the whole flash erased, information page included
     QString flashDump;             // written at every quit and when the device goes away
@@ -54,6 +55,11 @@ class BootloaderDevice : public SimPersonality {
     ~BootloaderDevice() override;
 
     void received(const QByteArray& bytes) override;
+
+    // The speed the master has set on its side of the line, or 0 when unknown.
+    // Bytes sent at a different speed than the device's are lost both ways,
+    // as on a real line.
+    void setPeerSpeed(std::function<int()> peerSpeed) { m_peerSpeed = std::move(peerSpeed); }
 
     // Called after the quit sequence; the host returns to the device's firmware
     // and may destroy this personality from inside the handler.
@@ -81,6 +87,8 @@ class BootloaderDevice : public SimPersonality {
     void quit();
     bool failThisTry(int page);
     void log(const QString& line);
+    bool inStep() const;
+    void reply(const QByteArray& bytes);
     static int expectedLength(uint8_t first);
 
     SimLine& m_line;
@@ -92,6 +100,21 @@ class BootloaderDevice : public SimPersonality {
     int m_failedTries = 0;
     QObject m_timers;  // owns pending delayed answers, dropped with the device
     std::function<void()> m_quitHandler;
+    std::function<int()> m_peerSpeed;
+};
+
+// Reads the speed a program has set on a pseudo-terminal. Opened when the
+// device starts, before a program can take the port exclusively.
+class TtySpeedProbe {
+  public:
+    explicit TtySpeedProbe(const QString& ttyPath);
+    ~TtySpeedProbe();
+    TtySpeedProbe(const TtySpeedProbe&) = delete;
+    TtySpeedProbe& operator=(const TtySpeedProbe&) = delete;
+    int speed() const;
+
+  private:
+    int m_fd = -1;
 };
 
 }  // namespace sim

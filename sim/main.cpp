@@ -194,10 +194,12 @@ int main(int argc, char** argv)
         return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,
                                                   [&d] { d.switchToBootloader(); });
     });
+    sim::TtySpeedProbe peerSpeed(line.slavePath());
     // The bootloader starts from the firmware the device runs, and the device
     // comes back from it running whatever the information page now says.
     device.addPersonality(QString::fromLatin1(sim::SimDevice::kBootloader), [&](sim::SimDevice& d) {
         auto loader = std::make_unique<sim::BootloaderDevice>(d.line(), *boot);
+        loader->setPeerSpeed([&peerSpeed] { return peerSpeed.speed(); });
         if (!boot->blankFlash)
             loader->setFirmwareVersion(profile.version >> 8, profile.version & 0xFF, profile.build);
         loader->setQuitHandler([&d, &profile, baud, l = loader.get()] {

@@ -138,6 +138,35 @@ TEST_F(FwlinkWire, SpeedChangeWithoutConfirmationPassesOnTheEchoProbe)
     EXPECT_EQ(Count(sim.log(), "speed 57600 unconfirmed"), 1);
 }
 
+TEST_F(FwlinkWire, IgnoredSpeedChangeFallsBackTo19200AndTriesAgain)
+{
+    SimProcess sim({"--boot-ignore-speed", "2"});
+    ASSERT_TRUE(sim.ready());
+    ASSERT_EQ(Fwl_Connect(Port, FWL_SPEED_115200), FWL_OK);
+    EXPECT_EQ(Fwl_UpdatePage(0), FWL_OK);
+    sim.stop();
+    const auto log = sim.log();
+    EXPECT_EQ(Count(log, "speed 115200 ignored"), 2);
+    EXPECT_EQ(Count(log, "speed 115200"), 1);  // the third try
+    EXPECT_EQ(Count(log, "greeting 16 bytes"), 1);
+}
+
+TEST_F(FwlinkWire, ThreeIgnoredSpeedChangesEndTheAttemptWithTheQuitSequence)
+{
+    SimProcess sim({"--boot-ignore-speed", "-1"});
+    ASSERT_TRUE(sim.ready());
+    EXPECT_EQ(Fwl_Connect(Port, FWL_SPEED_38400), FWL_NO_BOOTLOADER);
+    FwlDevInfo info{};
+    EXPECT_EQ(Fwl_GetDevInfo(&info), FWL_NOT_IDENTIFIED);
+    sim.stop();
+    // Three tries, then the quit sequence sends the device back to its
+    // firmware, which does not answer the greetings of the other attempts.
+    const auto log = sim.log();
+    EXPECT_EQ(Count(log, "greeting 16 bytes"), 1);
+    EXPECT_EQ(Count(log, "speed 38400 ignored"), 3);
+    EXPECT_EQ(log.back(), "quit");
+}
+
 TEST_F(FwlinkWire, LastFourPagesAreRefusedAndPagesWithoutDataAreErased)
 {
     struct Case {
