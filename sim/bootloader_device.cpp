@@ -196,17 +196,15 @@ void BootloaderDevice::reply(const QByteArray& bytes)
 
 void BootloaderDevice::received(const QByteArray& bytes)
 {
-    if (!inStep()) {
-        log(QString("%1 bytes lost at %2 bit/s").arg(bytes.size()).arg(m_line.speed()));
-        m_request.clear();
-        return;
-    }
+    if (m_restarting)
+        return;  // the device is on its way back to its firmware
     for (char c : bytes) {
         m_request.append(c);
         if (m_request.size() == expectedLength(uint8_t(m_request[0]))) {
             const QByteArray request = m_request;
             m_request.clear();
             if (handle(request)) {
+                m_restarting = true;
                 // The device restarts into its firmware; the handler may replace
                 // (and destroy) this personality, so nothing here is touched after it.
                 auto handler = m_quitHandler;

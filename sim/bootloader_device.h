@@ -57,8 +57,10 @@ class BootloaderDevice : public SimPersonality {
     void received(const QByteArray& bytes) override;
 
     // The speed the master has set on its side of the line, or 0 when unknown.
-    // Bytes sent at a different speed than the device's are lost both ways,
-    // as on a real line.
+    // An answer sent at another speed than the master's is lost, as on a real
+    // line. (Only answers are checked: the master may already have moved on
+    // by the time a request is handled here, but it always reads at the
+    // speed it expects the answer at.)
     void setPeerSpeed(std::function<int()> peerSpeed) { m_peerSpeed = std::move(peerSpeed); }
 
     // Called after the quit sequence; the host returns to the device's firmware
@@ -98,6 +100,7 @@ class BootloaderDevice : public SimPersonality {
     QByteArray m_request;
     int m_speedChanges = 0;
     int m_failedTries = 0;
+    bool m_restarting = false;
     QObject m_timers;  // owns pending delayed answers, dropped with the device
     std::function<void()> m_quitHandler;
     std::function<int()> m_peerSpeed;

@@ -202,10 +202,12 @@ int main(int argc, char** argv)
         loader->setPeerSpeed([&peerSpeed] { return peerSpeed.speed(); });
         if (!boot->blankFlash)
             loader->setFirmwareVersion(profile.version >> 8, profile.version & 0xFF, profile.build);
-        loader->setQuitHandler([&d, &profile, baud, l = loader.get()] {
+        loader->setQuitHandler([&d, &profile, &registers, baud, l = loader.get()] {
             if (auto v = l->firmwareVersion()) {
                 profile.version = std::uint16_t(v->major << 8 | v->minor);
                 profile.build = std::uint16_t(v->build);
+                registers.setValue(0x28, profile.version);
+                registers.setValue(0x29, profile.build);
             }
             d.line().setSpeed(baud);
             d.requestSwitch(QString::fromLatin1(sim::SimDevice::kModbus));
