@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+extern "C" int FwlinkHeaderFromC(void);
+
 namespace {
 
 int MappedPages(const uint8_t* map)
@@ -112,6 +114,7 @@ TEST(FwlinkApi, NullPointersAndUnknownSourceAreRefused)
     FwlDevInfo dev{};
     EXPECT_EQ(Fwl_GetDevInfo(&dev), FWL_NOT_IDENTIFIED);
     EXPECT_EQ(Fwl_Convert(), FWL_OK);
+    EXPECT_EQ(FwlinkHeaderFromC(), FWL_OK);  // the header's layout is the same for C callers
 }
 
 TEST(FwlinkApi, CloseInvalidatesTheImage)
