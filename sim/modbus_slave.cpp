@@ -91,8 +91,10 @@ void ModbusSlave::lineIdle()
 
 void ModbusSlave::handleFrame(const QByteArray& frame)
 {
-    if (m_options.log)
+    if (m_options.log) {
         std::printf("<- %s\n", frame.toHex(' ').constData());
+        std::fflush(stdout);
+    }
     if (!crcMatches(frame))
         return;  // a damaged request is not answered
     const std::uint8_t address = std::uint8_t(frame[0]);
@@ -111,9 +113,10 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
     QByteArray answer = withCrc(char(address) + pdu);
     if (m_options.badCrc)
         answer[answer.size() - 1] = char(answer[answer.size() - 1] ^ 0x5A);
-    if (m_options.log)
+    if (m_options.log) {
         std::printf("-> %s\n", answer.toHex(' ').constData());
-    std::fflush(stdout);
+        std::fflush(stdout);
+    }
     m_line.send(answer);
 }
 

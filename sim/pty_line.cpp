@@ -159,8 +159,10 @@ void PtyLine::send(const QByteArray& bytes)
         flushPending();
         return;
     }
+    // An answer starts after the request's silent interval, as on a real
+    // line, and never overlaps what is still going out.
     if (m_outQueue.isEmpty())
-        m_outEndNs = std::max(nowNs(), m_outEndNs) + charNs();
+        m_outEndNs = std::max({nowNs(), m_outEndNs, m_inEndNs + silentNs()}) + charNs();
     m_outQueue += bytes;
     if (!m_writeTimer.isActive())
         m_writeTimer.startAt(m_outEndNs);
