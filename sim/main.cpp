@@ -4,6 +4,7 @@
 // instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
 // switches for the faults a real line shows.
 #include "device_options.h"
+#include "bootloader_device.h"
 #include "modbus_slave.h"
 #include "pty_line.h"
 #include "register_store.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
                     drop, badCrc, exception, log, bootloader});
     const sim::DeviceOptions deviceOptions(cli);
+    sim::AddBootloaderOptions(cli);
     cli.process(app);
 
     const QString portName = cli.value(port).toUpper();
@@ -166,6 +168,12 @@ int main(int argc, char** argv)
     }
 
     deviceOptions.apply(cli, profile, modbus, [](const QString& message) { fail(message); });
+    QString bootError;
+    std::optional<sim::BootloaderOptions> boot = sim::BootloaderOptionsFrom(cli, &bootError);
+    if (!boot)
+        fail(bootError);
+    if (!cli.isSet(QStringLiteral("boot-memcode")))
+        boot->memorySizeCode = profile.kind <= 5 ? 1 : 2;  // kinds 0-5 have 512 flash pages
 
     sim::PtyLine line(baud, cli.isSet(pace));
     QString error;
@@ -188,6 +196,26 @@ int main(int argc, char** argv)
     device.addPersonality(QString::fromLatin1(sim::SimDevice::kModbus), [&](sim::SimDevice& d) {
         return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,
                                                   [&d] { d.switchToBootloader(); });
+    });
+    sim::TtySpeedProbe peerSpeed(line.slavePath());
+    // The bootloader starts from the firmware the device runs, and the device
+    // comes back from it running whatever the information page now says.
+    device.addPersonality(QString::fromLatin1(sim::SimDevice::kBootloader), [&](sim::SimDevice& d) {
+        auto loader = std::make_unique<sim::BootloaderDevice>(d.line(), *boot);
+        loader->setPeerSpeed([&peerSpeed] { return peerSpeed.speed(); });
+        if (!boot->blankFlash)
+            loader->setFirmwareVersion(profile.version >> 8, profile.version & 0xFF, profile.build);
+        loader->setQuitHandler([&d, &profile, &registers, baud, l = loader.get()] {
+            if (auto v = l->firmwareVersion()) {
+                profile.version = std::uint16_t(v->major << 8 | v->minor);
+                profile.build = std::uint16_t(v->build);
+                registers.setValue(0x28, profile.version);
+                registers.setValue(0x29, profile.build);
+            }
+            d.line().setSpeed(baud);
+            d.requestSwitch(QString::fromLatin1(sim::SimDevice::kModbus));
+        });
+        return loader;
     });
 
     const QString start =

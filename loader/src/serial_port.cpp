@@ -1,0 +1,158 @@
+#include "serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace fwlink {
+
+namespace {
+
+speed_t SpeedConstant(int baud)
+{
+    switch (baud) {
+    case 115200:
+        return B115200;
+    case 57600:
+        return B57600;
+    case 38400:
+        return B38400;
+    default:
+        return B19200;
+    }
+}
+
+}  // namespace
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool SerialPort::open(const std::string& path)
+{
+    close();
+    if (path.empty())
+        return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    int dtr = TIOCM_DTR;
+    ::ioctl(m_fd, TIOCMBIC, &dtr);  // fails harmlessly on a pseudo-terminal
+    return true;
+}
+
+void SerialPort::close()
+{
+    if (m_fd < 0)
+        return;
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void SerialPort::setSpeed(int baud)
+{
+    if (m_fd < 0)
+        return;
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        return;
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, SpeedConstant(baud));
+    ::cfsetospeed(&tio, SpeedConstant(baud));
+    ::tcsetattr(m_fd, TCSANOW, &tio);
+}
+
+void SerialPort::purge()
+{
+    if (m_fd < 0)
+        return;
+    ::tcflush(m_fd, TCIOFLUSH);
+    setRts(false);
+}
+
+void SerialPort::setRts(bool on)
+{
+    if (m_fd < 0)
+        return;
+    int rts = TIOCM_RTS;
+    ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &rts);  // not supported by pseudo-terminals
+}
+
+void SerialPort::write(const uint8_t* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+        }
+        return;  // the reply will not come; the caller's retries handle it
+    }
+    // The transceiver may only be turned around once the last bit is out.
+    ::tcdrain(m_fd);
+}
+
+std::size_t SerialPort::read(uint8_t* data, std::size_t max)
+{
+    if (m_fd < 0)
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+    std::size_t got = 0;
+    while (got < max) {
+        ssize_t n = ::read(m_fd, data + got, max - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            break;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{m_fd, POLLIN, 0};
+        timespec ts{0, static_cast<long>(left) * 1000};
+        if (::ppoll(&p, 1, &ts, nullptr) <= 0 && Clock::now() >= deadline)
+            break;
+        if (p.revents & (POLLERR | POLLNVAL))
+            break;
+        if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) {
+            // The far end of a pseudo-terminal is gone: nothing will arrive.
+            SleepMs(static_cast<int>(left / 1000));
+            break;
+        }
+    }
+    return got;
+}
+
+}  // namespace fwlink
