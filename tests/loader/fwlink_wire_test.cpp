@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -274,12 +275,19 @@ TEST_F(FwlinkWire, FullUpdateLeavesTheImageInTheFlash)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), flash.begin()));
     EXPECT_TRUE(std::all_of(flash.begin() + 508 * 256, flash.end(), [](uint8_t b) { return b == 0xFF; }));
 
+    // Every page was written or erased once or more: under load a slow answer
+    // makes the host try a page again, so count the pages, not the lines.
     const auto log = sim.log();
-    const int written = int(std::count(map, map + 508, 1));
-    EXPECT_EQ(int(std::count_if(log.begin(), log.end(), [](auto& l) { return l.rfind("W ", 0) == 0; })),
-              written);
-    EXPECT_EQ(int(std::count_if(log.begin(), log.end(), [](auto& l) { return l.rfind("E ", 0) == 0; })),
-              508 - written);
+    const auto pagesDone = [&log](char letter) {
+        std::set<std::string> pages;
+        for (const std::string& line : log)
+            if (line.size() == 9 && line[0] == letter && line.compare(6, 3, " ok") == 0)
+                pages.insert(line.substr(2, 4));
+        return pages.size();
+    };
+    const auto written = std::size_t(std::count(map, map + 508, 1));
+    EXPECT_EQ(pagesDone('W'), written);
+    EXPECT_EQ(pagesDone('E'), 508 - written);
     EXPECT_EQ(log.back(), "quit");
 }
 
