@@ -13,7 +13,7 @@
 namespace sim {
 
 class SimLine {
-public:
+  public:
     virtual ~SimLine() = default;
     // Queue bytes for the master; with --pace they leave at the line speed.
     virtual void send(const QByteArray& bytes) = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class SimPersonality {
-public:
+  public:
     virtual ~SimPersonality() = default;
     // Bytes as they arrive from the master, in order, possibly split anywhere.
     virtual void received(const QByteArray& bytes) = 0;

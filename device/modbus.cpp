@@ -1,0 +1,225 @@
+#include "modbus.h"
+
+#include <pravik/com_port_path.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QModbusDataUnit>
+#include <QModbusReply>
+#include <QModbusRtuSerialClient>
+#include <QSerialPort>
+#include <QVariant>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace pravik::modbus {
+
+namespace {
+
+constexpr int kOk = 4;
+constexpr int kNoResponse = 5;
+constexpr int kTransmissionError = 7;
+constexpr int kException = 9;
+constexpr int kOtherFailure = 1;
+
+// "\\.\COM3", "COM3" -> the device of COM3; a path is taken as it is.
+std::string devicePath(const std::string& name)
+{
+    std::string rest = name;
+    if (rest.rfind("\\\\.\\", 0) == 0)
+        rest = rest.substr(4);
+    if (!rest.empty() && rest[0] == '/')
+        return rest;
+    if (rest.size() > 3 && (rest.compare(0, 3, "COM") == 0 || rest.compare(0, 3, "com") == 0)) {
+        char* end = nullptr;
+        const long n = std::strtol(rest.c_str() + 3, &end, 10);
+        if (*end == '\0' && n >= 0 && n < 1000000)
+            return ComPortPath(int(n));
+    }
+    return {};
+}
+
+}  // namespace
+
+struct Connection {
+    std::unique_ptr<QModbusRtuSerialClient> client;
+    int lastExceptionCode = 0;
+};
+
+int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failure)
+{
+    *handle = nullptr;
+    OpenFailure local;
+    OpenFailure& f = failure ? *failure : local;
+    f = {};
+    f.path = devicePath(portName ? portName : "");
+    if (f.path.empty()) {
+        f.reason = "no such port";
+        return 0;
+    }
+    // Ask the system first: its error tells a missing device from a missing
+    // permission, which the serial port class reports only as text.
+    const int fd = ::open(f.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        f.error = errno;
+        f.reason = std::strerror(f.error);
+        return 0;
+    }
+    ::close(fd);
+
+    auto connection = std::make_unique<Connection>();
+    connection->client = std::make_unique<QModbusRtuSerialClient>();
+    QModbusRtuSerialClient& client = *connection->client;
+    client.setConnectionParameter(QModbusDevice::SerialPortNameParameter, QString::fromStdString(f.path));
+    client.setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
+    client.setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    client.setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud9600);
+    if (!client.connectDevice() || client.state() != QModbusDevice::ConnectedState) {
+        // The system let us open it, so it is not missing and not forbidden:
+        // another program holds it (the serial port's lock), or it refused
+        // the line settings.
+        f.reason = "busy or cannot be set up (" + client.errorString().toStdString() + ")";
+        return 0;
+    }
+    *handle = connection.release();
+    return 1;
+}
+
+void CloseModBusRTUMaster(Handle* handle)
+{
+    if (!handle || !*handle)
+        return;
+    (*handle)->client->disconnectDevice();
+    delete *handle;
+    *handle = nullptr;
+}
+
+int setCOMSpeed(Handle handle, int speed)
+{
+    if (!handle || speed <= 0)
+        return 0;
+    QModbusRtuSerialClient& client = *handle->client;
+    client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, speed);
+    // The parameter is read only when the port opens; the open port takes
+    // the new speed directly.
+    if (auto* port = qobject_cast<QSerialPort*>(client.device()))
+        port->setBaudRate(speed);
+    // Recompute the silent interval kept before each request for the new
+    // speed (3.5 characters, 1.75 ms from 19200 bit/s up; the client rounds
+    // up to whole milliseconds).
+    client.setInterFrameDelay(-1);
+    return 1;
+}
+
+int SetMBTimeouts(Handle handle, int milliseconds)
+{
+    if (!handle)
+        return 0;
+    handle->client->setTimeout(milliseconds);
+    return 1;
+}
+
+int SetMBnoRetry(Handle handle, int retries)
+{
+    if (!handle)
+        return 0;
+    handle->client->setNumberOfRetries(retries);
+    return 1;
+}
+
+namespace {
+
+// Waits for the reply without letting user input in, and turns its outcome
+// into a result.
+int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
+{
+    if (!reply)
+        return kOtherFailure;
+    std::unique_ptr<QModbusReply> owned(reply);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QModbusReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    switch (reply->error()) {
+    case QModbusDevice::NoError:
+        if (values)
+            *values = reply->result();
+        return kOk;
+    case QModbusDevice::ProtocolError:
+        if (reply->rawResult().isException()) {
+            c.lastExceptionCode = reply->rawResult().exceptionCode();
+            return kException;
+        }
+        return kTransmissionError;
+    case QModbusDevice::TimeoutError:
+        // Answers dropped for a bad CRC or a mismatch mean the device spoke
+        // but the line damaged it.
+        for (QModbusDevice::IntermediateError e : reply->intermediateErrors())
+            if (e == QModbusDevice::ResponseCrcError || e == QModbusDevice::ResponseRequestMismatch)
+                return kTransmissionError;
+        return kNoResponse;
+    default:
+        return kOtherFailure;
+    }
+}
+
+}  // namespace
+
+int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                            std::uint16_t* words)
+{
+    if (!handle)
+        return kOtherFailure;
+    QModbusDataUnit values;
+    const int result = finish(*handle,
+                              handle->client->sendReadRequest(
+                                  QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, count), slave),
+                              &values);
+    if (result != kOk)
+        return result;
+    if (values.valueCount() != count)
+        return kTransmissionError;
+    for (qsizetype i = 0; i < count; ++i)
+        words[i] = values.value(i);
+    return kOk;
+}
+
+int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
+{
+    if (!handle)
+        return kOtherFailure;
+    // A one-register unit goes out as function 6.
+    QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
+    unit.setValue(0, value);
+    return finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr);
+}
+
+int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                            const std::uint16_t* words)
+{
+    if (!handle)
+        return kOtherFailure;
+    // Function 16 whatever the count, as the device expects for block writes.
+    QModbusRequest request(QModbusRequest::WriteMultipleRegisters, start, count, quint8(count * 2));
+    QByteArray data = request.data();
+    for (int i = 0; i < count; ++i) {
+        data.append(char(words[i] >> 8));
+        data.append(char(words[i] & 0xFF));
+    }
+    request.setData(data);
+    return finish(*handle, handle->client->sendRawRequest(request, slave), nullptr);
+}
+
+int getLastExceptionCode(Handle handle)
+{
+    return handle ? handle->lastExceptionCode : 0;
+}
+
+}  // namespace pravik::modbus

@@ -1,0 +1,53 @@
+// The Modbus RTU master the register link calls: nine plain calls over a
+// connection handle, each blocking until its answer is in.
+//
+// Built on Qt Serial Bus, which can address every slave from 1 to 255 (the
+// program sends address 0 as 255) and hands an answer over as soon as its
+// last byte has arrived. A call waits in a local event loop that lets timers
+// and the serial port run but no user input, so nothing can start a second
+// transfer meanwhile. The line is 8 data bits, no parity, 1 stop bit.
+//
+// Results: 4 done; 5 no answer within the time-out after every retry; 7 the
+// answers that came were damaged (bad CRC, or not an answer to the request);
+// 9 the device answered with an exception, whose code getLastExceptionCode
+// then gives; 1 any other failure (port closed, write error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pravik::modbus {
+
+struct Connection;
+using Handle = Connection*;
+
+// Why an open failed, for the message the user sees.
+struct OpenFailure {
+    std::string path;    // the device that was tried, empty when the name resolves to none
+    int error = 0;       // errno of the failing open, 0 when not from the system
+    std::string reason;  // readable cause
+};
+
+// Opens the port named "\\.\COMn" (or "COMn", or a device path) and stores the
+// handle. Returns exactly 1 on success; anything else leaves *handle null.
+int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failure = nullptr);
+// Closes the connection stored at *handle and nulls it.
+void CloseModBusRTUMaster(Handle* handle);
+
+// Line speed in bit/s.
+int setCOMSpeed(Handle handle, int speed);
+// Time an answer may take to begin, in milliseconds.
+int SetMBTimeouts(Handle handle, int milliseconds);
+// How often a request is repeated after a time-out.
+int SetMBnoRetry(Handle handle, int retries);
+
+int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                            std::uint16_t* words);
+int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value);
+int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                            const std::uint16_t* words);
+
+// Exception code of the last exception answer on this connection.
+int getLastExceptionCode(Handle handle);
+
+}  // namespace pravik::modbus

@@ -1,0 +1,71 @@
+// Everything the person at the screen sees or answers while a task runs.
+//
+// The core (register link, device operations, files, update) talks to the
+// user only through this class: message boxes, the two status-bar panels,
+// the progress dialog and the view updates a task makes on the way. The main
+// window implements it with widgets; tests use a scripted operator that
+// records every call and answers questions from a script. Nothing here knows
+// a widget.
+#pragma once
+
+#include <QString>
+
+namespace pravik {
+
+class Operator {
+  public:
+    virtual ~Operator() = default;
+
+    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Icon { None, Warning, Information, Question };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    // An error message box: the text as given, caption "Pravik", OK only, no
+    // icon, modal; the main window is brought into view first. Returns when
+    // the user has pressed OK.
+    virtual void showError(const QString& text) = 0;
+    // A question or notice box, caption "Pravik", modal, with the buttons,
+    // icon and default button given; returns the button pressed.
+    virtual Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) = 0;
+
+    // Status bar: panel 1 (the task) and panel 3 (its state), each repainted
+    // at once because the user-interface thread is busy with the task.
+    virtual void setTaskPanel(const QString& text) = 0;
+    virtual void setStatePanel(const QString& text) = 0;
+
+    // The progress dialog. Each call repaints what it changed.
+    virtual void setProgressLabel(const QString& text) = 0;  // the label `akcja`
+    virtual void setProgressVisible(bool visible) = 0;       // shown without blocking
+    // Window height decides what shows: 70 the label only, 92 with the bar,
+    // 125 with the cancel button too.
+    virtual void setProgressHeight(int height) = 0;
+    virtual void setProgressRange(int maximum) = 0;  // the bar `Postep`
+    virtual void setProgressValue(int value) = 0;
+    virtual void setCancelEnabled(bool enabled) = 0;  // the button `Anuluj`
+    // Keep the dialog in the middle of the main window and above every window
+    // while a long poll runs.
+    virtual void raiseProgress() {}
+
+    // Lets pending window events run during a long wait (the only moment the
+    // cancel button can be pressed).
+    virtual void processEvents() = 0;
+
+    // Enables or disables the command buttons of the main window.
+    virtual void setCommandsEnabled(bool /*enabled*/) {}
+
+    // Flags shared with the progress dialog. The dialog sets the cancel flag
+    // when its button is pressed or it is closed, and the dialog-shown flag
+    // while it is on screen.
+    bool cancelRequested() const { return m_cancel; }
+    void setCancelRequested(bool cancel) { m_cancel = cancel; }
+    bool dialogShown() const { return m_dialogShown; }
+
+  protected:
+    void setDialogShown(bool shown) { m_dialogShown = shown; }
+
+  private:
+    bool m_cancel = false;
+    bool m_dialogShown = false;
+};
+
+}  // namespace pravik

@@ -1,0 +1,114 @@
+#include "register_link.h"
+
+#include "task_report.h"
+#include "translate.h"
+
+#include <QIODevice>
+
+#include <cerrno>
+#include <string>
+
+namespace pravik {
+
+RegisterLink::RegisterLink(Operator& op) : m_operator(op) {}
+
+RegisterLink::~RegisterLink()
+{
+    CloseLink();
+}
+
+QString PortOpenFailureDetail(int portNumber, const modbus::OpenFailure& failure)
+{
+    QString detail = QString::number(portNumber);
+    if (failure.path.empty())
+        return detail;
+    detail += QStringLiteral(" (") + QString::fromStdString(failure.path);
+    if (!failure.reason.empty())
+        detail += QStringLiteral(": ") + QString::fromStdString(failure.reason);
+    if (failure.error == EACCES || failure.error == EPERM)
+        detail += QStringLiteral(". ") +
+                  Translate(QStringLiteral("You need access to the serial device, usually by membership "
+                                           "in the dialout group"));
+    return detail + QStringLiteral(")");
+}
+
+void RegisterLink::OpenLink(int portNumber, int speed)
+{
+    CloseLink();
+    const std::string name = "\\\\.\\COM" + std::to_string(portNumber);
+    modbus::OpenFailure failure;
+    if (modbus::OpenModBusRTUMaster(&m_handle, name.c_str(), &failure) != 1) {
+        m_handle = nullptr;
+        ShowError(m_operator, eiPortOpenFailed, PortOpenFailureDetail(portNumber, failure));
+        return;
+    }
+    modbus::SetMBTimeouts(m_handle, kTimeout);
+    modbus::SetMBnoRetry(m_handle, kRetries);
+    modbus::setCOMSpeed(m_handle, speed);
+}
+
+void RegisterLink::CloseLink()
+{
+    if (m_handle)
+        modbus::CloseModBusRTUMaster(&m_handle);
+    m_handle = nullptr;
+}
+
+LinkResult RegisterLink::ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
+                                       std::uint16_t* words)
+{
+    if (!isFile(slave))
+        return modbus::AskForWaitHoldRegisters(m_handle, slave, start, count, words);
+
+    // Every entry is looked at in file order, so a later entry for a register
+    // wins, and every match counts, duplicates included. Register numbers are
+    // compared without wrapping at 0xFFFF.
+    int matches = 0;
+    for (const RegisterEntry& entry : m_registerList) {
+        for (int j = 0; j < count; ++j) {
+            if (entry.reg == int(start) + j) {
+                words[j] = entry.value;
+                ++matches;
+            }
+        }
+    }
+    if (matches < count)
+        ShowError(m_operator, eiParameterMissing,
+                  QStringLiteral(" (0x") +
+                      QString::number(start, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                      QLatin1Char(',') + QString::number(count) + QLatin1Char(')'));
+    return LinkOk;
+}
+
+LinkResult RegisterLink::WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value)
+{
+    if (!isFile(slave))
+        return modbus::WriteWaitSingleRegister(m_handle, slave, reg, value);
+    appendRecord(reg, value);
+    return LinkOk;
+}
+
+LinkResult RegisterLink::WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
+                                        const std::uint16_t* words)
+{
+    if (!isFile(slave))
+        return modbus::WriteWaitMultiRegisters(m_handle, slave, start, count, words);
+    for (int i = 0; i < count; ++i)
+        appendRecord(std::uint16_t(start + i), words[i]);  // register numbers wrap at 0xFFFF
+    return LinkOk;
+}
+
+bool RegisterLink::CheckLinkResult(LinkResult result)
+{
+    return pravik::CheckLinkResult(m_operator, result,
+                                   [this] { return modbus::getLastExceptionCode(m_handle); });
+}
+
+void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)
+{
+    const char record[4] = {char(reg & 0xFF), char(reg >> 8), char(value & 0xFF), char(value >> 8)};
+    if (!m_outputFile || m_outputFile->write(record, 4) != 4)
+        throw OutputFileError(m_outputFile ? m_outputFile->errorString().toStdString() : "no output file");
+}
+
+}  // namespace pravik

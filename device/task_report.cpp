@@ -1,0 +1,170 @@
+#include "task_report.h"
+
+#include "translate.h"
+
+namespace pravik {
+
+namespace {
+
+struct NumberedText {
+    int value;
+    const char* text;
+};
+
+constexpr NumberedText kTaskKinds[] = {
+    {tkReadDevice, "Device registers reading"},
+    {tkWriteDevice, "Device registers writing"},
+    {tkClockSync, "Clock synchronization"},
+    {tkIdentify, "Device identification"},
+    {tkReadFile, "Reading configuration from file"},
+    {tkSaveFile, "Saving configuration to file"},
+    {tkLockWrite, "Locking write to device registers"},
+    {tkUpdateFirmware, "Updating software"},
+    {tkEraseMemory, "Logger memory erasing"},
+    {tkCopyUsbDriver, "Copying USB driver to FlashDisk"},
+};
+
+// How an error's detail joins its message.
+enum class Detail { Ignored, Appended, NewLineAppended, InPlace };
+
+struct ErrorMessage {
+    int id;
+    const char* text;
+    Detail detail;
+};
+
+constexpr ErrorMessage kErrors[] = {
+    {eiUnknownDevice, "Unknown device", Detail::Ignored},
+    {eiNoResponse, "Communication error: Device not responding", Detail::Ignored},
+    {eiUnknownQuery, "Device error: Unknown query", Detail::Ignored},
+    {eiTransmissionError, "Device error: Transmission error", Detail::Ignored},
+    {eiModbusException, "Device error: Modbus exception", Detail::Appended},
+    {eiWriteLocked,
+     "Write to registers is locked !\r\nTo enable writing you must change \"Config change\"\r\nsettings in "
+     "\"RS485 port options\" menu of device.",
+     Detail::Ignored},
+    {eiFileNotFound, "File %s not exists", Detail::InPlace},
+    {eiPortOpenFailed, "Cannot open COM port", Detail::Appended},
+    {eiFileReadError, "An error occur when reading file:", Detail::NewLineAppended},
+    {eiFileSaveError, "An error occur when saving file:", Detail::NewLineAppended},
+    {eiBootloaderError, "Bootloader - error no: ", Detail::Appended},
+    {eiEraseTimeout, "An error occur when erasing memory!\r\nTimeout", Detail::Ignored},
+    {eiEraseNotReady, "An error occur when erasing memory!\r\nDevice not ready", Detail::Ignored},
+    {eiUnknownFileFormat, "Unknown configuration file format", Detail::Ignored},
+    {eiFileNewer, "Read file format is newer than current configuration", Detail::Ignored},
+    {eiParameterMissing, "Expected parameter not found", Detail::Appended},
+};
+
+constexpr NumberedText kExceptions[] = {
+    {1, "Illegal Modbus function"},
+    {2, "Illegal register address"},
+    {3, "Illegal data value"},
+    {8, "No write permission - check 23h register"},
+    {0x60, "Possible exceed of lower border range, see manual"},
+    {0xA0, "Possible exceed of upper border range, see manual"},
+};
+constexpr const char* kUnknownException = "Unknown exception, see manual";
+
+template <typename Table> const auto* find(const Table& table, int value)
+{
+    for (const auto& row : table)
+        if (row.value == value)
+            return &row;
+    return static_cast<decltype(&table[0])>(nullptr);
+}
+
+}  // namespace
+
+QString TaskKindText(int kind)
+{
+    const NumberedText* row = find(kTaskKinds, kind);
+    return row ? Translate(QString::fromUtf8(row->text)) : QString();
+}
+
+QString TaskStateText(int state)
+{
+    switch (state) {
+    case tsError:
+        return Translate(QStringLiteral("ERROR"));
+    case tsDone:
+        return Translate(QStringLiteral("DONE"));
+    case tsRunning:
+        return QStringLiteral("...");  // a symbol, not a word
+    default:
+        return {};
+    }
+}
+
+void ReportTask(Operator& op, int kind, int state)
+{
+    op.setTaskPanel(TaskKindText(kind));
+    op.setStatePanel(TaskStateText(state));
+}
+
+QString ErrorText(int id, const QString& detail)
+{
+    for (const ErrorMessage& e : kErrors) {
+        if (e.id != id)
+            continue;
+        const QString text = Translate(QString::fromUtf8(e.text));
+        switch (e.detail) {
+        case Detail::Ignored:
+            return text;
+        case Detail::Appended:
+            return text + detail;
+        case Detail::NewLineAppended:
+            return text + QStringLiteral("\r\n") + detail;
+        case Detail::InPlace: {
+            // The translation decides where the detail goes; only its first
+            // %s is a placeholder, and the detail itself is never a format.
+            QString composed = text;
+            const qsizetype at = composed.indexOf(QStringLiteral("%s"));
+            if (at >= 0)
+                composed.replace(at, 2, detail);
+            return composed;
+        }
+        }
+    }
+    return {};
+}
+
+void ShowError(Operator& op, int id, const QString& detail)
+{
+    op.showError(ErrorText(id, detail));
+}
+
+QString ExceptionText(int code)
+{
+    const NumberedText* row = find(kExceptions, code);
+    const QString prefix =
+        QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QStringLiteral("h - ");
+    return prefix + Translate(QString::fromUtf8(row ? row->text : kUnknownException));
+}
+
+bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode)
+{
+    if (result == LinkOk)
+        return true;
+    op.setStatePanel(TaskStateText(tsError));
+    switch (result) {
+    case LinkNoResponse:
+        ShowError(op, eiNoResponse);
+        break;
+    case LinkUnknownQuery:
+        ShowError(op, eiUnknownQuery);
+        break;
+    case LinkTransmissionError:
+        ShowError(op, eiTransmissionError);
+        break;
+    case LinkException:
+        ShowError(op, eiModbusException,
+                  QStringLiteral(" (") + ExceptionText(exceptionCode ? exceptionCode() : 0) +
+                      QStringLiteral(")"));
+        break;
+    default:
+        break;  // a failure without a message of its own
+    }
+    return false;
+}
+
+}  // namespace pravik

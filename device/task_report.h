@@ -1,0 +1,78 @@
+// How tasks report: the task and its state in the status bar, one message
+// box per failure, and the single place where a register transfer's result
+// becomes success or a reported failure.
+#pragma once
+
+#include "operator.h"
+
+#include <QString>
+
+#include "register_transfers.h"
+#include <functional>
+
+namespace pravik {
+
+// Numbers as the callers use them; values outside the tables are allowed and
+// empty the panel or the message.
+enum TaskKind : int {
+    tkReadDevice = 0,
+    tkWriteDevice = 1,
+    tkClockSync = 2,
+    tkIdentify = 3,
+    tkReadFile = 4,
+    tkSaveFile = 5,
+    tkLockWrite = 6,
+    tkUpdateFirmware = 7,
+    tkEraseMemory = 8,
+    tkCopyUsbDriver = 9,
+};
+
+enum TaskState : int {
+    tsError = 0,
+    tsDone = 1,
+    tsRunning = 2,
+};
+
+enum ErrorId : int {
+    eiUnknownDevice = 10,
+    eiNoResponse = 12,
+    eiUnknownQuery = 13,
+    eiTransmissionError = 14,
+    eiModbusException = 15,
+    eiWriteLocked = 16,
+    eiFileNotFound = 21,
+    eiPortOpenFailed = 22,
+    eiFileReadError = 23,
+    eiFileSaveError = 24,
+    eiBootloaderError = 25,
+    eiEraseTimeout = 26,
+    eiEraseNotReady = 27,
+    eiUnknownFileFormat = 33,
+    eiFileNewer = 34,
+    eiParameterMissing = 35,
+};
+
+// Translated text of a task kind or state for the status bar; empty for
+// values outside the tables.
+QString TaskKindText(int kind);
+QString TaskStateText(int state);
+
+// Panel 1 = the kind's text, panel 3 = the state's text.
+void ReportTask(Operator& op, int kind, int state);
+
+// The message of an error as shown: translated, with the detail appended or
+// put in place where the error takes one. Empty for unlisted values.
+QString ErrorText(int id, const QString& detail = {});
+// Shows ErrorText in an error box and returns once it was acknowledged.
+void ShowError(Operator& op, int id, const QString& detail = {});
+
+// "02h - Illegal register address": the code in at least two upper-case
+// hexadecimal digits, then the translated text for it.
+QString ExceptionText(int code);
+
+// True for LinkOk. Any other result shows "ERROR" in the status bar at once,
+// then the result's message (none for results without one), and returns
+// false. exceptionCode is asked only for LinkException.
+bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode);
+
+}  // namespace pravik

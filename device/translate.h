@@ -1,0 +1,21 @@
+// Every text the program shows passes through Translate at the moment it is
+// shown. The core only calls it; the application installs the lookup into
+// the message catalogues of the chosen language. Until then a text is its own
+// translation.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace pravik {
+
+using Translator = std::function<QString(const QString& id)>;
+
+// The text of a message identifier in the current interface language.
+QString Translate(const QString& id);
+
+// Installs the lookup; an empty translator restores the identity.
+void SetTranslator(Translator translator);
+
+}  // namespace pravik

@@ -1,0 +1,204 @@
+// pravik-sim: a virtual device on a pseudo-terminal, published as COMn.
+//
+// Without hardware, the program, the tests and a curious user talk to this
+// instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
+// switches for the faults a real line shows.
+#include "modbus_slave.h"
+#include "pty_line.h"
+#include "register_store.h"
+#include "sim_device.h"
+
+#include <pravik/com_port_path.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void fail(const QString& message)
+{
+    std::fprintf(stderr, "pravik-sim: %s\n", message.toLocal8Bit().constData());
+    std::exit(2);
+}
+
+int parseNumber(const QString& text, const char* what, int low, int high)
+{
+    bool ok = false;
+    const int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
+                                                                                : text.toInt(&ok, 10);
+    if (!ok || value < low || value > high)
+        fail(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+                 .arg(what)
+                 .arg(low)
+                 .arg(high)
+                 .arg(text));
+    return value;
+}
+
+// "3.34" -> 0x0334: major and minor are shown in hexadecimal digits.
+std::uint16_t parseVersion(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{1,2})\\.([0-9A-Fa-f]{1,2})$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        fail(QStringLiteral("--version takes MAJOR.MINOR such as 3.34, not \"%1\"").arg(text));
+    return std::uint16_t((m.captured(1).toUInt(nullptr, 16) << 8) | m.captured(2).toUInt(nullptr, 16));
+}
+
+// Ends the event loop on SIGINT and SIGTERM, so the port link is removed.
+void quitOnSignals(QCoreApplication& app)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0)
+        fail(QStringLiteral("cannot watch signals"));
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &app] {
+        signalfd_siginfo info{};
+        if (::read(fd, &info, sizeof info) > 0)
+            app.quit();
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Blocked before any thread exists, so only the signalfd sees them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pravik-sim"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Virtual Pravik device on a pseudo-terminal."));
+    cli.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port name to publish (default COM7)."),
+                                  QStringLiteral("COMn"), QStringLiteral("COM7"));
+    const QCommandLineOption portsDir(QStringLiteral("ports-dir"),
+                                      QStringLiteral("Folder of the port links (default: the program's)."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("Line speed in bit/s (default 9600)."),
+                                   QStringLiteral("baud"), QStringLiteral("9600"));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Hold every byte for its time on the wire at the line speed."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("Modbus slave address 1-247 (default 1); 255 is always answered."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("Device kind 0-21 (default 19)."),
+                                  QStringLiteral("k"), QStringLiteral("19"));
+    const QCommandLineOption idByte(QStringLiteral("id-byte"),
+                                    QStringLiteral("Identification byte instead of the kind's own."),
+                                    QStringLiteral("byte"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Firmware version MAJOR.MINOR (default 3.34)."),
+                                     QStringLiteral("v"), QStringLiteral("3.34"));
+    const QCommandLineOption build(QStringLiteral("build"), QStringLiteral("Firmware build (default 1)."),
+                                   QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption locked(QStringLiteral("locked"),
+                                    QStringLiteral("Start with register writes locked."));
+    const QCommandLineOption noAnswer(QStringLiteral("no-answer"), QStringLiteral("Never answer."));
+    const QCommandLineOption drop(QStringLiteral("drop"),
+                                  QStringLiteral("Ignore the first n requests, then answer."),
+                                  QStringLiteral("n"));
+    const QCommandLineOption badCrc(QStringLiteral("bad-crc"),
+                                    QStringLiteral("Damage the CRC of every answer."));
+    const QCommandLineOption exception(
+        QStringLiteral("exception"),
+        QStringLiteral("Answer any access to REG with exception CODE (repeatable)."),
+        QStringLiteral("REG:CODE"));
+    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print every request and answer."));
+    const QCommandLineOption bootloader(QStringLiteral("bootloader"),
+                                        QStringLiteral("Start in the serial bootloader instead of Modbus."));
+    cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
+                    drop, badCrc, exception, log, bootloader});
+    cli.process(app);
+
+    const QString portName = cli.value(port).toUpper();
+    if (!QRegularExpression(QStringLiteral("^COM[0-9]+$")).match(portName).hasMatch())
+        fail(QStringLiteral("--port takes a name such as COM7, not \"%1\"").arg(cli.value(port)));
+    const QString dir =
+        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
+    const int baud = parseNumber(cli.value(speed), "--speed", 50, 4000000);
+
+    sim::DeviceProfile profile;
+    profile.kind = parseNumber(cli.value(kind), "--kind", 0, 21);
+    profile.version = parseVersion(cli.value(version));
+    profile.build = std::uint16_t(parseNumber(cli.value(build), "--build", 0, 65535));
+    if (cli.isSet(idByte))
+        profile.identificationByte = parseNumber(cli.value(idByte), "--id-byte", 0, 255);
+
+    sim::ModbusOptions modbus;
+    modbus.address = parseNumber(cli.value(address), "--address", 1, 247);
+    modbus.noAnswer = cli.isSet(noAnswer);
+    modbus.dropFirst = cli.isSet(drop) ? parseNumber(cli.value(drop), "--drop", 0, 1000000) : 0;
+    modbus.badCrc = cli.isSet(badCrc);
+    modbus.log = cli.isSet(log);
+    for (const QString& item : cli.values(exception)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        if (parts.size() != 2)
+            fail(QStringLiteral("--exception takes REG:CODE, not \"%1\"").arg(item));
+        modbus.exceptions.insert(std::uint16_t(parseNumber(parts[0], "register", 0, 65535)),
+                                 std::uint8_t(parseNumber(parts[1], "exception code", 1, 255)));
+    }
+
+    sim::PtyLine line(baud, cli.isSet(pace));
+    QString error;
+    if (!line.open(&error))
+        fail(error);
+    if (!QDir().mkpath(dir))
+        fail(QStringLiteral("cannot create the ports folder %1").arg(dir));
+    if (!line.publish(dir + QLatin1Char('/') + portName, &error))
+        fail(error);
+    quitOnSignals(app);
+
+    sim::RegisterStore registers(profile);
+    if (cli.isSet(locked))
+        registers.setValue(sim::RegisterStore::kWritePermission, 0);
+
+    // The personalities this build knows. Another one (the serial bootloader)
+    // registers here under SimDevice::kBootloader; the Modbus slave switches
+    // to it when told to restart into the bootloader.
+    sim::SimDevice device(line);
+    device.addPersonality(QString::fromLatin1(sim::SimDevice::kModbus), [&](sim::SimDevice& d) {
+        return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,
+                                                  [&d] { d.switchToBootloader(); });
+    });
+
+    const QString start =
+        QString::fromLatin1(cli.isSet(bootloader) ? sim::SimDevice::kBootloader : sim::SimDevice::kModbus);
+    if (!device.switchTo(start))
+        fail(QStringLiteral("this build has no %1 personality").arg(start));
+
+    std::printf("pravik-sim: %s -> %s, %s, %d bit/s 8N1%s, slave %d (and 255), kind %d (id 0x%02X, %d "
+                "channels), firmware %X.%02X build %d\n",
+                qPrintable(line.linkPath()), qPrintable(line.slavePath()), qPrintable(start), baud,
+                line.paced() ? " paced" : "", modbus.address, profile.kind, profile.idByte(),
+                profile.traits().channels, profile.version >> 8, profile.version & 0xFF, profile.build);
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    line.unpublish();
+    return rc;
+}

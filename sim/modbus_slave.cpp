@@ -1,0 +1,219 @@
+#include "modbus_slave.h"
+
+#include "modbus_rtu.h"
+
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t kIllegalFunction = 1;
+constexpr std::uint8_t kIllegalAddress = 2;
+constexpr std::uint8_t kIllegalValue = 3;
+constexpr std::uint8_t kNoWritePermission = 8;
+
+std::uint16_t word(const QByteArray& b, int at)
+{
+    return std::uint16_t((std::uint8_t(b[at]) << 8) | std::uint8_t(b[at + 1]));
+}
+
+void appendWord(QByteArray& b, std::uint16_t w)
+{
+    b.append(char(w >> 8));
+    b.append(char(w & 0xFF));
+}
+
+QByteArray exception(std::uint8_t function, std::uint8_t code)
+{
+    QByteArray pdu;
+    pdu.append(char(function | 0x80));
+    pdu.append(char(code));
+    return pdu;
+}
+
+// Length of the request frame at the head of the buffer, once it can be told:
+// -1 while unknown (too short, or a function whose length this slave does not
+// know; such a frame ends at the silent interval).
+int requestLength(const QByteArray& b)
+{
+    if (b.size() < 2)
+        return -1;
+    switch (std::uint8_t(b[1])) {
+    case 3:
+    case 6:
+        return 8;
+    case 16:
+        return b.size() < 7 ? -1 : 9 + std::uint8_t(b[6]);
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+ModbusSlave::ModbusSlave(SimLine& line, RegisterStore& registers, const DeviceProfile& profile,
+                         ModbusOptions options, std::function<void()> enterBootloader)
+    : m_line(line), m_registers(registers), m_profile(profile), m_options(std::move(options)),
+      m_enterBootloader(std::move(enterBootloader))
+{
+}
+
+void ModbusSlave::received(const QByteArray& bytes)
+{
+    m_buffer += bytes;
+    takeCompleteFrames();
+}
+
+void ModbusSlave::takeCompleteFrames()
+{
+    // Answer as soon as a request of known length is complete: the master
+    // needs nothing more, and the silent interval after it only separates
+    // frames.
+    for (;;) {
+        const int length = requestLength(m_buffer);
+        if (length < 0 || m_buffer.size() < length)
+            return;
+        const QByteArray frame = m_buffer.left(length);
+        m_buffer.remove(0, length);
+        handleFrame(frame);
+    }
+}
+
+void ModbusSlave::lineIdle()
+{
+    // Whatever is left at the silent interval is one frame: a function of
+    // unknown length, or a broken fragment that fails its CRC.
+    if (!m_buffer.isEmpty())
+        handleFrame(m_buffer);
+    m_buffer.clear();
+}
+
+void ModbusSlave::handleFrame(const QByteArray& frame)
+{
+    if (m_options.log) {
+        std::printf("<- %s\n", frame.toHex(' ').constData());
+        std::fflush(stdout);
+    }
+    if (!crcMatches(frame))
+        return;  // a damaged request is not answered
+    const std::uint8_t address = std::uint8_t(frame[0]);
+    if (address != m_options.address && address != 255 && address != 0)
+        return;
+    ++m_heard;
+    if (m_options.noAnswer)
+        return;
+    if (m_options.dropFirst > 0) {
+        --m_options.dropFirst;
+        return;
+    }
+    const QByteArray pdu = execute(frame.mid(1, frame.size() - 3));
+    if (address == 0)
+        return;  // broadcasts are carried out silently
+    QByteArray answer = withCrc(char(address) + pdu);
+    if (m_options.badCrc)
+        answer[answer.size() - 1] = char(answer[answer.size() - 1] ^ 0x5A);
+    if (m_options.log) {
+        std::printf("-> %s\n", answer.toHex(' ').constData());
+        std::fflush(stdout);
+    }
+    m_line.send(answer);
+}
+
+QByteArray ModbusSlave::execute(const QByteArray& pdu)
+{
+    const std::uint8_t function = std::uint8_t(pdu[0]);
+    switch (function) {
+    case 3: {
+        if (pdu.size() != 5)
+            return exception(function, kIllegalValue);
+        const int count = word(pdu, 3);
+        if (count < 1 || count > 125)
+            return exception(function, kIllegalValue);
+        if (const int fault = accessFault(word(pdu, 1), count, false))
+            return exception(function, std::uint8_t(fault));
+        return readHolding(word(pdu, 1), count);
+    }
+    case 6: {
+        if (pdu.size() != 5)
+            return exception(function, kIllegalValue);
+        const std::uint16_t value = word(pdu, 3);
+        return writeRegisters(function, word(pdu, 1), &value, 1);
+    }
+    case 16: {
+        const int count = pdu.size() >= 6 ? word(pdu, 3) : 0;
+        if (count < 1 || count > 123 || std::uint8_t(pdu[5]) != count * 2 || pdu.size() != 6 + count * 2)
+            return exception(function, kIllegalValue);
+        std::uint16_t words[123];
+        for (int i = 0; i < count; ++i)
+            words[i] = word(pdu, 6 + 2 * i);
+        return writeRegisters(function, word(pdu, 1), words, count);
+    }
+    default:
+        return exception(function, kIllegalFunction);
+    }
+}
+
+int ModbusSlave::accessFault(std::uint16_t start, int count, bool write) const
+{
+    if (start + count > 0x10000)
+        return kIllegalAddress;
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t reg = std::uint16_t(start + i);
+        if (const auto it = m_options.exceptions.find(reg); it != m_options.exceptions.end())
+            return it.value();
+    }
+    for (int i = 0; i < count; ++i) {
+        const Access access = m_registers.access(std::uint16_t(start + i));
+        if (access == Access::Absent || (write && access == Access::ReadOnly))
+            return kIllegalAddress;
+    }
+    if (write && m_registers.writesLocked() && start < RegisterStore::kServiceCommand)
+        return kNoWritePermission;
+    return 0;
+}
+
+QByteArray ModbusSlave::readHolding(std::uint16_t start, int count)
+{
+    QByteArray pdu;
+    pdu.append(char(3));
+    pdu.append(char(count * 2));
+    for (int i = 0; i < count; ++i)
+        appendWord(pdu, m_registers.value(std::uint16_t(start + i)));
+    return pdu;
+}
+
+QByteArray ModbusSlave::writeRegisters(std::uint8_t function, std::uint16_t start, const std::uint16_t* words,
+                                       int count)
+{
+    if (const int fault = accessFault(start, count, true))
+        return exception(function, std::uint8_t(fault));
+    for (int i = 0; i < count; ++i)
+        m_registers.setValue(std::uint16_t(start + i), words[i]);
+    if (start == RegisterStore::kServiceCommand && count == 3)
+        noteServiceCommand();
+    QByteArray pdu;
+    pdu.append(char(function));
+    appendWord(pdu, start);
+    appendWord(pdu, function == 6 ? words[0] : std::uint16_t(count));
+    return pdu;
+}
+
+void ModbusSlave::noteServiceCommand()
+{
+    // The bootloader entry is two writes: the key (0x4D36, 0x9696, 0x8000),
+    // then the serial number and the command 0x0200.
+    const std::uint16_t a = m_registers.value(0xFFFD), b = m_registers.value(0xFFFE),
+                        c = m_registers.value(0xFFFF);
+    if (a == 0x4D36 && b == 0x9696 && c == 0x8000) {
+        m_bootloaderKeyGiven = true;
+        return;
+    }
+    const bool enter =
+        m_bootloaderKeyGiven && a == m_profile.serial1 && b == m_profile.serial2 && c == 0x0200;
+    m_bootloaderKeyGiven = false;
+    if (enter && m_enterBootloader)
+        m_enterBootloader();  // takes effect after this answer has been queued
+}
+
+}  // namespace sim

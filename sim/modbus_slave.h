@@ -1,0 +1,61 @@
+// The virtual device in normal operation: a Modbus RTU slave over its holding
+// registers.
+//
+// It frames requests itself because it must answer two addresses, its own and
+// 255 (the address the program uses for "whatever device is connected"); 0 is
+// a broadcast that is carried out without an answer. Functions 3, 6 and 16 are
+// served; any other function gets exception 1.
+#pragma once
+
+#include "register_store.h"
+#include "sim_line.h"
+
+#include <QByteArray>
+#include <QMap>
+
+#include <cstdint>
+#include <functional>
+
+namespace sim {
+
+struct ModbusOptions {
+    int address = 1;
+    bool noAnswer = false;                         // hear everything, answer nothing
+    int dropFirst = 0;                             // ignore this many requests, then answer
+    bool badCrc = false;                           // damage the CRC of every answer
+    QMap<std::uint16_t, std::uint8_t> exceptions;  // register -> exception code for any access to it
+    bool log = false;                              // print every request and answer
+};
+
+class ModbusSlave : public SimPersonality {
+  public:
+    ModbusSlave(SimLine& line, RegisterStore& registers, const DeviceProfile& profile, ModbusOptions options,
+                std::function<void()> enterBootloader);
+
+    void received(const QByteArray& bytes) override;
+    void lineIdle() override;
+
+    // Requests addressed to this device so far, whether answered or not.
+    int requestsHeard() const { return m_heard; }
+
+  private:
+    void takeCompleteFrames();
+    void handleFrame(const QByteArray& frame);
+    QByteArray execute(const QByteArray& pdu);
+    QByteArray readHolding(std::uint16_t start, int count);
+    QByteArray writeRegisters(std::uint8_t function, std::uint16_t start, const std::uint16_t* words,
+                              int count);
+    int accessFault(std::uint16_t start, int count, bool write) const;
+    void noteServiceCommand();
+
+    SimLine& m_line;
+    RegisterStore& m_registers;
+    const DeviceProfile& m_profile;
+    ModbusOptions m_options;
+    std::function<void()> m_enterBootloader;
+    QByteArray m_buffer;
+    int m_heard = 0;
+    bool m_bootloaderKeyGiven = false;
+};
+
+}  // namespace sim

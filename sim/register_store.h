@@ -1,0 +1,40 @@
+// The holding registers of the virtual device.
+//
+// Which registers exist is one table of ranges, each with its access and the
+// condition under which a device has it (kind, channel count, firmware). A
+// register outside the table, or whose condition fails, does not exist: the
+// slave answers exception 2 for it, as a real device does.
+#pragma once
+
+#include "device_profile.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sim {
+
+enum class Access : std::uint8_t { Absent, ReadOnly, ReadWrite };
+
+class RegisterStore {
+  public:
+    explicit RegisterStore(const DeviceProfile& profile);
+
+    Access access(std::uint16_t reg) const { return m_access[reg]; }
+    std::uint16_t value(std::uint16_t reg) const { return m_value[reg]; }
+    void setValue(std::uint16_t reg, std::uint16_t value) { m_value[reg] = value; }
+
+    // Register writes are refused while the write permission register is 0.
+    bool writesLocked() const { return m_value[kWritePermission] == 0; }
+
+    static constexpr std::uint16_t kWritePermission = 0x23;
+    static constexpr std::uint16_t kServiceCommand = 0xFFFD;
+    static constexpr std::uint16_t kServiceStatus = 0xFFFF;
+
+  private:
+    void fillDefaults(const DeviceProfile& profile);
+
+    std::array<Access, 65536> m_access{};
+    std::array<std::uint16_t, 65536> m_value{};
+};
+
+}  // namespace sim

@@ -1,0 +1,290 @@
+// The register link over a real pseudo-terminal, against the virtual device
+// and against pymodbus as an independent peer.
+#include "modbus.h"
+#include "register_link.h"
+#include "scripted_operator.h"
+#include "wire_peer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace pravik;
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int kPort = 7;
+
+class SimLink : public ::testing::Test {
+  protected:
+    PortsFolder ports;
+    ScriptedOperator op;
+    RegisterLink link{op};
+
+    // Opens the link on a fresh virtual device; a short time-out unless the
+    // test is about the one OpenLink sets.
+    std::unique_ptr<SimPeer> startSim(const QStringList& args, int timeoutMs = 150, int retries = 3)
+    {
+        auto sim = std::make_unique<SimPeer>(ports, kPort, args);
+        EXPECT_TRUE(sim->ready());
+        link.OpenLink(kPort, 115200);
+        EXPECT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        if (timeoutMs > 0) {
+            modbus::SetMBTimeouts(link.Handle(), timeoutMs);
+            modbus::SetMBnoRetry(link.Handle(), retries);
+        }
+        return sim;
+    }
+    static int requestsLogged(SimPeer& sim) { return int(sim.output().count(QStringLiteral("<- "))); }
+};
+
+TEST_F(SimLink, ReadsAndWritesOverOwnAddressAnd255)
+{
+    auto sim = startSim({QStringLiteral("--address"), QStringLiteral("17"), QStringLiteral("--kind"),
+                         QStringLiteral("6"), QStringLiteral("--version"), QStringLiteral("3.01"),
+                         QStringLiteral("--build"), QStringLiteral("980")});
+    std::uint16_t id = 0;
+    ASSERT_EQ(link.ReadRegisters(255, 33, 1, &id), LinkOk);
+    EXPECT_EQ(id, 0x7A);
+    std::uint16_t info[6] = {};
+    ASSERT_EQ(link.ReadRegisters(17, 40, 6, info), LinkOk);
+    EXPECT_EQ(info[0], 0x0301);
+    EXPECT_EQ(info[1], 980);
+    EXPECT_EQ(info[4], 8);
+
+    const std::uint16_t block[4] = {0x00FF, 1, 9, 1};
+    EXPECT_EQ(link.WriteRegisters(17, 48, 4, block), LinkOk);
+    EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkOk);
+    EXPECT_EQ(link.WriteRegisters(255, 52, 1, block), LinkOk);
+    std::uint16_t back[5] = {};
+    ASSERT_EQ(link.ReadRegisters(255, 48, 5, back), LinkOk);
+    EXPECT_EQ(std::vector<std::uint16_t>(back, back + 5), (std::vector<std::uint16_t>{0xFF, 1, 9, 1, 0xFF}));
+
+    // A 16-register block at the top of a channel, and another slave's address is not answered.
+    std::uint16_t channel[16] = {};
+    EXPECT_EQ(link.ReadRegisters(17, 0xB0, 16, channel), LinkOk);
+    EXPECT_EQ(link.ReadRegisters(18, 33, 1, &id), LinkNoResponse);
+    EXPECT_TRUE(op.errors.isEmpty());
+}
+
+TEST_F(SimLink, ExceptionsCarryTheirCodeToTheMessage)
+{
+    auto sim = startSim({QStringLiteral("--exception"), QStringLiteral("0x30:8"), QStringLiteral("--kind"),
+                         QStringLiteral("0"), QStringLiteral("--version"), QStringLiteral("1.20")});
+    std::uint16_t w[14] = {};
+    // Registers the device does not have: outputs on a kind without them,
+    // the language register on old firmware.
+    EXPECT_EQ(link.ReadRegisters(255, 0x100, 14, w), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
+    EXPECT_EQ(link.ReadRegisters(255, 0xFFF7, 1, w), LinkException);
+    EXPECT_FALSE(link.CheckLinkResult(LinkException));
+    EXPECT_EQ(link.WriteRegister(255, 48, 1), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 8);
+    EXPECT_FALSE(link.CheckLinkResult(LinkException));
+    EXPECT_EQ(link.WriteRegister(255, 40, 1), LinkException);  // read-only
+    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
+    const QStringList expected{
+        QStringLiteral("state: ERROR"),
+        QStringLiteral("error: Device error: Modbus exception (02h - Illegal register address)"),
+        QStringLiteral("state: ERROR"),
+        QStringLiteral(
+            "error: Device error: Modbus exception (08h - No write permission - check 23h register)"),
+    };
+    EXPECT_EQ(op.events, expected);
+}
+
+TEST_F(SimLink, SilenceEndsAsNoResponseAfterEveryRetry)
+{
+    auto sim = startSim({QStringLiteral("--no-answer"), QStringLiteral("--log")}, 100, 3);
+    std::uint16_t w = 0;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
+    const qint64 elapsed = t.elapsed();
+    EXPECT_GE(elapsed, 400);  // four attempts of 100 ms
+    EXPECT_LT(elapsed, 900);
+    EXPECT_EQ(requestsLogged(*sim), 4);
+
+    // The time-out is what was set: one attempt of 250 ms.
+    modbus::SetMBTimeouts(link.Handle(), 250);
+    modbus::SetMBnoRetry(link.Handle(), 0);
+    t.restart();
+    EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkNoResponse);
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 600);
+    EXPECT_EQ(requestsLogged(*sim), 5);
+}
+
+TEST_F(SimLink, RetriesAreCountedAndALateAnswerStillCounts)
+{
+    // Seven requests are ignored: the first read uses up four, the second
+    // is answered at its fourth attempt.
+    auto sim = startSim({QStringLiteral("--drop"), QStringLiteral("7"), QStringLiteral("--log")}, 50, 3);
+    std::uint16_t w = 0;
+    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
+    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+    EXPECT_EQ(w, 0x51);
+    EXPECT_EQ(requestsLogged(*sim), 8);
+}
+
+TEST_F(SimLink, OpenLinkSetsOneSecondAndThreeRetries)
+{
+    auto sim = startSim({QStringLiteral("--drop"), QStringLiteral("3")}, 0);
+    std::uint16_t w = 0;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(link.ReadRegisters(1, 33, 1, &w), LinkOk);
+    EXPECT_GE(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 3900);
+}
+
+TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
+{
+    auto sim = startSim({QStringLiteral("--bad-crc")}, 60, 1);
+    std::uint16_t w = 0;
+    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkTransmissionError);
+    EXPECT_FALSE(link.CheckLinkResult(LinkTransmissionError));
+    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Device error: Transmission error")});
+}
+
+TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
+{
+    auto sim = startSim({});
+    // The first connection holds the port; a second open of the same port
+    // only works because the first is closed before it.
+    link.OpenLink(kPort, 9600);
+    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    std::uint16_t w = 0;
+    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+    // Another connection cannot take the port meanwhile, and says which one it tried.
+    RegisterLink other(op);
+    other.OpenLink(kPort, 9600);
+    EXPECT_FALSE(other.IsOpen());
+    link.CloseLink();
+    link.CloseLink();
+    EXPECT_FALSE(link.IsOpen());
+
+    // A link that points nowhere, and a number no rule maps.
+    ASSERT_TRUE(QFile::link(ports.path() + QStringLiteral("/missing"), ports.link(5)));
+    link.OpenLink(5, 9600);
+    EXPECT_FALSE(link.IsOpen());
+    link.OpenLink(-1, 9600);
+    EXPECT_FALSE(link.IsOpen());
+    ASSERT_EQ(op.errors.size(), 3);
+    // The lock's own wording is the serial port library's.
+    EXPECT_TRUE(op.errors[0].startsWith(
+        QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(ports.link(kPort))))
+        << op.errors[0].toStdString();
+    EXPECT_EQ(op.errors[1].toStdString(),
+              QStringLiteral("Cannot open COM port5 (%1: No such file or directory)")
+                  .arg(ports.link(5))
+                  .toStdString());
+    EXPECT_EQ(op.errors[2].toStdString(), "Cannot open COM port-1");
+    EXPECT_TRUE(op.statePanel.isEmpty());
+}
+
+TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
+{
+    for (const auto& [speed, constant] : {std::pair{9600, B9600}, std::pair{115200, B115200}}) {
+        auto sim = startSim({});
+        link.OpenLink(kPort, speed);
+        ASSERT_TRUE(link.IsOpen());
+        // The terminal settings are the line's, whoever looks at them.
+        const int fd = ::open(ports.link(kPort).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        EXPECT_EQ(::cfgetospeed(&tio), constant) << speed;
+        EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), 0u);
+        std::uint16_t w = 0;
+        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        link.CloseLink();
+    }
+}
+
+TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
+{
+    modbus::OpenFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
+    EXPECT_EQ(PortOpenFailureDetail(17, f),
+              QStringLiteral("17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
+                             "usually by membership in the dialout group)"));
+    f = {"/dev/ttyUSB0", EBUSY, "Device or resource busy"};
+    EXPECT_EQ(PortOpenFailureDetail(17, f), QStringLiteral("17 (/dev/ttyUSB0: Device or resource busy)"));
+}
+
+class PymodbusLink : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!HavePymodbus())
+            GTEST_SKIP() << "socat or Debian's python3-pymodbus is missing";
+    }
+    PortsFolder ports;
+    ScriptedOperator op;
+    RegisterLink link{op};
+};
+
+TEST_F(PymodbusLink, TransfersAgreeWithAnIndependentServer)
+{
+    PymodbusPeer server(ports, kPort, 19200, 1000);
+    ASSERT_TRUE(server.ready());
+    link.OpenLink(kPort, 19200);
+    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    modbus::SetMBTimeouts(link.Handle(), 300);
+
+    // The device address field's 0 goes out as 255.
+    const int fieldAddress = 0;
+    std::uint16_t words[16] = {};
+    ASSERT_EQ(link.ReadRegisters(fieldAddress == 0 ? 255 : fieldAddress, 0x40, 16, words), LinkOk);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(words[i], 0x40 + i + 1000);
+    ASSERT_EQ(link.ReadRegisters(7, 0xFFFF, 1, words), LinkOk);
+    EXPECT_EQ(words[0], (0xFFFF + 1000) & 0xFFFF);
+
+    const std::uint16_t block[3] = {11, 22, 33};
+    EXPECT_EQ(link.WriteRegisters(255, 0x100, 3, block), LinkOk);
+    EXPECT_EQ(link.WriteRegisters(255, 52, 1, block), LinkOk);
+    EXPECT_EQ(link.WriteRegister(199, 35, 0), LinkOk);
+    ASSERT_EQ(link.ReadRegisters(255, 0x100, 3, words), LinkOk);
+    EXPECT_EQ(std::vector<std::uint16_t>(words, words + 3), (std::vector<std::uint16_t>{11, 22, 33}));
+
+    // A block past the last register is the server's exception 2.
+    EXPECT_EQ(link.ReadRegisters(255, 0xFFFF, 2, words), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
+    link.CloseLink();
+
+    // What went over the wire, in order (requests only).
+    const QString wire = server.log();
+    const QStringList requests = {
+        QStringLiteral("ff 03 00 40 00 10"),  // address 255, function 3
+        QStringLiteral("07 03 ff ff 00 01"),
+        QStringLiteral("ff 10 01 00 00 03 06 00 0b"),  // function 16 for a block
+        QStringLiteral("ff 10 00 34 00 01 02 00 0b"),  // function 16 for a block of one
+        QStringLiteral("c7 06 00 23 00 00"),           // function 6 for a single register
+    };
+    qsizetype from = 0;
+    for (const QString& r : requests) {
+        const qsizetype at = wire.indexOf(r, from);
+        EXPECT_GE(at, 0) << r.toStdString() << "\n" << wire.toStdString();
+        if (at >= 0)
+            from = at;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,133 @@
+#include "wire_peer.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace pravik::testing {
+
+QString SimProgram()
+{
+    return QStringLiteral(PRAVIK_SIM_PROGRAM);
+}
+
+bool HavePymodbus()
+{
+    const QString socat = QStringLiteral(PRAVIK_SOCAT);
+    const QString python = QStringLiteral(PRAVIK_SYSTEM_PYTHON);
+    if (socat.isEmpty() || python.isEmpty() || socat.endsWith(QLatin1String("NOTFOUND")) ||
+        python.endsWith(QLatin1String("NOTFOUND")))
+        return false;
+    return QProcess::execute(
+               python, {QStringLiteral("-c"), QStringLiteral("import pymodbus.server, serial_asyncio")}) == 0;
+}
+
+namespace {
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+// Reads standard output until a line starting with prefix arrives; returns it.
+QString waitForLine(QProcess& process, const QString& prefix, QString* seen, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+            *seen += line + QLatin1Char('\n');
+            if (line.startsWith(prefix))
+                return line;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return {};
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return {};
+}
+
+}  // namespace
+
+PortsFolder::PortsFolder()
+{
+    m_hadPrevious = qEnvironmentVariableIsSet("PRAVIK_PORTS_DIR");
+    m_previous = qgetenv("PRAVIK_PORTS_DIR");
+    qputenv("PRAVIK_PORTS_DIR", m_dir.path().toLocal8Bit());
+}
+
+PortsFolder::~PortsFolder()
+{
+    if (m_hadPrevious)
+        qputenv("PRAVIK_PORTS_DIR", m_previous);
+    else
+        qunsetenv("PRAVIK_PORTS_DIR");
+}
+
+SimPeer::SimPeer(const PortsFolder& ports, int port, const QStringList& arguments)
+{
+    QStringList args{QStringLiteral("--ports-dir"), ports.path(), QStringLiteral("--port"),
+                     QStringLiteral("COM%1").arg(port)};
+    args += arguments;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(SimProgram(), args);
+    if (!m_process.waitForStarted(5000))
+        return;
+    QString seen;
+    m_banner = waitForLine(m_process, QStringLiteral("pravik-sim: "), &seen);
+    m_ready = !m_banner.isEmpty();
+}
+
+SimPeer::~SimPeer()
+{
+    stop(m_process);
+}
+
+QString SimPeer::output()
+{
+    m_process.waitForReadyRead(20);
+    m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+    return m_output;
+}
+
+PymodbusPeer::PymodbusPeer(const PortsFolder& ports, int port, int baud, int offset)
+{
+    m_serverEnd = ports.path() + QStringLiteral("/server-end%1").arg(port);
+    const QString link = ports.link(port);
+    // -x dumps every byte in hex to standard error: the log of the wire.
+    m_socat.start(QStringLiteral(PRAVIK_SOCAT),
+                  {QStringLiteral("-x"), QStringLiteral("pty,raw,echo=0,link=") + link,
+                   QStringLiteral("pty,raw,echo=0,link=") + m_serverEnd});
+    if (!m_socat.waitForStarted(5000))
+        return;
+    QDeadlineTimer deadline(5000);
+    while (!(QFileInfo::exists(link) && QFileInfo::exists(m_serverEnd)) && !deadline.hasExpired())
+        QThread::msleep(5);
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral(PRAVIK_SYSTEM_PYTHON), {QStringLiteral(PRAVIK_PYMODBUS_SERVER), m_serverEnd,
+                                                          QString::number(baud), QString::number(offset)});
+    if (!m_server.waitForStarted(5000))
+        return;
+    QString seen;
+    m_ready = !waitForLine(m_server, QStringLiteral("ready"), &seen, 15000).isEmpty();
+}
+
+PymodbusPeer::~PymodbusPeer()
+{
+    stop(m_server);
+    stop(m_socat);
+}
+
+QString PymodbusPeer::log()
+{
+    m_socat.waitForReadyRead(20);
+    return QString::fromLocal8Bit(m_socat.readAllStandardError());
+}
+
+}  // namespace pravik::testing
