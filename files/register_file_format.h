@@ -7,6 +7,8 @@
 // register writes follow in the order the encode makes them.
 #pragma once
 
+#include "register_link.h"
+
 #include "model/device_catalogue.h"
 #include "model/firmware_features.h"
 
@@ -17,11 +19,6 @@
 #include <vector>
 
 namespace pravik {
-
-struct RegisterEntry {
-    std::uint16_t reg;
-    std::uint16_t value;
-};
 
 inline constexpr std::size_t RegisterRecordSize = 4;
 // A reader refuses files with fewer or more records than these.
