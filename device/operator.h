@@ -8,11 +8,13 @@
 // a widget.
 #pragma once
 
+#include "device_view.h"
+
 #include <QString>
 
 namespace pravik {
 
-class Operator {
+class Operator : public DeviceView {
   public:
     virtual ~Operator() = default;
 

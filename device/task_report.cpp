@@ -106,7 +106,7 @@ QString ErrorText(int id, const QString& detail)
     for (const ErrorMessage& e : kErrors) {
         if (e.id != id)
             continue;
-        const QString text = Translate(QString::fromUtf8(e.text));
+        QString text = Translate(QString::fromUtf8(e.text));
         switch (e.detail) {
         case Detail::Ignored:
             return text;

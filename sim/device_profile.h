@@ -33,6 +33,11 @@ struct DeviceProfile {
     std::uint16_t serial1 = 0x1234;
     std::uint16_t serial2 = 0x5678;
     int identificationByte = -1;  // -1: the kind's own
+    int channelsWord = -1;        // register 44 as reported; -1: the kind's channel count
+    std::uint16_t memoryKb = 4096;
+    std::uint16_t memoryUsed = 1024;
+    std::uint32_t remainingSeconds = 0x0001CC80;  // 32 h 44 min 48 s
+    std::uint16_t usbVersion = 0x0105;            // USB controller version word; 0 = none
 
     const KindTraits& traits() const { return kKindTraits[kind]; }
     std::uint8_t idByte() const

@@ -3,6 +3,7 @@
 // Without hardware, the program, the tests and a curious user talk to this
 // instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
 // switches for the faults a real line shows.
+#include "device_options.h"
 #include "modbus_slave.h"
 #include "pty_line.h"
 #include "register_store.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("Start in the serial bootloader instead of Modbus."));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
                     drop, badCrc, exception, log, bootloader});
+    const sim::DeviceOptions deviceOptions(cli);
     cli.process(app);
 
     const QString portName = cli.value(port).toUpper();
@@ -162,6 +164,8 @@ int main(int argc, char** argv)
         modbus.exceptions.insert(std::uint16_t(parseNumber(parts[0], "register", 0, 65535)),
                                  std::uint8_t(parseNumber(parts[1], "exception code", 1, 255)));
     }
+
+    deviceOptions.apply(cli, profile, modbus, [](const QString& message) { fail(message); });
 
     sim::PtyLine line(baud, cli.isSet(pace));
     QString error;

@@ -55,8 +55,46 @@ int requestLength(const QByteArray& b)
 ModbusSlave::ModbusSlave(SimLine& line, RegisterStore& registers, const DeviceProfile& profile,
                          ModbusOptions options, std::function<void()> enterBootloader)
     : m_line(line), m_registers(registers), m_profile(profile), m_options(std::move(options)),
-      m_enterBootloader(std::move(enterBootloader))
+      m_enterBootloader(std::move(enterBootloader)), m_service(registers, profile, m_options.erase, [this] {
+          if (m_enterBootloader)
+              m_enterBootloader();
+      })
 {
+    if (!m_options.requestLog.isEmpty()) {
+        m_requestLog.setFileName(m_options.requestLog);
+        if (!m_requestLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            std::fprintf(stderr, "pravik-sim: cannot write the request log %s\n",
+                         qPrintable(m_options.requestLog));
+    }
+}
+
+QByteArray RequestLogLine(const QByteArray& frame)
+{
+    const QByteArray pdu = frame.mid(1, frame.size() - 3);
+    const int function = pdu.isEmpty() ? -1 : std::uint8_t(pdu[0]);
+    const auto hex4 = [](std::uint16_t w) {
+        return QByteArray::number(w, 16).toUpper().rightJustified(4, '0');
+    };
+    QByteArray line = QByteArray::number(std::uint8_t(frame[0])) + ' ' + QByteArray::number(function) + ' ';
+    if ((function == 3 || function == 6) && pdu.size() == 5) {
+        line += hex4(word(pdu, 1)) + ' ';
+        line += function == 3 ? QByteArray::number(word(pdu, 3)) : "1 = " + hex4(word(pdu, 3));
+        return line;
+    }
+    if (function == 16 && pdu.size() >= 6 && pdu.size() == 6 + 2 * word(pdu, 3)) {
+        const int count = word(pdu, 3);
+        line += hex4(word(pdu, 1)) + ' ' + QByteArray::number(count) + " =";
+        for (int i = 0; i < count; ++i)
+            line += ' ' + hex4(word(pdu, 6 + 2 * i));
+        return line;
+    }
+    return frame.toHex(' ');
+}
+
+void ModbusSlave::logRequest(const QByteArray& frame)
+{
+    if (m_requestLog.isOpen())
+        m_requestLog.write(RequestLogLine(frame) + '\n');
 }
 
 void ModbusSlave::received(const QByteArray& bytes)
@@ -101,6 +139,7 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
     if (address != m_options.address && address != 255 && address != 0)
         return;
     ++m_heard;
+    logRequest(frame);
     if (m_options.noAnswer)
         return;
     if (m_options.dropFirst > 0) {
@@ -189,31 +228,17 @@ QByteArray ModbusSlave::writeRegisters(std::uint8_t function, std::uint16_t star
     if (const int fault = accessFault(start, count, true))
         return exception(function, std::uint8_t(fault));
     for (int i = 0; i < count; ++i)
-        m_registers.setValue(std::uint16_t(start + i), words[i]);
-    if (start == RegisterStore::kServiceCommand && count == 3)
-        noteServiceCommand();
+        m_registers.write(std::uint16_t(start + i), words[i]);
+    m_service.written(start, count);
+    if (m_options.log && *m_service.lastEvent()) {
+        std::printf("** %s\n", m_service.lastEvent());
+        std::fflush(stdout);
+    }
     QByteArray pdu;
     pdu.append(char(function));
     appendWord(pdu, start);
     appendWord(pdu, function == 6 ? words[0] : std::uint16_t(count));
     return pdu;
-}
-
-void ModbusSlave::noteServiceCommand()
-{
-    // The bootloader entry is two writes: the key (0x4D36, 0x9696, 0x8000),
-    // then the serial number and the command 0x0200.
-    const std::uint16_t a = m_registers.value(0xFFFD), b = m_registers.value(0xFFFE),
-                        c = m_registers.value(0xFFFF);
-    if (a == 0x4D36 && b == 0x9696 && c == 0x8000) {
-        m_bootloaderKeyGiven = true;
-        return;
-    }
-    const bool enter =
-        m_bootloaderKeyGiven && a == m_profile.serial1 && b == m_profile.serial2 && c == 0x0200;
-    m_bootloaderKeyGiven = false;
-    if (enter && m_enterBootloader)
-        m_enterBootloader();  // takes effect after this answer has been queued
 }
 
 }  // namespace sim

@@ -8,10 +8,13 @@
 #pragma once
 
 #include "register_store.h"
+#include "service_registers.h"
 #include "sim_line.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMap>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +28,15 @@ struct ModbusOptions {
     bool badCrc = false;                           // damage the CRC of every answer
     QMap<std::uint16_t, std::uint8_t> exceptions;  // register -> exception code for any access to it
     bool log = false;                              // print every request and answer
+    QString requestLog;                            // file that gets one line per request heard
+    EraseOptions erase;
 };
+
+// One line of the request log: "<slave> <function> <start> <count>" with the
+// start in four hexadecimal digits, then for writes " =" and each word in
+// four hexadecimal digits. A single write (function 6) counts as 1 word.
+// Anything else is its bytes in hexadecimal.
+QByteArray RequestLogLine(const QByteArray& frame);
 
 class ModbusSlave : public SimPersonality {
   public:
@@ -46,7 +57,7 @@ class ModbusSlave : public SimPersonality {
     QByteArray writeRegisters(std::uint8_t function, std::uint16_t start, const std::uint16_t* words,
                               int count);
     int accessFault(std::uint16_t start, int count, bool write) const;
-    void noteServiceCommand();
+    void logRequest(const QByteArray& frame);
 
     SimLine& m_line;
     RegisterStore& m_registers;
@@ -55,7 +66,8 @@ class ModbusSlave : public SimPersonality {
     std::function<void()> m_enterBootloader;
     QByteArray m_buffer;
     int m_heard = 0;
-    bool m_bootloaderKeyGiven = false;
+    ServiceRegisters m_service;
+    QFile m_requestLog;
 };
 
 }  // namespace sim

@@ -47,17 +47,17 @@ void PreciseTimer::startAt(std::int64_t deadlineNs)
     // A zero it_value would disarm the timer; a deadline in the past fires at once.
     if (deadlineNs < 1)
         deadlineNs = 1;
-    itimerspec spec{};
-    spec.it_value.tv_sec = deadlineNs / 1000000000;
-    spec.it_value.tv_nsec = deadlineNs % 1000000000;
-    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec when{};
+    when.it_value.tv_sec = deadlineNs / 1000000000;
+    when.it_value.tv_nsec = deadlineNs % 1000000000;
+    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr);
     m_active = true;
 }
 
 void PreciseTimer::stop()
 {
-    itimerspec spec{};
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    itimerspec when{};
+    ::timerfd_settime(m_fd, 0, &when, nullptr);
     m_active = false;
 }
 

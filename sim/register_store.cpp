@@ -108,14 +108,14 @@ void RegisterStore::fillDefaults(const DeviceProfile& p)
     m_value[0x29] = p.build;
     m_value[0x2A] = p.serial1;
     m_value[0x2B] = p.serial2;
-    m_value[0x2C] = t.channels;
-    m_value[0x2D] = 4096;  // kB of memory
+    m_value[0x2C] = p.channelsWord >= 0 ? std::uint16_t(p.channelsWord) : t.channels;
+    m_value[0x2D] = p.memoryKb;
     m_value[0x30] = std::uint16_t((1u << t.channels) - 1);
     m_value[0x32] = 8;  // 2 min
-    m_value[0x38] = 1024;
-    m_value[0x39] = 0x0001;  // 32 h 40 min 32 s of recording left
-    m_value[0x3A] = 0xCC80;
-    m_value[0xFFF8] = 0x0105;
+    m_value[0x38] = p.memoryUsed;
+    m_value[0x39] = std::uint16_t(p.remainingSeconds >> 16);
+    m_value[0x3A] = std::uint16_t(p.remainingSeconds & 0xFFFF);
+    m_value[0xFFF8] = p.usbVersion;
     for (int n = 0; n < t.channels; ++n) {
         std::uint16_t* block = &m_value[0x40 + 0x10 * n];
         block[0] = 1;     // first input type of the kind's list

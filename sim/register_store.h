@@ -22,10 +22,20 @@ class RegisterStore {
     Access access(std::uint16_t reg) const { return m_access[reg]; }
     std::uint16_t value(std::uint16_t reg) const { return m_value[reg]; }
     void setValue(std::uint16_t reg, std::uint16_t value) { m_value[reg] = value; }
+    // A value written by the master: the device language written at 20 also
+    // shows at 0xFFF7, where newer firmware lets it be read.
+    void write(std::uint16_t reg, std::uint16_t value)
+    {
+        m_value[reg] = value;
+        if (reg == kLanguage)
+            m_value[kLanguageRead] = value;
+    }
 
     // Register writes are refused while the write permission register is 0.
     bool writesLocked() const { return m_value[kWritePermission] == 0; }
 
+    static constexpr std::uint16_t kLanguage = 0x14;
+    static constexpr std::uint16_t kLanguageRead = 0xFFF7;
     static constexpr std::uint16_t kWritePermission = 0x23;
     static constexpr std::uint16_t kServiceCommand = 0xFFFD;
     static constexpr std::uint16_t kServiceStatus = 0xFFFF;

@@ -74,6 +74,86 @@ void ScriptedOperator::setCommandsEnabled(bool enabled)
     events << (enabled ? QStringLiteral("commands: on") : QStringLiteral("commands: off"));
 }
 
+void ScriptedOperator::setButtonEnabled(Button button, bool enabled)
+{
+    static const char* const names[] = {"OdczytYXP", "ZapisYXP", "Kasuj", "Bootloaduj"};
+    events << QStringLiteral("button: %1 %2")
+                  .arg(QLatin1String(names[int(button)]),
+                       enabled ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+void ScriptedOperator::clearDeviceInfo()
+{
+    events << QStringLiteral("page: cleared");
+}
+
+void ScriptedOperator::showOfferedVersion(const QString& text)
+{
+    events << QStringLiteral("offered: ") + text;
+}
+
+void ScriptedOperator::showDeviceVersion(const QString& version, const QString& serial)
+{
+    events << QStringLiteral("version: %1 serial: %2").arg(version, serial);
+}
+
+void ScriptedOperator::usbControllerRead(std::uint16_t version)
+{
+    events << QStringLiteral("usb: %1").arg(version, 4, 16, QLatin1Char('0'));
+}
+
+void ScriptedOperator::showChannelCount(int count)
+{
+    events << QStringLiteral("channels: %1").arg(count);
+}
+
+void ScriptedOperator::showMemorySize(int kilobytes)
+{
+    events << QStringLiteral("memory: %1").arg(kilobytes);
+}
+
+void ScriptedOperator::showMemoryFigures(const MemoryFigures& f)
+{
+    events << QStringLiteral("figures: gauge %1%2 state %3%4 remaining %5")
+                  .arg(f.gaugePosition)
+                  .arg(f.gaugeVisible ? QString() : QStringLiteral(" (hidden)"))
+                  .arg(f.recordingState)
+                  .arg(f.recordingStateVisible ? QStringLiteral(" (shown)") : QString())
+                  .arg(f.remainingSeconds);
+}
+
+void ScriptedOperator::memoryErased()
+{
+    events << QStringLiteral("page: erased");
+}
+
+void ScriptedOperator::kindSelected(DeviceKind kind)
+{
+    events << QStringLiteral("kind selected: %1").arg(kind);
+}
+
+void ScriptedOperator::setKindList(DeviceKind kind)
+{
+    events << QStringLiteral("kind list: %1").arg(kind);
+}
+
+void ScriptedOperator::setDeviceLanguageList(bool selectable, bool firstEntry)
+{
+    events << QStringLiteral("language list: %1%2")
+                  .arg(selectable ? QStringLiteral("drop-down") : QStringLiteral("plain"),
+                       firstEntry ? QStringLiteral(" first") : QString());
+}
+
+void ScriptedOperator::applyEditor()
+{
+    events << QStringLiteral("editor: applied");
+}
+
+void ScriptedOperator::inputTypeChanged()
+{
+    events << QStringLiteral("editor: input type");
+}
+
 void ScriptedOperator::clearRecord()
 {
     events.clear();

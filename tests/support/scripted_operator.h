@@ -45,6 +45,27 @@ class ScriptedOperator : public Operator {
     void processEvents() override;
     void setCommandsEnabled(bool enabled) override;
 
+    // The device page and the editor, recorded as "button: <name> on|off",
+    // "page: cleared", "offered: <text>", "version: <text> serial: <text>",
+    // "usb: <hex>", "channels: <n>", "memory: <kB>", "figures: gauge <n>
+    // (hidden) state <n> (shown) remaining <s>", "page: erased", "kind
+    // selected: <k>", "kind list: <k>", "language list: drop-down|plain
+    // (first)", "editor: applied", "editor: input type".
+    void setButtonEnabled(Button button, bool enabled) override;
+    void clearDeviceInfo() override;
+    void showOfferedVersion(const QString& text) override;
+    void showDeviceVersion(const QString& version, const QString& serial) override;
+    void usbControllerRead(std::uint16_t version) override;
+    void showChannelCount(int count) override;
+    void showMemorySize(int kilobytes) override;
+    void showMemoryFigures(const MemoryFigures& figures) override;
+    void memoryErased() override;
+    void kindSelected(DeviceKind kind) override;
+    void setKindList(DeviceKind kind) override;
+    void setDeviceLanguageList(bool selectable, bool firstEntry) override;
+    void applyEditor() override;
+    void inputTypeChanged() override;
+
     // Forgets what was recorded so far (the script stays).
     void clearRecord();
 };

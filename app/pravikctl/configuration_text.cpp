@@ -1,0 +1,208 @@
+#include "configuration_text.h"
+
+#include "translate.h"
+
+#include "model/register_map.h"
+
+#include <QStringList>
+
+namespace pravik::cli {
+
+namespace {
+
+QString tr(const char* id)
+{
+    return Translate(QString::fromUtf8(id));
+}
+
+// The text of a table entry, or the number itself when it is out of range.
+template <std::size_t N> QString entry(const char* const (&table)[N], int value)
+{
+    return value >= 0 && value < int(N) ? tr(table[value]) : QStringLiteral("? (%1)").arg(value);
+}
+
+constexpr const char* RecordingModes[] = {"until full", "cyclic"};
+constexpr const char* Triggers[] = {"always", "high level", "low level"};
+constexpr const char* Backlights[] = {"permanent", "temporary"};
+constexpr const char* Languages[] = {"Polski", "English",
+                                     "Fran\xc3\xa7"
+                                     "aise",
+                                     "Espanol", "Deutsch"};
+constexpr const char* OutputModes[] = {"inact.", "N.O.", "N.C."};
+constexpr const char* OutputFunctions[] = {"OR", "AND"};
+constexpr const char* AlarmSources[] = {"inact.", "AL1", "AL2", "AL1 or AL2", "AL1 and AL2"};
+constexpr const char* AlarmModes[] = {"under threshold", "over threshold"};
+constexpr const char* TemperatureUnits[] = {"\xc2\xb0"
+                                            "C",
+                                            "\xc2\xb0"
+                                            "F"};
+constexpr const char* Connections[] = {"3-wire", "3-wire", "2-wire"};
+constexpr int Periods[] = {1, 2, 5, 10, 15, 20, 30, 60};
+
+// A scaled integer shown with its decimals: -1234 with 2 decimals is -12.34.
+QString scaled(int value, int decimals)
+{
+    if (decimals <= 0)
+        return QString::number(value);
+    int divisor = 1;
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    const QString digits =
+        QString::number(std::abs(value) % divisor).rightJustified(decimals, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3")
+        .arg(value < 0 ? QStringLiteral("-") : QString())
+        .arg(std::abs(value) / divisor)
+        .arg(digits);
+}
+
+QString channels(std::uint8_t mask, int count)
+{
+    QStringList list;
+    for (int n = 1; n <= count; ++n)
+        if (mask & (1u << (n - 1)))
+            list << QString::number(n);
+    return list.isEmpty() ? QStringLiteral("none") : list.join(QLatin1Char(' '));
+}
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString inputTypeText(DeviceKind kind, int channel, int type)
+{
+    const FixedPosition position = FixedLayoutPosition(kind, channel);
+    const int shown = position.fixedIndex >= 0 ? position.fixedIndex : type;
+    if (shown < 0 || shown >= int(position.entries.size()))
+        return QStringLiteral("? (%1)").arg(type);
+    const std::string_view text = position.entries[std::size_t(shown)];
+    return text == InactiveEntry ? Translate(QString::fromLatin1(text.data(), qsizetype(text.size())))
+                                 : QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void line(QStringList& out, const char* label, const QString& value)
+{
+    out << QStringLiteral("  %1 %2").arg(QString::fromLatin1(label) + QLatin1Char(':'), -22).arg(value);
+}
+
+}  // namespace
+
+QString KindText(DeviceKind kind)
+{
+    const KindRow& row = KindInfo(kind);
+    QString inputs = QString::fromUtf8(row.inputsText.data(), qsizetype(row.inputsText.size()));
+    inputs.remove(QLatin1String("<B>")).remove(QLatin1String("</B>"));
+    return tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QStringLiteral("  ") +
+           inputs.trimmed();
+}
+
+QString ConfigurationText(const ConfigImage& image)
+{
+    const DeviceKind kind = image.kind();
+    const int count = image.channelCount();
+    const LoggerSettings& d = image.logger();
+    const bool fixedLayout = IsFixedLayoutKind(kind);
+    const bool outputs = image.has(FeatOutputs) && !fixedLayout;
+    QStringList out;
+
+    out << QStringLiteral("Device kind %1: %2").arg(kind).arg(KindText(kind));
+    out << QStringLiteral("Device");
+    line(out, "recorded channels", channels(d.activeMask, count));
+    if (image.has(FeatUserChannels))
+        line(out, "averaged channels", channels(d.averagingMask, count));
+    line(out, "recording mode", entry(RecordingModes, d.recordingMode));
+    if (!fixedLayout)
+        line(out, "trigger", entry(Triggers, d.trigger));
+    const int period = d.periodIndex();
+    line(out, "recording period",
+         period >= 0 && period < int(std::size(Periods))
+             ? QStringLiteral("%1 %2").arg(Periods[period]).arg(tr(d.periodUnit() ? "min." : "sec."))
+             : QStringLiteral("? (%1)").arg(d.periodCode));
+    line(out, "backlight", entry(Backlights, d.backlight()));
+    line(out, "brightness", QStringLiteral("%1 %").arg(d.brightnessPercent()));
+    line(out, "contrast", QStringLiteral("%1 %").arg(d.contrastPercent()));
+    if (image.has(FeatLanguageRead) || image.has(FeatLanguageSelect))
+        line(out, "device language", entry(Languages, d.deviceLanguage()));
+
+    if (outputs) {
+        struct Output {
+            std::uint8_t mode, function;
+            std::uint16_t times[4];
+            std::uint8_t ChannelSettings::*source;
+        };
+        const Output list[2] = {
+            {d.output1Mode,
+             d.output1Function,
+             {d.output1CloseDelay, d.output1OpenDelay, d.output1ClosedHoldTime, d.output1OpenHoldTime},
+             &ChannelSettings::output1Source},
+            {d.output2Mode,
+             d.output2Function,
+             {d.output2CloseDelay, d.output2OpenDelay, d.output2ClosedHoldTime, d.output2OpenHoldTime},
+             &ChannelSettings::output2Source},
+        };
+        for (int o = 0; o < 2; ++o) {
+            const Output& x = list[o];
+            out << QStringLiteral("Output %1").arg(o + 1);
+            line(out, "mode", entry(OutputModes, x.mode));
+            line(out, "logic function", entry(OutputFunctions, x.function));
+            line(out, "close delay", QStringLiteral("%1 s").arg(x.times[0]));
+            line(out, "open delay", QStringLiteral("%1 s").arg(x.times[1]));
+            line(out, "closed hold time", QStringLiteral("%1 s").arg(x.times[2]));
+            line(out, "open hold time", QStringLiteral("%1 s").arg(x.times[3]));
+            QStringList sources;
+            for (int n = 1; n <= count; ++n)
+                sources << QStringLiteral("%1=%2").arg(n).arg(
+                    entry(AlarmSources, image.slot(n - 1).*x.source));
+            line(out, "alarm sources", sources.join(QLatin1Char(' ')));
+        }
+    }
+
+    for (int n = 1; n <= count; ++n) {
+        const ChannelSettings& c = image.slot(n - 1);
+        const ChannelShape shape = ShapeOf(kind, n);
+        // The short and supply shapes carry no unit and decimals: the editor
+        // fixes them (degrees C with one decimal, volts with two).
+        int decimals = c.decimalPoint;
+        QString unit = latin1(c.UnitText()).trimmed();
+        if (shape == ChannelShape::Short) {
+            decimals = 1;
+            unit = QStringLiteral("\u00B0C");
+        } else if (shape == ChannelShape::Supply) {
+            decimals = 2;
+            unit = QStringLiteral("V");
+        }
+        const bool fullShape =
+            shape == ChannelShape::Full14 || shape == ChannelShape::Full16 || shape == ChannelShape::Scaled13;
+        out << QStringLiteral("Channel %1").arg(n);
+        line(out, "input type", inputTypeText(kind, n, c.inputType));
+        line(out, "name", QLatin1Char('"') + latin1(c.NameText()) + QLatin1Char('"'));
+        line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
+        line(out, "display range",
+             scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + scaled(c.highValue, decimals));
+        if (fullShape)
+            line(out, "decimals", QString::number(c.decimalPoint));
+        line(out, "filter", QString::number(c.filter));
+        line(out, "lower extension/bias", scaled(c.extLowBias, decimals));
+        if (fullShape)
+            line(out, "upper extension", scaled(c.extHigh, decimals));
+        if (shape == ChannelShape::Full16) {
+            line(out, "temperature unit", entry(TemperatureUnits, c.temperatureUnit));
+            line(out, "sensor bias", QString::number(c.sensorBias));
+            if (IsMillivoltRtdTcKind(kind))
+                line(out, "RTD connection", entry(Connections, c.rtdConnection));
+        }
+        if (outputs) {
+            line(out, "alarm 1",
+                 QStringLiteral("%1 %2, hysteresis %3")
+                     .arg(entry(AlarmModes, c.alarm1Mode), scaled(c.threshold1, decimals),
+                          scaled(c.hysteresis1, decimals)));
+            line(out, "alarm 2",
+                 QStringLiteral("%1 %2, hysteresis %3")
+                     .arg(entry(AlarmModes, c.alarm2Mode), scaled(c.threshold2, decimals),
+                          scaled(c.hysteresis2, decimals)));
+        }
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace pravik::cli

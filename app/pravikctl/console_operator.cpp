@@ -1,0 +1,134 @@
+#include "console_operator.h"
+
+#include <cstdio>
+
+namespace pravik::cli {
+
+namespace {
+
+void writeErr(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+const char* answerName(Operator::Answer answer)
+{
+    switch (answer) {
+    case Operator::Answer::Ok:
+        return "OK";
+    case Operator::Answer::Cancel:
+        return "Cancel";
+    case Operator::Answer::Yes:
+        return "Yes";
+    case Operator::Answer::No:
+        return "No";
+    }
+    return "";
+}
+
+}  // namespace
+
+QString ConsoleText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return out;
+}
+
+ConsoleOperator::ConsoleOperator(bool answerYes, bool showProgress)
+    : m_answerYes(answerYes), m_showProgress(showProgress)
+{
+}
+
+void ConsoleOperator::showError(const QString& text)
+{
+    clearProgress();
+    writeErr(ConsoleText(text) + QLatin1Char('\n'));
+    drawProgress();
+}
+
+Operator::Answer ConsoleOperator::ask(const QString& text, Buttons buttons, Icon, Answer)
+{
+    clearProgress();
+    // A notice needs no answer; a question goes ahead only with --yes.
+    Answer answer = Answer::Ok;
+    if (buttons == Buttons::YesNo)
+        answer = m_answerYes ? Answer::Yes : Answer::No;
+    else if (buttons == Buttons::OkCancel)
+        answer = m_answerYes ? Answer::Ok : Answer::Cancel;
+    writeErr(ConsoleText(text) + QLatin1Char('\n'));
+    if (buttons != Buttons::Ok) {
+        const bool declined = answer == Answer::No || answer == Answer::Cancel;
+        m_declined = m_declined || declined;
+        writeErr(QStringLiteral("-> %1%2\n")
+                     .arg(QLatin1String(answerName(answer)), declined
+                                                                 ? QStringLiteral(" (give --yes to go ahead)")
+                                                                 : QStringLiteral(" (--yes)")));
+    }
+    drawProgress();
+    return answer;
+}
+
+void ConsoleOperator::setProgressLabel(const QString& text)
+{
+    m_label = text;
+    m_value = -1;
+    drawProgress();
+}
+
+void ConsoleOperator::setProgressVisible(bool visible)
+{
+    if (!visible)
+        clearProgress();
+    m_progressShown = visible;
+    drawProgress();
+}
+
+void ConsoleOperator::setProgressValue(int value)
+{
+    m_value = value;
+    drawProgress();
+}
+
+void ConsoleOperator::drawProgress()
+{
+    if (!m_showProgress || !m_progressShown)
+        return;
+    QString line = m_label;
+    if (m_value >= 0 && m_maximum > 0)
+        line += QStringLiteral(" %1 %").arg(m_value * 100 / m_maximum);
+    writeErr(QStringLiteral("\r\x1b[K") + line);
+    m_lineDrawn = true;
+}
+
+void ConsoleOperator::clearProgress()
+{
+    if (!m_lineDrawn)
+        return;
+    writeErr(QStringLiteral("\r\x1b[K"));
+    m_lineDrawn = false;
+}
+
+void ConsoleOperator::setButtonEnabled(Button button, bool enabled)
+{
+    // Only what the identification decides is of interest here; the task
+    // frame's own disabling and re-enabling of buttons is not.
+    if (button == Button::Bootloaduj && enabled)
+        m_page.updateEnabled = true;
+    if (button == Button::Kasuj && enabled && !m_page.deviceVersion.isEmpty())
+        m_page.eraseEnabled = true;
+}
+
+void ConsoleOperator::clearDeviceInfo()
+{
+    m_page = DevicePage{};
+}
+
+void ConsoleOperator::showDeviceVersion(const QString& version, const QString& serial)
+{
+    m_page.deviceVersion = version;
+    m_page.serialNumber = serial;
+}
+
+}  // namespace pravik::cli

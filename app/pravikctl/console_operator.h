@@ -1,0 +1,75 @@
+// The operator of the command-line tool: messages and questions go to
+// standard error, a question is answered Yes only when --yes was given, the
+// progress dialog becomes a status line when standard error is a terminal,
+// and what a task would show on the device page is kept for printing.
+#pragma once
+
+#include "operator.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace pravik::cli {
+
+// What the device page would show after an identification.
+struct DevicePage {
+    QString offeredVersion;
+    QString deviceVersion;
+    QString serialNumber;
+    std::optional<int> channelCount;
+    std::optional<int> memorySize;
+    std::optional<MemoryFigures> memory;
+    bool eraseEnabled = false;
+    bool updateEnabled = false;
+};
+
+class ConsoleOperator : public Operator {
+  public:
+    ConsoleOperator(bool answerYes, bool showProgress);
+
+    const DevicePage& page() const { return m_page; }
+    QString taskPanel() const { return m_task; }
+    QString statePanel() const { return m_state; }
+    // Whether a question was answered No or Cancel because --yes was missing.
+    bool declined() const { return m_declined; }
+
+    void showError(const QString& text) override;
+    Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) override;
+    void setTaskPanel(const QString& text) override { m_task = text; }
+    void setStatePanel(const QString& text) override { m_state = text; }
+    void setProgressLabel(const QString& text) override;
+    void setProgressVisible(bool visible) override;
+    void setProgressHeight(int) override {}
+    void setProgressRange(int maximum) override { m_maximum = maximum; }
+    void setProgressValue(int value) override;
+    void setCancelEnabled(bool) override {}
+    void processEvents() override {}
+
+    void setButtonEnabled(Button button, bool enabled) override;
+    void clearDeviceInfo() override;
+    void showOfferedVersion(const QString& text) override { m_page.offeredVersion = text; }
+    void showDeviceVersion(const QString& version, const QString& serial) override;
+    void showChannelCount(int count) override { m_page.channelCount = count; }
+    void showMemorySize(int kilobytes) override { m_page.memorySize = kilobytes; }
+    void showMemoryFigures(const MemoryFigures& figures) override { m_page.memory = figures; }
+
+  private:
+    void drawProgress();
+    void clearProgress();
+
+    bool m_answerYes;
+    bool m_showProgress;
+    bool m_declined = false;
+    DevicePage m_page;
+    QString m_task, m_state, m_label;
+    bool m_progressShown = false;
+    int m_value = -1;
+    int m_maximum = 0;
+    bool m_lineDrawn = false;
+};
+
+// A message as the message box shows it, with line breaks for the console.
+QString ConsoleText(const QString& text);
+
+}  // namespace pravik::cli

@@ -1,0 +1,227 @@
+// pravikctl: the device commands of the program from the command line, for
+// scripts and service work.
+//
+//   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes]
+//             identify | read | clock | lock | erase
+//
+// Each command runs the same task as the program's button: the same requests
+// on the wire, the same messages (on standard error), the same questions
+// (answered Yes only with --yes; otherwise the command stops, as when the
+// user says No). The exit status is 0 on success, 1 when the task failed or
+// a question stopped it, 2 for a bad command line.
+#include "configuration_text.h"
+#include "console_operator.h"
+
+#include "device_operations.h"
+#include "register_link.h"
+#include "translate.h"
+
+#include <pravik/port_list.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace pravik;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr int Speeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+void out(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void usageError(const QString& message)
+{
+    std::fprintf(stderr, "pravikctl: %s\n", message.toLocal8Bit().constData());
+    std::exit(ExitUsage);
+}
+
+int parseInt(const QString& text, const char* what, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < low || value > high)
+        usageError(QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"")
+                       .arg(what)
+                       .arg(low)
+                       .arg(high)
+                       .arg(text));
+    return value;
+}
+
+// "COM7", "com7" or "7".
+int parsePort(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        usageError(QStringLiteral("--port takes a port such as COM7, not \"%1\"").arg(text));
+    return m.captured(1).toInt();
+}
+
+int parseSpeed(const QString& text)
+{
+    bool ok = false;
+    const int speed = text.toInt(&ok, 10);
+    for (int s : Speeds)
+        if (ok && s == speed)
+            return speed;
+    usageError(QStringLiteral("--speed takes one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, not "
+                              "\"%1\"")
+                   .arg(text));
+}
+
+// What the program would show on its device page after identification.
+QString DevicePageText(const cli::DevicePage& page, const ConfigImage& image)
+{
+    QStringList lines;
+    const auto row = [&lines](const char* label, const QString& value) {
+        lines << QStringLiteral("%1 %2").arg(QString::fromLatin1(label) + QLatin1Char(':'), -18).arg(value);
+    };
+    row("Device kind", QStringLiteral("%1  %2").arg(image.kind()).arg(cli::KindText(image.kind())));
+    row("Channels", page.channelCount ? QString::number(*page.channelCount) : QString());
+    row("Serial number", page.serialNumber);
+    row("Firmware", page.deviceVersion);
+    row("Offered firmware", page.offeredVersion.trimmed());
+    if (page.memorySize) {
+        QString memory = QStringLiteral("%1 kB").arg(*page.memorySize);
+        if (page.memory && page.memory->gaugeVisible)
+            memory += QStringLiteral(", %1 % used").arg(page.memory->gaugePosition);
+        row("Memory", memory);
+    }
+    if (page.memory) {
+        // The page shows the state only when recording has stopped or nothing
+        // is recorded; otherwise recording runs in the device's mode.
+        const MemoryFigures& m = *page.memory;
+        row("Recording", m.recordingStateVisible
+                             ? Translate(QString::fromLatin1(RecordingStateText(m.recordingState)))
+                             : QStringLiteral("running, %1")
+                                   .arg(Translate(QString::fromLatin1(
+                                       m.recordingState == rsStopsWhenFull ? "until full" : "cyclic"))));
+        const RemainingTime left = FormatRemainingTime(page.memory->remainingSeconds);
+        row("Remaining time",
+            left.number.empty() ? QString()
+                                : QStringLiteral("%1 %2").arg(QString::fromStdString(left.number),
+                                                              Translate(QString::fromStdString(left.unit))));
+    }
+    row("Features", QStringLiteral("0x%1").arg(image.features(), 4, 16, QLatin1Char('0')));
+    row("Memory erase", page.eraseEnabled ? QStringLiteral("available") : QStringLiteral("not available"));
+    row("Firmware update", page.updateEnabled ? QStringLiteral("offered") : QStringLiteral("not offered"));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+struct Command {
+    const char* help;
+    bool needsKind;  // the device must be of the kind given with --kind
+    std::function<bool(DeviceOperations&, const LinkTarget&)> run;
+    std::function<void(const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage&)> print;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pravikctl"));
+
+    const auto printPage = [](const cli::ConsoleOperator& op, const DeviceOperations&,
+                              const ConfigImage& image) { out(DevicePageText(op.page(), image)); };
+    const std::map<QString, Command> commands{
+        {QStringLiteral("identify"),
+         {"identify the device and show what its device page shows", false,
+          [](DeviceOperations& ops, const LinkTarget& t) { return ops.IdentifyTask(t, Adopt); }, printPage}},
+        {QStringLiteral("read"),
+         {"read the whole configuration and print it", false,
+          [](DeviceOperations& ops, const LinkTarget& t) { return ops.ReadDeviceTask(t); },
+          [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
+              out(cli::ConfigurationText(image));
+          }}},
+        {QStringLiteral("clock"),
+         {"set the device clock to this computer's local time", true,
+          [](DeviceOperations& ops, const LinkTarget& t) { return ops.ClockSyncTask(t); }, nullptr}},
+        {QStringLiteral("lock"),
+         {"lock register writes (unlocking is done on the device)", true,
+          [](DeviceOperations& ops, const LinkTarget& t) { return ops.LockWriteTask(t); }, nullptr}},
+        {QStringLiteral("erase"),
+         {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
+          [](DeviceOperations& ops, const LinkTarget& t) { return ops.EraseMemoryTask(t); }, nullptr}},
+    };
+
+    QString description = QStringLiteral("Device commands of Pravik over a serial port.\n\nCommands:\n");
+    for (const auto& [name, command] : commands)
+        description += QStringLiteral("  %1 %2\n").arg(name, -9).arg(QString::fromUtf8(command.help));
+    description +=
+        QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line.");
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(description);
+    cli.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Serial port (default: the first listed)."),
+                                  QStringLiteral("COMn"));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("Slave address 0-199; 0 = whatever device is connected (default 0)."),
+        QStringLiteral("A"), QStringLiteral("0"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("Line speed in bit/s (default 9600)."), QStringLiteral("B"),
+                                   QStringLiteral("9600"));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase)."),
+                                  QStringLiteral("K"));
+    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes/OK to the questions."));
+    cli.addOptions({port, address, speed, kind, yes});
+    cli.addPositionalArgument(QStringLiteral("command"),
+                              QStringLiteral("identify, read, clock, lock or erase"));
+    cli.process(app);
+
+    const QStringList positional = cli.positionalArguments();
+    if (positional.size() != 1)
+        usageError(QStringLiteral("give one command: identify, read, clock, lock or erase (see --help)"));
+    const auto found = commands.find(positional.first());
+    if (found == commands.end())
+        usageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
+    const Command& command = found->second;
+
+    LinkTarget target;
+    target.slave = parseInt(cli.value(address), "--address", 0, 199);
+    target.speed = parseSpeed(cli.value(speed));
+    if (cli.isSet(port)) {
+        target.port = parsePort(cli.value(port));
+    } else {
+        PortList ports;
+        FillPortList(ports);
+        target.port = SelectedPort(ports);
+    }
+
+    ConfigImage image;
+    if (cli.isSet(kind))
+        image.SelectKind(static_cast<DeviceKind>(parseInt(cli.value(kind), "--kind", 0, KindCount - 1)));
+    else if (command.needsKind)
+        usageError(
+            QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
+                .arg(found->first));
+
+    cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
+    RegisterLink link(op);
+    DeviceOperations ops(image, link, op);
+    const bool ok = command.run(ops, target);
+    if (ok && command.print)
+        command.print(op, ops, image);
+    return ok ? ExitOk : ExitFailed;
+}

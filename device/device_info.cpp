@@ -1,0 +1,123 @@
+#include "device_info.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pravik {
+
+namespace {
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args)
+{
+    char buf[96];
+    int n = std::snprintf(buf, sizeof buf, fmt, args...);
+    return std::string(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
+std::uint32_t swapHalves(std::uint32_t v)
+{
+    return v << 16 | v >> 16;
+}
+
+const char* yearsUnit(std::uint32_t years)
+{
+    if (years == 1)
+        return "year";
+    if (years >= 12 && years <= 14)
+        return "years";
+    // Languages with two plural forms translate "years " (for 2-4, 22-24, ...)
+    // apart from "years".
+    const std::uint32_t last = years % 10;
+    return (last >= 2 && last <= 4) ? "years " : "years";
+}
+
+}  // namespace
+
+std::string OfferedVersionText(unsigned major, unsigned minor, std::uint32_t build)
+{
+    return format("%X.%02X  ( b.%u )", major, minor, build & 0xFFFFu);
+}
+
+std::string UsbVersionText(std::uint16_t u)
+{
+    if (u == 0)
+        return {};
+    return format(", USB v%.1X.%.1X.%.2X", (u >> 12) + 1u, (u >> 8) & 0x0Fu, u & 0xFFu);
+}
+
+std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText)
+{
+    return format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText + " )";
+}
+
+std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2)
+{
+    return format("%04X P %03X", unsigned{serial1}, unsigned{serial2});
+}
+
+RemainingTime FormatRemainingTime(std::uint32_t s)
+{
+    struct Step {
+        std::uint32_t seconds;
+        const char* one;
+        const char* many;
+    };
+    // Largest unit first; months have 30 days and years 365.
+    static constexpr Step steps[] = {
+        {3600u * 24 * 30, "month", "months"},
+        {3600u * 24, "day", "days"},
+        {3600u, "hour", "hours"},
+        {60u, "min.", "min."},
+    };
+    if (std::uint32_t years = s / (3600u * 24 * 365); years > 0)
+        return {std::to_string(years), yearsUnit(years)};
+    for (const Step& step : steps) {
+        if (std::uint32_t n = s / step.seconds; n > 0)
+            return {std::to_string(n), n == 1 ? step.one : step.many};
+    }
+    if (s > 0)
+        return {std::to_string(s), "sec."};
+    return {};
+}
+
+const char* RecordingStateText(int state)
+{
+    switch (state) {
+    case rsDisabled:
+        return "Logging disabled";
+    case rsStopsWhenFull:
+        return "Logging stopped";
+    default:
+        return "cyclic";
+    }
+}
+
+MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask, std::uint16_t recordingMode,
+                                   std::uint16_t used, std::uint16_t remainingHigh, std::uint16_t remainingLow)
+{
+    MemoryFigures f;
+    f.gaugeVisible = size > 0;
+    if (f.gaugeVisible) {
+        const double percent = static_cast<double>(used) * 100.0 / size;
+        f.gaugePosition = static_cast<int>(std::clamp(percent, 0.0, 100.0));
+    }
+    const bool anyActive = activeMask != 0;
+    f.recordingState = !anyActive ? rsDisabled : (recordingMode == 0 ? rsStopsWhenFull : rsCyclic);
+    f.recordingStateVisible = f.gaugePosition == 100 || !anyActive;
+    f.remainingSeconds = std::uint32_t{remainingHigh} << 16 | remainingLow;
+    return f;
+}
+
+bool ShouldOfferUpdate(const OfferedFirmware& offered, std::uint16_t versionWord, std::uint16_t build,
+                       std::uint16_t serial1, std::uint16_t serial2)
+{
+    const std::uint32_t offeredVersion = (offered.major & 0xFFu) << 24 | (offered.minor & 0xFFu) << 16 |
+                                         (offered.build & 0xFFFFu);
+    const std::uint32_t deviceVersion = std::uint32_t{versionWord} << 16 | build;
+    const std::uint32_t serial = std::uint32_t{serial2} << 16 | serial1;
+    return offeredVersion > deviceVersion && swapHalves(offered.serialLow) <= serial &&
+           serial <= swapHalves(offered.serialHigh);
+}
+
+}  // namespace pravik

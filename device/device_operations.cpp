@@ -1,0 +1,453 @@
+#include "device_operations.h"
+
+#include "task_report.h"
+#include "translate.h"
+
+#include "model/registers.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <array>
+#include <chrono>
+
+namespace pravik {
+
+namespace {
+
+// Firmware from which identification can read the USB controller version.
+constexpr FirmwareVersion UsbControllerFirmware{0x0203, 964};
+
+constexpr const char* ClockQuestion =
+    "Reversing device clock will cause deletion of all data\r\nrecorded by device after the time set during "
+    "synchronization.\r\n\r\nDo you want to execute synchronization ?";
+constexpr const char* EraseQuestion =
+    "Memory erase should be done ONLY IN EXCEPTIONAL SITUATION!\r\n\r\nIn normal device operation (in both "
+    "mode: \"cyclic\" and \"until full\")\r\nmemory erasing IS NOT REQUIRED.\r\n\r\nWith memory erasing all "
+    "measurement result stored in memory\r\nWILL BE DELETED!\r\n\r\nErase command do not affect data "
+    "actually "
+    "downloaded\r\nwith use \"Rekora Soft\"\r\n\r\nDo you want to erase device memory ?";
+constexpr const char* EraseInstruction =
+    "To perform device memory erase:\r\n\t- run MAIN MENU of device\r\n\t- go to \"Device information\" "
+    "menu\r\n\t- press \"OK\" button located below\r\n\r\nTo cancel memory erase press \"CANCEL\" button";
+constexpr const char* EraseDoneNotice = "Device memory erased.\r\nAfter automatic restart\r\ndevice will be "
+                                        "ready to work.";
+
+// Heights of the progress dialog: the label only, and with the bar.
+constexpr int DialogLabelOnly = 70;
+constexpr int DialogWithBar = 92;
+
+bool AtLeast(FirmwareVersion v, FirmwareVersion need)
+{
+    return VersionAtLeast(v, need.word >> 8, need.word & 0xFF, need.build);
+}
+
+QString Tr(const char* id)
+{
+    return Translate(QString::fromLatin1(id));
+}
+
+std::int64_t SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+DeviceCode DeviceCodeFor(std::uint8_t identificationByte, FirmwareVersion version)
+{
+    return static_cast<DeviceCode>(identificationByte +
+                                   (VersionAtLeast(version, 3, 0x00, 978) ? 0x200 : 0x100));
+}
+
+std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind)
+{
+    return std::nullopt;
+}
+
+DeviceOperations::DeviceOperations(ConfigImage& image, RegisterLink& link, Operator& op)
+    : m_image(image), m_link(link), m_op(op), m_ticks(SteadyMilliseconds),
+      m_now([] { return QDateTime::currentDateTime(); })
+{
+}
+
+// ---- Task frames --------------------------------------------------------
+
+bool DeviceOperations::openLink(const LinkTarget& target)
+{
+    m_link.OpenLink(target.port, target.speed);
+    return m_link.IsOpen();
+}
+
+bool DeviceOperations::runTask(const LinkTarget& target, int kind, std::optional<DeviceView::Button> button,
+                               const std::function<bool(int)>& work)
+{
+    if (!openLink(target))
+        return false;
+    if (button)
+        m_op.setButtonEnabled(*button, false);
+    m_op.setProgressLabel(Tr("Device identification..."));
+    m_op.setProgressVisible(true);
+
+    const bool ok = work(target.slave);
+    ReportTask(m_op, kind, ok ? tsDone : tsError);
+
+    m_op.setProgressVisible(false);
+    m_link.CloseLink();
+    if (button)
+        m_op.setButtonEnabled(*button, true);
+    return ok;
+}
+
+bool DeviceOperations::ReadDeviceTask(const LinkTarget& target)
+{
+    return runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
+                   [this](int s) { return ReadDevice(s); });
+}
+
+bool DeviceOperations::WriteDeviceTask(const LinkTarget& target)
+{
+    m_op.applyEditor();
+    return runTask(target, tkWriteDevice, DeviceView::Button::ZapisYXP,
+                   [this](int s) { return WriteDevice(s); });
+}
+
+bool DeviceOperations::ClockSyncTask(const LinkTarget& target)
+{
+    if (m_op.ask(Tr(ClockQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
+                 Operator::Answer::No) == Operator::Answer::No)
+        return false;
+    return runTask(target, tkClockSync, std::nullopt, [this](int s) { return SynchroniseClock(s); });
+}
+
+bool DeviceOperations::LockWriteTask(const LinkTarget& target)
+{
+    return runTask(target, tkLockWrite, std::nullopt, [this](int s) { return LockWrite(s); });
+}
+
+bool DeviceOperations::IdentifyTask(const LinkTarget& target, IdentifyMode mode)
+{
+    return runTask(target, tkIdentify, std::nullopt, [this, mode](int s) { return Identify(s, mode); });
+}
+
+bool DeviceOperations::EraseMemoryTask(const LinkTarget& target)
+{
+    if (m_op.ask(Tr(EraseQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
+                 Operator::Answer::No) == Operator::Answer::No)
+        return false;
+    if (m_op.ask(Tr(EraseInstruction), Operator::Buttons::OkCancel, Operator::Icon::Warning,
+                 Operator::Answer::Cancel) == Operator::Answer::Cancel)
+        return false;
+    if (!openLink(target))
+        return false;
+
+    m_op.setButtonEnabled(DeviceView::Button::Kasuj, false);
+    m_op.setProgressHeight(DialogWithBar);
+    m_op.setProgressValue(0);
+    m_op.setProgressRange(100);
+    m_op.setCancelEnabled(false);
+    m_op.setProgressLabel(Tr("Device identification..."));
+    m_op.setProgressVisible(true);
+    m_op.setCommandsEnabled(false);
+    m_op.raiseProgress();
+
+    const bool ok = EraseMemory(target.slave);
+    if (ok) {
+        ReportTask(m_op, tkEraseMemory, tsDone);
+        m_op.memoryErased();
+        m_op.ask(Tr(EraseDoneNotice), Operator::Buttons::Ok, Operator::Icon::Warning, Operator::Answer::Ok);
+    } else {
+        ReportTask(m_op, tkEraseMemory, tsError);
+    }
+
+    m_link.CloseLink();
+    m_op.setProgressHeight(DialogLabelOnly);
+    m_op.setProgressVisible(false);
+    m_op.setButtonEnabled(DeviceView::Button::Kasuj, true);
+    m_op.setCommandsEnabled(true);
+    return ok;
+}
+
+// ---- Identification -----------------------------------------------------
+
+bool DeviceOperations::read(std::uint16_t address, std::uint16_t start, std::uint16_t count,
+                            std::uint16_t* words)
+{
+    return m_link.CheckLinkResult(m_link.ReadRegisters(address, start, count, words));
+}
+
+void DeviceOperations::showOfferedVersion()
+{
+    if (const std::optional<OfferedFirmware> offered = m_offerLookup(m_image.kind())) {
+        m_offered = *offered;
+        m_op.showOfferedVersion(
+            QString::fromStdString(OfferedVersionText(offered->major, offered->minor, offered->build)));
+    } else {
+        m_op.showOfferedVersion(Tr(" not exist"));
+    }
+}
+
+bool DeviceOperations::Identify(int slave, IdentifyMode mode)
+{
+    m_op.clearDeviceInfo();
+    ReportTask(m_op, tkIdentify, tsRunning);
+    const std::uint16_t a = WireAddress(slave);
+    Identification& id = m_identification;
+    id = Identification{};
+    m_offered = OfferedFirmware{};
+
+    showOfferedVersion();
+
+    std::uint16_t word = 0;
+    if (!read(a, RegIdentification, 1, &word))
+        return false;
+    id.identificationByte = static_cast<std::uint8_t>(word & 0xFF);
+    if (!IsValidIdentificationByte(id.identificationByte)) {
+        ShowError(m_op, eiUnknownDevice);
+        return false;
+    }
+
+    std::array<std::uint16_t, 6> info{};
+    const auto readVersion = [&](std::uint16_t count) {
+        if (!read(a, RegFirmwareVersion, count, info.data()))
+            return false;
+        id.version = FirmwareVersion{info[0], info[1]};
+        return true;
+    };
+    if (!readVersion(2))
+        return false;
+    id.code = DeviceCodeFor(id.identificationByte, id.version);
+
+    if (mode == Adopt) {
+        if (id.code != DeviceCodeOf(m_image.kind())) {
+            m_image.SelectKind(KindFromDeviceCode(id.code));
+            m_op.kindSelected(m_image.kind());
+        }
+    } else {
+        const bool updating = m_updateMode != 0 && m_updateMode != 255;
+        const DeviceKind expected = updating ? m_updateKind : m_image.kind();
+        if (id.code != DeviceCodeOf(expected)) {
+            ShowError(m_op, eiUnknownDevice);
+            if (!updating)
+                return false;
+        }
+    }
+
+    m_op.setKindList(m_image.kind());
+    showOfferedVersion();
+
+    std::uint16_t recordingMode = 0;
+    if (!read(a, RegRecordingMode, 1, &recordingMode))
+        return false;
+    id.stopWhenFull = recordingMode == 0;
+
+    if (!readVersion(2))
+        return false;
+
+    if (AtLeast(id.version, UsbControllerFirmware)) {
+        std::uint16_t usb = 0;
+        if (!read(a, RegUsbControllerVersion, 1, &usb))
+            return false;
+        id.usbVersion = usb;
+        m_op.usbControllerRead(usb);
+    }
+
+    if (!readVersion(6))
+        return false;
+    id.serial1 = info[2];
+    id.serial2 = info[3];
+    id.memorySize = info[5];
+    m_op.showDeviceVersion(QString::fromStdString(DeviceVersionText(
+                               id.version.word, id.version.build, UsbVersionText(id.usbVersion.value_or(0)))),
+                           QString::fromStdString(SerialNumberText(id.serial1, id.serial2)));
+
+    const FirmwareFeatures features = FeaturesOf(id.version);
+    m_image.setFeatures(features);
+    if (VersionAtLeast(id.version, 1, 0x21, 948))
+        m_op.setButtonEnabled(DeviceView::Button::Kasuj, true);
+    if (ShouldOfferUpdate(m_offered, id.version.word, id.version.build, id.serial1, id.serial2))
+        m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, true);
+    m_op.setDeviceLanguageList(HasFeature(features, FeatLanguageSelect),
+                               !HasFeature(features, FeatLanguageRead));
+
+    const int reported = info[4] & 0xFF;
+    id.channelCount = reported == 0 || reported > MaxChannels ? MaxChannels : reported;
+    m_image.setChannelCount(id.channelCount);
+    m_op.showChannelCount(id.channelCount);
+    m_op.showMemorySize(id.memorySize);
+
+    std::uint16_t active = 0;
+    if (!read(a, RegActiveChannels, 1, &active))
+        return false;
+    std::array<std::uint16_t, 3> memory{};
+    if (!read(a, RegMemoryUsed, 3, memory.data()))
+        return false;
+    const auto channelBits = static_cast<std::uint16_t>((1u << id.channelCount) - 1);
+    id.memory = ComputeMemoryFigures(id.memorySize, active & channelBits, recordingMode, memory[0], memory[1],
+                                     memory[2]);
+    m_op.showMemoryFigures(id.memory);
+    return true;
+}
+
+// ---- Configuration, clock, lock -----------------------------------------
+
+bool DeviceOperations::CheckWritePermission(int slave)
+{
+    std::uint16_t permission = 0;
+    if (!read(WireAddress(slave), RegWritePermission, 1, &permission))
+        return false;
+    if (permission == 0) {
+        m_op.setProgressVisible(false);
+        ShowError(m_op, eiWriteLocked);
+        return false;
+    }
+    return true;
+}
+
+bool DeviceOperations::identifyForWriting(int slave)
+{
+    return Identify(slave, Verify) && CheckWritePermission(slave);
+}
+
+void DeviceOperations::setStep(int kind, const char* text)
+{
+    ReportTask(m_op, kind, tsRunning);
+    m_op.setProgressLabel(Tr(text) + QStringLiteral("..."));
+}
+
+bool DeviceOperations::ReadDevice(int slave)
+{
+    if (!Identify(slave, Adopt))
+        return false;
+    setStep(tkReadDevice, "Device registers reading");
+    const bool ok = ReadConfiguration(m_image, m_link, WireAddress(slave), m_readHook);
+    m_op.inputTypeChanged();
+    return ok;
+}
+
+bool DeviceOperations::WriteDevice(int slave)
+{
+    if (!identifyForWriting(slave))
+        return false;
+    setStep(tkWriteDevice, "Device registers writing");
+    return WriteConfiguration(m_image, m_link, WireAddress(slave));
+}
+
+bool DeviceOperations::SynchroniseClock(int slave)
+{
+    const std::uint16_t a = WireAddress(slave);
+    if (!identifyForWriting(a))
+        return false;
+    setStep(tkClockSync, "Clock synchronization");
+
+    // Date and time are taken separately, right before each is written.
+    const QDate date = m_now().date();
+    const std::array<std::uint16_t, 3> dateWords{static_cast<std::uint16_t>(date.year()),
+                                                 static_cast<std::uint16_t>(date.month()),
+                                                 static_cast<std::uint16_t>(date.day())};
+    if (!m_link.CheckLinkResult(m_link.WriteRegisters(a, RegDate, 3, dateWords.data())))
+        return false;
+    if (!m_link.CheckLinkResult(m_link.WriteRegister(a, RegClockCommand, 2)))
+        return false;
+    const QTime time = m_now().time();
+    const std::array<std::uint16_t, 4> timeWords{static_cast<std::uint16_t>(time.hour()),
+                                                 static_cast<std::uint16_t>(time.minute()),
+                                                 static_cast<std::uint16_t>(time.second()), 1};
+    return m_link.CheckLinkResult(m_link.WriteRegisters(a, RegTime, 4, timeWords.data()));
+}
+
+bool DeviceOperations::LockWrite(int slave)
+{
+    const std::uint16_t a = WireAddress(slave);
+    if (!identifyForWriting(a))
+        return false;
+    setStep(tkLockWrite, "Setting of Lock write to registers ");
+    return m_link.CheckLinkResult(m_link.WriteRegister(a, RegWritePermission, 0));
+}
+
+// ---- Memory erase -------------------------------------------------------
+
+LinkResult DeviceOperations::WriteServiceKey(int slave, std::uint16_t key)
+{
+    const std::array<std::uint16_t, 3> words{ServiceKey1, key, ServiceKeyMark};
+    return m_link.WriteRegisters(WireAddress(slave), RegServiceCommand, 3, words.data());
+}
+
+LinkResult DeviceOperations::WriteServiceCommand(int slave, std::uint16_t command)
+{
+    const std::array<std::uint16_t, 3> words{m_identification.serial1, m_identification.serial2, command};
+    return m_link.WriteRegisters(WireAddress(slave), RegServiceCommand, 3, words.data());
+}
+
+bool DeviceOperations::EraseMemory(int slave)
+{
+    const std::uint16_t a = WireAddress(slave);
+    if (!Identify(a, Verify)) {
+        ReportTask(m_op, tkEraseMemory, tsRunning);
+        m_link.CloseLink();
+        return false;
+    }
+    ReportTask(m_op, tkEraseMemory, tsRunning);
+
+    // The device answers the command whether or not it takes it; the status
+    // register says whether it did.
+    WriteServiceKey(a, EraseKey);
+    WriteServiceCommand(a, EraseCommand);
+    std::uint16_t status = 0;
+    if (!read(a, RegServiceStatus, 1, &status))
+        return false;
+    if (status != EraseAccepted) {
+        ShowError(m_op, eiEraseNotReady);
+        return false;
+    }
+
+    m_op.setProgressLabel(Tr("Device data erasing..."));
+    const std::int64_t start = m_ticks();
+    for (;;) {
+        if (!m_link.CheckLinkResult(m_link.WriteRegister(a, RegServiceStatus, EraseCommand)))
+            return false;
+        if (!read(a, RegServiceStatus, 1, &status))
+            return false;
+        if ((status & EraseRunningBit) == 0) {
+            ShowError(m_op, eiEraseNotReady);
+            return false;
+        }
+        m_op.setProgressValue(status & 0x7F);
+        const bool done = (status & 0xFF) == EraseFinished;
+        const bool timedOut = m_ticks() - start > m_eraseLimitMs;
+        m_op.processEvents();
+        if (timedOut) {
+            ShowError(m_op, eiEraseTimeout);
+            return false;
+        }
+        if (done) {
+            m_link.CloseLink();
+            return true;
+        }
+    }
+}
+
+bool DeviceOperations::RequestErase(const LinkTarget& target)
+{
+    const std::uint16_t a = WireAddress(target.slave);
+    if (m_op.ask(Tr(EraseInstruction), Operator::Buttons::OkCancel, Operator::Icon::Warning,
+                 Operator::Answer::Cancel) == Operator::Answer::Cancel)
+        return false;
+    if (!openLink(target))
+        return false;
+    if (!Identify(a, Verify)) {
+        ReportTask(m_op, tkEraseMemory, tsRunning);
+        m_link.CloseLink();
+        return false;
+    }
+    ReportTask(m_op, tkEraseMemory, tsRunning);
+    if (!m_link.CheckLinkResult(WriteServiceKey(a, EraseKey)))
+        return false;
+    if (!m_link.CheckLinkResult(WriteServiceCommand(a, EraseCommand)))
+        return false;
+    m_link.CloseLink();
+    return true;
+}
+
+}  // namespace pravik

@@ -1,0 +1,161 @@
+// The commands that talk to a device: identification (which every other
+// command runs first), reading and writing the whole configuration, setting
+// the device clock, locking register writes, erasing the logger memory, and
+// the erase request of the firmware update.
+//
+// Each command runs one task to its end on the calling thread: it opens the
+// register link, shows the progress dialog, identifies the device, does its
+// work, reports DONE or ERROR in the status bar, hides the dialog and closes
+// the link, whatever the outcome. Everything the user sees or answers goes
+// through the Operator; the configuration lives in the ConfigImage.
+#pragma once
+
+#include "device_info.h"
+#include "operator.h"
+#include "register_link.h"
+
+#include "model/config_image.h"
+#include "model/register_map.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace pravik {
+
+// Adopt switches the program to the device's kind; Verify (also code 2)
+// requires the device to be of the expected kind.
+enum IdentifyMode : int { Verify = 0, Adopt = 1, VerifyUpdate = 2 };
+
+// Where a task talks to: port COM<port> at speed bit/s, slave address 0 to
+// 199 as entered (0 goes on the wire as 255).
+struct LinkTarget {
+    int port = -1;
+    int speed = 9600;
+    int slave = 1;
+};
+
+// The address a transfer goes to: 0 means "whatever device is connected",
+// which the devices answer at 255.
+constexpr std::uint16_t WireAddress(int slave)
+{
+    return static_cast<std::uint16_t>(slave == 0 ? 255 : slave);
+}
+
+// DeviceCode: the identification byte plus 0x100, or plus 0x200 from
+// firmware 3.00 build 978 on.
+DeviceCode DeviceCodeFor(std::uint8_t identificationByte, FirmwareVersion version);
+
+// Service command register: a key write, then the serial number and the
+// command, three words each.
+inline constexpr std::uint16_t ServiceKey1 = 0x4D36;
+inline constexpr std::uint16_t EraseKey = 0x6A6A;
+inline constexpr std::uint16_t BootloaderKey = 0x9696;
+inline constexpr std::uint16_t ServiceKeyMark = 0x8000;
+inline constexpr std::uint16_t EraseCommand = 0x4000;
+inline constexpr std::uint16_t BootloaderCommand = 0x0200;
+// Service status register during an erase: bit 7 set while erasing, the low
+// seven bits the percent done; 0x80 + 100 when finished.
+inline constexpr std::uint16_t EraseAccepted = 1;
+inline constexpr std::uint16_t EraseRunningBit = 0x80;
+inline constexpr std::uint16_t EraseFinished = 0xE4;
+
+inline constexpr std::int64_t DefaultEraseLimitMs = 120000;
+
+// What the last identification learned about the device.
+struct Identification {
+    std::uint8_t identificationByte = 0;
+    DeviceCode code = 0;
+    FirmwareVersion version;
+    std::uint16_t serial1 = 0;  // register 42
+    std::uint16_t serial2 = 0;  // register 43
+    int channelCount = 0;
+    std::uint16_t memorySize = 0;             // register 45, kB
+    bool stopWhenFull = false;                // register 51 was 0
+    std::optional<std::uint16_t> usbVersion;  // register 0xFFF8, when the firmware has it
+    MemoryFigures memory;
+};
+
+// The firmware image the program can install for a kind; none until the
+// image store is there.
+using OfferedFirmwareLookup = std::function<std::optional<OfferedFirmware>(DeviceKind kind)>;
+std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind kind);
+
+class DeviceOperations {
+  public:
+    DeviceOperations(ConfigImage& image, RegisterLink& link, Operator& op);
+
+    // ---- The buttons: whole tasks, link opened and closed here ----------
+    bool ReadDeviceTask(const LinkTarget& target);   // OdczytYXP
+    bool WriteDeviceTask(const LinkTarget& target);  // ZapisYXP
+    bool ClockSyncTask(const LinkTarget& target);    // Synchro
+    bool LockWriteTask(const LinkTarget& target);    // Blokada
+    bool EraseMemoryTask(const LinkTarget& target);  // Kasuj
+    // Identification alone, as a task of its own (the command-line tool).
+    bool IdentifyTask(const LinkTarget& target, IdentifyMode mode);
+
+    // ---- Operations on an open link; slave as entered -------------------
+    bool Identify(int slave, IdentifyMode mode);
+    bool CheckWritePermission(int slave);
+    bool ReadDevice(int slave);
+    bool WriteDevice(int slave);
+    bool SynchroniseClock(int slave);
+    bool LockWrite(int slave);
+    bool EraseMemory(int slave);
+    // Asks, opens the link, identifies and sends the erase command without
+    // waiting for it; used before a firmware update. On failures after the
+    // identification the link is left open for the caller.
+    bool RequestErase(const LinkTarget& target);
+    // The two writes of a service command, each result as the link gave it.
+    LinkResult WriteServiceKey(int slave, std::uint16_t key);
+    LinkResult WriteServiceCommand(int slave, std::uint16_t command);
+
+    const Identification& identification() const { return m_identification; }
+
+    // Firmware-update start mode and the kind it fixes (0 none, 1 to 22 a
+    // kind, 255 any); identification in Verify mode goes by them.
+    void setUpdateMode(int mode, DeviceKind kind)
+    {
+        m_updateMode = mode;
+        m_updateKind = kind;
+    }
+    int updateMode() const { return m_updateMode; }
+    DeviceKind updateKind() const { return m_updateKind; }
+
+    // The window's part of a configuration read (may be null).
+    void setReadHook(ConfigurationReadHook* hook) { m_readHook = hook; }
+    void setOfferedFirmwareLookup(OfferedFirmwareLookup lookup) { m_offerLookup = std::move(lookup); }
+    // The millisecond tick count and the erase time limit; tests shorten them.
+    void setTickSource(std::function<std::int64_t()> ticks) { m_ticks = std::move(ticks); }
+    void setEraseLimit(std::int64_t milliseconds) { m_eraseLimitMs = milliseconds; }
+    // Local date and time, read afresh for the date and again for the time.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+  private:
+    // The frame around read, write, clock and lock: open, dialog, work,
+    // report, dialog hidden, link closed. button is disabled meanwhile.
+    bool runTask(const LinkTarget& target, int kind, std::optional<DeviceView::Button> button,
+                 const std::function<bool(int)>& work);
+    bool openLink(const LinkTarget& target);
+    void showOfferedVersion();
+    void setStep(int kind, const char* text);
+    bool read(std::uint16_t address, std::uint16_t start, std::uint16_t count, std::uint16_t* words);
+    bool identifyForWriting(int slave);
+
+    ConfigImage& m_image;
+    RegisterLink& m_link;
+    Operator& m_op;
+    Identification m_identification;
+    OfferedFirmware m_offered;  // last successful lookup of this identification
+    int m_updateMode = 0;
+    DeviceKind m_updateKind = 0;
+    ConfigurationReadHook* m_readHook = nullptr;
+    OfferedFirmwareLookup m_offerLookup = NoOfferedFirmware;
+    std::function<std::int64_t()> m_ticks;
+    std::int64_t m_eraseLimitMs = DefaultEraseLimitMs;
+    std::function<QDateTime()> m_now;
+};
+
+}  // namespace pravik

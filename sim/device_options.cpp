@@ -1,0 +1,92 @@
+#include "device_options.h"
+
+#include <QStringList>
+
+namespace sim {
+
+namespace {
+
+QCommandLineOption valued(const char* name, const char* help, const char* value)
+{
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
+                              QString::fromLatin1(value));
+}
+
+// Decimal, or hexadecimal with 0x.
+bool parse(const QString& text, long long low, long long high, long long* value)
+{
+    bool ok = false;
+    *value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                       : text.toLongLong(&ok, 10);
+    return ok && *value >= low && *value <= high;
+}
+
+}  // namespace
+
+DeviceOptions::DeviceOptions(QCommandLineParser& parser)
+    : m_serial(valued("serial", "Serial number words (registers 42 and 43), hexadecimal (default 1234:5678).",
+                      "HHHH:HHHH")),
+      m_channels(valued("channels", "Register 44 as reported (default: the kind's channel count).", "word")),
+      m_memory(valued("memory", "Memory size in kB, register 45 (default 4096).", "kB")),
+      m_used(valued("used", "Memory used, register 56 (default 1024).", "n")),
+      m_remaining(valued("remaining", "Remaining recording time in seconds (default 117888).", "s")),
+      m_usb(valued("usb", "USB controller version word at 0xFFF8 (default 0x0105; 0 none).", "word")),
+      m_inMenu(QStringLiteral("in-menu"),
+               QStringLiteral("The device stands in its \"Device information\" menu and accepts an erase.")),
+      m_eraseStep(valued("erase-step", "Erase progress in percent per status poll (default 10).", "percent")),
+      m_notReadyAt(
+          valued("erase-not-ready-at", "The erase breaks off when it reaches this percent.", "percent")),
+      m_stallAt(valued("erase-stall-at", "The erase stops advancing at this percent.", "percent")),
+      m_requestLog(valued("request-log", "Append one line per request heard to FILE.", "FILE"))
+{
+    parser.addOptions({m_serial, m_channels, m_memory, m_used, m_remaining, m_usb, m_inMenu, m_eraseStep,
+                       m_notReadyAt, m_stallAt, m_requestLog});
+}
+
+void DeviceOptions::apply(const QCommandLineParser& parser, DeviceProfile& profile, ModbusOptions& modbus,
+                          const std::function<void(const QString&)>& fail) const
+{
+    const auto number = [&](const QCommandLineOption& option, long long low, long long high) {
+        long long value = 0;
+        const QString text = parser.value(option);
+        if (!parse(text, low, high, &value))
+            fail(QStringLiteral("--%1 takes a number from %2 to %3, not \"%4\"")
+                     .arg(option.names().first())
+                     .arg(low)
+                     .arg(high)
+                     .arg(text));
+        return value;
+    };
+    if (parser.isSet(m_serial)) {
+        const QStringList parts = parser.value(m_serial).split(QLatin1Char(':'));
+        bool ok1 = false, ok2 = false;
+        const uint s1 = parts.size() == 2 ? parts[0].toUInt(&ok1, 16) : 0;
+        const uint s2 = parts.size() == 2 ? parts[1].toUInt(&ok2, 16) : 0;
+        if (!ok1 || !ok2 || s1 > 0xFFFF || s2 > 0xFFFF)
+            fail(QStringLiteral("--serial takes two hexadecimal words HHHH:HHHH, not \"%1\"")
+                     .arg(parser.value(m_serial)));
+        profile.serial1 = std::uint16_t(s1);
+        profile.serial2 = std::uint16_t(s2);
+    }
+    if (parser.isSet(m_channels))
+        profile.channelsWord = int(number(m_channels, 0, 0xFFFF));
+    if (parser.isSet(m_memory))
+        profile.memoryKb = std::uint16_t(number(m_memory, 0, 0xFFFF));
+    if (parser.isSet(m_used))
+        profile.memoryUsed = std::uint16_t(number(m_used, 0, 0xFFFF));
+    if (parser.isSet(m_remaining))
+        profile.remainingSeconds = std::uint32_t(number(m_remaining, 0, 0xFFFFFFFFLL));
+    if (parser.isSet(m_usb))
+        profile.usbVersion = std::uint16_t(number(m_usb, 0, 0xFFFF));
+    modbus.erase.inMenu = parser.isSet(m_inMenu);
+    if (parser.isSet(m_eraseStep))
+        modbus.erase.step = int(number(m_eraseStep, 1, 100));
+    if (parser.isSet(m_notReadyAt))
+        modbus.erase.notReadyAt = int(number(m_notReadyAt, 0, 100));
+    if (parser.isSet(m_stallAt))
+        modbus.erase.stallAt = int(number(m_stallAt, 0, 100));
+    if (parser.isSet(m_requestLog))
+        modbus.requestLog = parser.value(m_requestLog);
+}
+
+}  // namespace sim

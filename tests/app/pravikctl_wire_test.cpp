@@ -1,0 +1,142 @@
+// pravikctl as a script would run it, against the virtual device.
+#include "wire_peer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int kPort = 12;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class Pravikctl : public ::testing::Test {
+  protected:
+    PortsFolder ports;
+    QTemporaryDir logDir;
+    std::unique_ptr<SimPeer> sim;
+
+    QString logPath() const { return logDir.filePath(QStringLiteral("requests.log")); }
+
+    void startSim(const QStringList& args)
+    {
+        sim =
+            std::make_unique<SimPeer>(ports, kPort,
+                                      args + QStringList{QStringLiteral("--speed"), QStringLiteral("115200"),
+                                                         QStringLiteral("--request-log"), logPath()});
+        ASSERT_TRUE(sim->ready());
+    }
+    Outcome run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(PRAVIKCTL_PROGRAM),
+                QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
+                            QStringLiteral("--speed"), QStringLiteral("115200")} +
+                    args);
+        p.waitForFinished(30000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromLocal8Bit(p.readAllStandardOutput()),
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    int requestsHeard()
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    }
+};
+
+TEST_F(Pravikctl, IdentifyPrintsTheDevicePage)
+{
+    startSim({QStringLiteral("--kind"), QStringLiteral("7"), QStringLiteral("--version"),
+              QStringLiteral("3.10"), QStringLiteral("--build"), QStringLiteral("990"),
+              QStringLiteral("--serial"), QStringLiteral("BEEF:123"), QStringLiteral("--memory"),
+              QStringLiteral("1000"), QStringLiteral("--used"), QStringLiteral("1000"),
+              QStringLiteral("--remaining"), QStringLiteral("172800")});
+    const Outcome r = run({QStringLiteral("identify")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    for (const char* line :
+         {"Device kind:       7  Data Logger  RTD + 2·ER\n", "Channels:          8\n",
+          "Serial number:     BEEF P 123\n", "Firmware:          3.10  ( b.990, USB v1.1.05 )\n",
+          "Memory:            1000 kB, 100 % used\n", "Recording:         Logging stopped\n",
+          "Remaining time:    2 days\n", "Features:          0x0017\n"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(line))) << line << "\n" << r.out.toStdString();
+}
+
+TEST_F(Pravikctl, ReadPrintsTheConfiguration)
+{
+    startSim({QStringLiteral("--kind"), QStringLiteral("2"), QStringLiteral("--version"),
+              QStringLiteral("2.10"), QStringLiteral("--build"), QStringLiteral("970")});
+    const Outcome r = run({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("read")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Device kind 2: ")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Channel 5\n  input type:            0-30 V\n")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Output 1")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Channel 6")));
+}
+
+TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
+{
+    startSim({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--in-menu")});
+    // Without --yes the question counts as No: nothing reaches the device.
+    Outcome r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("clock")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Do you want to execute synchronization ?\n-> No")));
+    EXPECT_EQ(requestsHeard(), 0);
+
+    r = run(
+        {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--yes"), QStringLiteral("erase")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.endsWith(QStringLiteral("Device memory erased.\nAfter automatic restart\ndevice will be ready "
+                                      "to work.\n")));
+
+    // The device is of another kind: the program's message, exit 1.
+    r = run({QStringLiteral("--kind"), QStringLiteral("6"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Unknown device\n"));
+
+    r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Write to registers is locked !\n")));
+}
+
+TEST_F(Pravikctl, BadCommandLinesExitWithTwo)
+{
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--speed"), QStringLiteral("9601"), QStringLiteral("read")},
+          QStringList{QStringLiteral("--address"), QStringLiteral("200"), QStringLiteral("read")},
+          QStringList{QStringLiteral("erase")}, QStringList{QStringLiteral("format")}, QStringList{}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: "))) << r.err.toStdString();
+    }
+}
+
+TEST_F(Pravikctl, APortThatDoesNotOpenIsReported)
+{
+    const Outcome r = run({QStringLiteral("identify")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Cannot open COM port%1").arg(kPort))) << r.err.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
