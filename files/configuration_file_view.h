@@ -1,7 +1,8 @@
-// What the main window shows or does while a configuration file is saved or
-// loaded. The file operations call these at the moments the window must
-// follow; the main window fills them in, tests record them. Every call has a
-// default that does nothing to the window.
+// What the main window does for a configuration-file load beyond what every
+// device task shows through the operator (kind list, channel count, device
+// page, device language list, the editor's pending edits). The main window
+// fills these in, tests record them; every call has a default that does
+// nothing.
 #pragma once
 
 #include "model/config_image.h"
@@ -11,23 +12,9 @@ namespace pravik {
 
 class ConfigurationFileView : public ConfigurationReadHook {
   public:
-    // Commits the pending edits of the current channel to the image, without
-    // asking.
-    virtual void ApplyEditor() {}
-    // Makes kind the selected kind and arranges the window for it. The
-    // default changes the image alone.
-    virtual void SelectKind(ConfigImage& image, DeviceKind kind) { image.SelectKind(kind); }
-    // The device list shows kind.
-    virtual void ShowKind(DeviceKind /*kind*/) {}
-    // The channel-count label shows count.
-    virtual void ShowChannelCount(int /*count*/) {}
-    // Empties the device information page.
-    virtual void ClearDevicePage() {}
     // Brings the per-channel check boxes and source lists in line with the
     // channel count and the channels' input types.
     virtual void RefreshChannelBoxes() {}
-    // The device-language selector becomes a drop-down list and is enabled.
-    virtual void EnableDeviceLanguage() {}
     // Repaints the main window at once (the task keeps the thread busy).
     virtual void Repaint() {}
     // Shows the device-wide settings of the image: recorded and averaged

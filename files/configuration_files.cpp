@@ -1,7 +1,6 @@
 #include "files/configuration_files.h"
 
 #include "files/legacy_file.h"
-#include "files/offered_version.h"
 #include "files/register_file_format.h"
 #include "files/register_list_check.h"
 
@@ -61,15 +60,25 @@ QString RefusalDetail(const RegisterListVerdict& verdict)
 }  // namespace
 
 ConfigurationFiles::ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op,
-                                       ConfigurationFileView& view, OfferedVersionLookup offeredVersion)
+                                       ConfigurationFileView& view, OfferedFirmwareLookup offered)
     : m_image(image), m_link(link), m_operator(op), m_view(view),
-      m_offeredVersion(offeredVersion ? std::move(offeredVersion) : OfferedFirmwareVersion)
+      m_offered(offered ? std::move(offered) : NoOfferedFirmware)
 {
 }
 
 FirmwareVersion ConfigurationFiles::currentVersion() const
 {
-    return m_offeredVersion(m_image.kind());
+    const std::optional<OfferedFirmware> offered = m_offered(m_image.kind());
+    if (!offered)
+        return {};
+    return {static_cast<std::uint16_t>((offered->major & 0xFF) << 8 | (offered->minor & 0xFF)),
+            static_cast<std::uint16_t>(offered->build)};
+}
+
+void ConfigurationFiles::selectKind(DeviceKind kind)
+{
+    m_image.SelectKind(kind);
+    m_operator.kindSelected(kind);
 }
 
 bool ConfigurationFiles::fail(int task, int errorId, const QString& detail)
@@ -96,12 +105,12 @@ void ConfigurationFiles::setChannelCount(int count)
     else if (count == 0 || count > MaxChannels)
         count = MaxChannels;
     m_image.setChannelCount(count);
-    m_view.ShowChannelCount(count);
+    m_operator.showChannelCount(count);
 }
 
 bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
 {
-    m_view.ApplyEditor();
+    m_operator.applyEditor();
     ReportTask(m_operator, tkSaveFile, tsRunning);
 
     // The records go to a temporary file beside the target, which replaces
@@ -126,10 +135,10 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     }
     if (written) {
         // The header already holds the channel count from before this.
-        m_view.ShowKind(m_image.kind());
+        m_operator.setKindList(m_image.kind());
         if (IsFixedLayoutKind(m_image.kind()))
             m_image.setChannelCount(KindInfo(m_image.kind()).channels);
-        m_view.ShowChannelCount(m_image.channelCount());
+        m_operator.showChannelCount(m_image.channelCount());
         written = file.commit();
     }
     if (!written)
@@ -140,7 +149,7 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
 
 bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
 {
-    m_view.ClearDevicePage();
+    m_operator.clearDeviceInfo();
     ReportTask(m_operator, tkReadFile, tsRunning);
     std::vector<RegisterEntry>& list = m_link.RegisterList();
     if (!QFileInfo::exists(path))
@@ -162,9 +171,9 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     if (fileCode != DeviceCodeOf(m_image.kind())) {
         if (!acceptOtherKind())
             return fail(tkReadFile);  // the list stays until the next load replaces it
-        m_view.SelectKind(m_image, KindFromDeviceCode(fileCode));
+        selectKind(KindFromDeviceCode(fileCode));
     }
-    m_view.ShowKind(m_image.kind());
+    m_operator.setKindList(m_image.kind());
 
     // A file without a channel count gets all channels (after the missing
     // register was reported).
@@ -172,7 +181,7 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     m_link.ReadRegisters(FILE_PSEUDO_SLAVE, RegChannelCount, 1, &channels);
     setChannelCount(channels & 0xFF);
     m_view.RefreshChannelBoxes();
-    m_view.EnableDeviceLanguage();
+    m_operator.setDeviceLanguageList(true, false);
     m_view.Repaint();
 
     if (ValidateRegisterList()) {
@@ -218,10 +227,10 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
     if (file.logger.deviceKind != m_image.kind()) {
         if (!acceptOtherKind())
             return fail(tkReadFile);
-        m_view.SelectKind(m_image, file.logger.deviceKind);
+        selectKind(file.logger.deviceKind);
     }
     ReportTask(m_operator, tkReadFile, tsDone);
-    m_view.ShowKind(m_image.kind());
+    m_operator.setKindList(m_image.kind());
 
     for (int c = 0; c < MaxChannels; ++c)
         m_image.slot(c) = file.channels[static_cast<std::size_t>(c)];

@@ -11,6 +11,7 @@
 
 #include "files/configuration_file_view.h"
 
+#include "device_operations.h"
 #include "model/config_image.h"
 #include "model/firmware_features.h"
 #include "operator.h"
@@ -18,18 +19,15 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace pravik {
-
-// The firmware version a saved file is marked with and a loaded one is
-// compared against, for the selected kind.
-using OfferedVersionLookup = std::function<FirmwareVersion(DeviceKind)>;
 
 class ConfigurationFiles {
   public:
+    // offered tells the firmware the program offers for a kind: a saved file
+    // is marked with its version and a loaded one compared against it (0.00
+    // build 0 when there is none).
     ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op, ConfigurationFileView& view,
-                       OfferedVersionLookup offeredVersion = {});
+                       OfferedFirmwareLookup offered = NoOfferedFirmware);
 
     // Writes the image as a register file. The file at path is replaced only
     // once the new one has been written completely; after a failure the
@@ -57,13 +55,15 @@ class ConfigurationFiles {
     // Channel count after a load: 5 for the five-channel kinds, else the
     // count given (0 or more than 8 meaning 8).
     void setChannelCount(int count);
+    // Makes kind the selected kind and lets the window arrange itself.
+    void selectKind(DeviceKind kind);
     FirmwareVersion currentVersion() const;
 
     ConfigImage& m_image;
     RegisterLink& m_link;
     Operator& m_operator;
     ConfigurationFileView& m_view;
-    OfferedVersionLookup m_offeredVersion;
+    OfferedFirmwareLookup m_offered;
 };
 
 }  // namespace pravik

@@ -53,7 +53,7 @@ struct Scene {
     RegisterLink link{op};
     ConfigImage image;
     ConfigurationFileView view;
-    FirmwareVersion offered;
+    std::optional<OfferedFirmware> offered;
     ConfigurationFiles files{image, link, op, view, [this](DeviceKind) { return offered; }};
 
     // Takes the two scene bytes off the input.
@@ -66,7 +66,8 @@ struct Scene {
         size -= used;
         image.SelectKind(static_cast<DeviceKind>(kind % KindCount));
         image.setFeatures(flags & 0x3F);
-        offered = (flags & 0x40) ? FirmwareVersion{0x0334, 1} : FirmwareVersion{};
+        if (flags & 0x40)
+            offered = OfferedFirmware{0x03, 0x34, 1};
         op.answer = (flags & 0x80) ? Operator::Answer::Yes : Operator::Answer::No;
     }
 
@@ -90,7 +91,8 @@ void RunRegisterFile(const std::uint8_t* data, std::size_t size)
     Scene scene(data, size);
     // The pure check on whatever the records are, header or not.
     const auto records = DecodeRegisterRecords({data, size});
-    ValidateRegisterList(records, scene.image.kind(), scene.offered);
+    const FirmwareVersion current = scene.offered ? FirmwareVersion{0x0334, 1} : FirmwareVersion{};
+    ValidateRegisterList(records, scene.image.kind(), current);
 
     scene.files.LoadConfigurationFile(WriteInput("input.dlc", data, size));
     scene.SaveAndReload();

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 
 using namespace pravik;
@@ -32,9 +33,11 @@ namespace {
 
 // What the image store would offer: firmware new enough for the kind's
 // device code.
-FirmwareVersion RealisticOffer(DeviceKind kind)
+std::optional<OfferedFirmware> RealisticOffer(DeviceKind kind)
 {
-    return DeviceCodeOf(kind) >= 0x200 ? FirmwareVersion{0x0334, 1} : FirmwareVersion{0x0150, 959};
+    if (DeviceCodeOf(kind) >= 0x200)
+        return OfferedFirmware{0x03, 0x34, 1};
+    return OfferedFirmware{0x01, 0x50, 959};
 }
 
 const QString ReadErrorPrefix = QStringLiteral("An error occur when reading file:\r\n");
@@ -46,7 +49,7 @@ class ConfigurationFilesTest : public ::testing::Test {
     RegisterLink link{op};
     ConfigImage image;
     RecordingView view{op.events};
-    OfferedVersionLookup offered = RealisticOffer;
+    OfferedFirmwareLookup offered = RealisticOffer;
     ConfigurationFiles files{image, link, op, view, [this](DeviceKind k) { return offered(k); }};
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -109,7 +112,7 @@ TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
     c2.filter = 0;
     c2.extLowBias = 5;
     c2.SetName("T2");
-    offered = [](DeviceKind) { return FirmwareVersion{0x0121, 940}; };
+    offered = [](DeviceKind) { return std::optional<OfferedFirmware>(OfferedFirmware{0x01, 0x21, 940}); };
 
     const QString p = path(QStringLiteral("fixture.dlc"));
     ASSERT_TRUE(files.SaveConfigurationFile(p));
@@ -134,9 +137,9 @@ TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
     EXPECT_EQ(op.taskPanel, QStringLiteral("Saving configuration to file"));
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
     EXPECT_TRUE(op.errors.isEmpty());
-    EXPECT_EQ(op.events.first(), QStringLiteral("view: apply editor"));
-    EXPECT_TRUE(op.events.contains(QStringLiteral("view: kind list 1")));
-    EXPECT_TRUE(op.events.contains(QStringLiteral("view: channels 2")));
+    EXPECT_EQ(op.events.first(), QStringLiteral("editor: applied"));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("kind list: 1")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 2")));
 }
 
 TEST_F(ConfigurationFilesTest, FiveChannelKindHeaderKeepsTheCountFromBeforeTheSave)
@@ -398,7 +401,7 @@ TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
         EXPECT_EQ(loaded, c.errors.isEmpty());
         EXPECT_EQ(op.errors, c.errors);
         EXPECT_EQ(op.statePanel, c.errors.isEmpty() ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
-        EXPECT_EQ(op.events.first(), QStringLiteral("view: clear device page"));
+        EXPECT_EQ(op.events.first(), QStringLiteral("page: cleared"));
         EXPECT_TRUE(link.RegisterList().empty());
     }
 }
@@ -411,7 +414,7 @@ TEST_F(ConfigurationFilesTest, RefusedByTheCheckKeepsTheNewChannelCount)
     records[4].value = 9;
     EXPECT_FALSE(load(EncodeRecords(records)));
     EXPECT_EQ(image.channelCount(), 8);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("view: channels 8")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 8")));
 }
 
 TEST_F(ConfigurationFilesTest, InputTypeAndBiasLimitsFollowTheSelectedKind)
@@ -462,7 +465,7 @@ TEST_F(ConfigurationFilesTest, FiveChannelKindLoadsFiveChannelsWhateverTheFileSa
     records[4].value = 8;
     EXPECT_TRUE(load(EncodeRecords(records)));
     EXPECT_EQ(image.channelCount(), 5);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("view: channels 5")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 5")));
 }
 
 TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
@@ -488,11 +491,11 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
     EXPECT_EQ(image.slot(0).inputType, 9);
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
     const QStringList order = {question,
-                               QStringLiteral("view: select kind 16"),
-                               QStringLiteral("view: kind list 16"),
-                               QStringLiteral("view: channels 8"),
+                               QStringLiteral("kind selected: 16"),
+                               QStringLiteral("kind list: 16"),
+                               QStringLiteral("channels: 8"),
                                QStringLiteral("view: channel boxes"),
-                               QStringLiteral("view: device language"),
+                               QStringLiteral("language list: drop-down"),
                                QStringLiteral("view: configuration read")};
     qsizetype at = -1;
     for (const QString& e : order) {
@@ -606,7 +609,7 @@ TEST_F(ConfigurationFilesTest, LegacyFileIsCopiedByteForByte)
     EXPECT_TRUE(op.errors.isEmpty());
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
     const QStringList tail = op.events.mid(op.events.size() - 4);
-    EXPECT_EQ(tail, (QStringList{QStringLiteral("view: kind list 6"), QStringLiteral("view: device settings"),
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("kind list: 6"), QStringLiteral("view: device settings"),
                                  QStringLiteral("view: channel boxes"),
                                  QStringLiteral("view: channel and snapshot")}));
 }
@@ -625,7 +628,7 @@ TEST_F(ConfigurationFilesTest, LegacyFileForAnotherKindAsksFirst)
     op.answers = {Operator::Answer::Yes};
     EXPECT_TRUE(load(LegacyBytes(19), QStringLiteral("old.yxp")));
     EXPECT_EQ(image.kind(), 19);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("view: select kind 19")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("kind selected: 19")));
     EXPECT_EQ(image.logger().deviceKind, 19);
 }
 

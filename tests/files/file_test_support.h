@@ -21,21 +21,13 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace pravik::testing {
 
+// Records the file view's calls among the operator's events, so that tests
+// see one sequence.
 class RecordingView : public ConfigurationFileView {
   public:
     explicit RecordingView(QStringList& events) : m_events(events) {}
 
-    void ApplyEditor() override { m_events << QStringLiteral("view: apply editor"); }
-    void SelectKind(ConfigImage& image, DeviceKind kind) override
-    {
-        m_events << QStringLiteral("view: select kind %1").arg(kind);
-        image.SelectKind(kind);
-    }
-    void ShowKind(DeviceKind kind) override { m_events << QStringLiteral("view: kind list %1").arg(kind); }
-    void ShowChannelCount(int count) override { m_events << QStringLiteral("view: channels %1").arg(count); }
-    void ClearDevicePage() override { m_events << QStringLiteral("view: clear device page"); }
     void RefreshChannelBoxes() override { m_events << QStringLiteral("view: channel boxes"); }
-    void EnableDeviceLanguage() override { m_events << QStringLiteral("view: device language"); }
     void ShowDeviceSettings(const ConfigImage&) override
     {
         m_events << QStringLiteral("view: device settings");
