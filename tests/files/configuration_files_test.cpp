@@ -397,12 +397,21 @@ TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         select(0);
+        image.setChannelCount(3);
+        image.slot(0).SetName("Before");
+        const ConfigImage before = image;
         const bool loaded = load(c.bytes);
         EXPECT_EQ(loaded, c.errors.isEmpty());
         EXPECT_EQ(op.errors, c.errors);
         EXPECT_EQ(op.statePanel, c.errors.isEmpty() ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
         EXPECT_EQ(op.events.first(), QStringLiteral("page: cleared"));
         EXPECT_TRUE(link.RegisterList().empty());
+        if (c.errors == QStringList{unknownFormat}) {
+            // Refused before anything was taken from the file.
+            EXPECT_EQ(image.channelCount(), 3);
+            EXPECT_EQ(std::memcmp(&image.slot(0), &before.slot(0), RecordSize), 0);
+            EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+        }
     }
 }
 
