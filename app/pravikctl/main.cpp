@@ -2,17 +2,21 @@
 // scripts and service work.
 //
 //   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes]
-//             identify | read | clock | lock | erase
+//             identify | read [--out FILE.dlc] | clock | lock | erase
+//             | write FILE | check FILE | convert LEGACY FILE.dlc
 //
 // Each command runs the same task as the program's button: the same requests
 // on the wire, the same messages (on standard error), the same questions
 // (answered Yes only with --yes; otherwise the command stops, as when the
-// user says No). The exit status is 0 on success, 1 when the task failed or
-// a question stopped it, 2 for a bad command line.
+// user says No). The file commands load and save configuration files as the
+// program's file buttons do, with the kind given by --kind (kind 0 without
+// it) as the selected kind. The exit status is 0 on success, 1 when the task
+// failed or a question stopped it, 2 for a bad command line.
 #include "configuration_text.h"
 #include "console_operator.h"
 
 #include "device_operations.h"
+#include "files/configuration_files.h"
 #include "register_link.h"
 #include "translate.h"
 
@@ -132,6 +136,16 @@ struct Command {
     std::function<void(const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage&)> print;
 };
 
+// Commands that take file names; those that also talk to a device say so.
+struct FileCommand {
+    const char* help;
+    const char* arguments;  // as the usage shows them
+    int fileCount;
+    bool needsDevice;
+    std::function<bool(ConfigurationFiles&, DeviceOperations&, const LinkTarget&, const QStringList& files)>
+        run;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,9 +176,36 @@ int main(int argc, char** argv)
           [](DeviceOperations& ops, const LinkTarget& t) { return ops.EraseMemoryTask(t); }, nullptr}},
     };
 
+    const std::map<QString, FileCommand> fileCommands{
+        {QStringLiteral("write"),
+         {"load a configuration file and write it to the device", "FILE", 1, true,
+          [](ConfigurationFiles& files, DeviceOperations& ops, const LinkTarget& t,
+             const QStringList& names) {
+              return files.OpenConfigurationFile(names[0]) && ops.WriteDeviceTask(t);
+          }}},
+        {QStringLiteral("check"),
+         {"load a configuration file (.dlc or legacy) as the program would, showing its messages", "FILE", 1,
+          false,
+          [](ConfigurationFiles& files, DeviceOperations&, const LinkTarget&, const QStringList& names) {
+              return files.OpenConfigurationFile(names[0]);
+          }}},
+        {QStringLiteral("convert"),
+         {"load a legacy configuration file and save it as a register file", "LEGACY FILE.dlc", 2, false,
+          [](ConfigurationFiles& files, DeviceOperations&, const LinkTarget&, const QStringList& names) {
+              return files.LoadLegacyFile(names[0]) && files.SaveConfigurationFile(names[1]);
+          }}},
+    };
+
     QString description = QStringLiteral("Device commands of Pravik over a serial port.\n\nCommands:\n");
     for (const auto& [name, command] : commands)
         description += QStringLiteral("  %1 %2\n").arg(name, -9).arg(QString::fromUtf8(command.help));
+    // Commands with arguments: the command line, then what it does.
+    const auto twoLines = [&description](const QString& line, const char* help) {
+        description += QStringLiteral("  %1\n            %2\n").arg(line, QString::fromUtf8(help));
+    };
+    twoLines(QStringLiteral("read --out FILE.dlc"), "read the whole configuration into a register file");
+    for (const auto& [name, command] : fileCommands)
+        twoLines(name + QLatin1Char(' ') + QString::fromLatin1(command.arguments), command.help);
     description +=
         QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line.");
 
@@ -182,28 +223,44 @@ int main(int argc, char** argv)
                                    QStringLiteral("Line speed in bit/s (default 9600)."), QStringLiteral("B"),
                                    QStringLiteral("9600"));
     const QCommandLineOption kind(QStringLiteral("kind"),
-                                  QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase)."),
+                                  QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase); "
+                                                 "the selected kind of the file commands (default 0)."),
                                   QStringLiteral("K"));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes/OK to the questions."));
-    cli.addOptions({port, address, speed, kind, yes});
-    cli.addPositionalArgument(QStringLiteral("command"),
-                              QStringLiteral("identify, read, clock, lock or erase"));
+    const QCommandLineOption outFile(
+        QStringLiteral("out"), QStringLiteral("With read: save the configuration to this register file."),
+        QStringLiteral("FILE.dlc"));
+    cli.addOptions({port, address, speed, kind, yes, outFile});
+    cli.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral(
+            "identify, read, clock, lock, erase, write FILE, check FILE or convert LEGACY FILE.dlc"));
     cli.process(app);
 
     const QStringList positional = cli.positionalArguments();
-    if (positional.size() != 1)
-        usageError(QStringLiteral("give one command: identify, read, clock, lock or erase (see --help)"));
+    if (positional.isEmpty())
+        usageError(QStringLiteral("give one command: identify, read, clock, lock, erase, write, check or "
+                                  "convert (see --help)"));
     const auto found = commands.find(positional.first());
-    if (found == commands.end())
+    const auto foundFile = fileCommands.find(positional.first());
+    if (found == commands.end() && foundFile == fileCommands.end())
         usageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
-    const Command& command = found->second;
+    const QStringList fileNames = positional.mid(1);
+    const bool isFileCommand = foundFile != fileCommands.end();
+    if (isFileCommand && fileNames.size() != foundFile->second.fileCount)
+        usageError(QStringLiteral("%1 takes %2")
+                       .arg(positional.first(), QString::fromLatin1(foundFile->second.arguments)));
+    if (!isFileCommand && !fileNames.isEmpty())
+        usageError(QStringLiteral("%1 takes no file name").arg(positional.first()));
+    if (cli.isSet(outFile) && positional.first() != QStringLiteral("read"))
+        usageError(QStringLiteral("--out goes with read only"));
 
     LinkTarget target;
     target.slave = parseInt(cli.value(address), "--address", 0, 199);
     target.speed = parseSpeed(cli.value(speed));
     if (cli.isSet(port)) {
         target.port = parsePort(cli.value(port));
-    } else {
+    } else if (!isFileCommand || foundFile->second.needsDevice) {
         PortList ports;
         FillPortList(ports);
         target.port = SelectedPort(ports);
@@ -212,7 +269,7 @@ int main(int argc, char** argv)
     ConfigImage image;
     if (cli.isSet(kind))
         image.SelectKind(static_cast<DeviceKind>(parseInt(cli.value(kind), "--kind", 0, KindCount - 1)));
-    else if (command.needsKind)
+    else if (!isFileCommand && found->second.needsKind)
         usageError(
             QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
                 .arg(found->first));
@@ -220,8 +277,16 @@ int main(int argc, char** argv)
     cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
     RegisterLink link(op);
     DeviceOperations ops(image, link, op);
-    const bool ok = command.run(ops, target);
-    if (ok && command.print)
+    ConfigurationFileView fileView;
+    ConfigurationFiles files(image, link, op, fileView);
+    if (isFileCommand)
+        return foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed;
+
+    const Command& command = found->second;
+    bool ok = command.run(ops, target);
+    if (ok && cli.isSet(outFile))
+        ok = files.SaveConfigurationFile(cli.value(outFile));
+    else if (ok && command.print)
         command.print(op, ops, image);
     else if (ok)
         out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));

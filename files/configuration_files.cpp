@@ -1,0 +1,252 @@
+#include "files/configuration_files.h"
+
+#include "files/legacy_file.h"
+#include "files/register_file_format.h"
+#include "files/register_list_check.h"
+
+#include "model/register_map.h"
+#include "model/registers.h"
+#include "task_report.h"
+#include "translate.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <span>
+
+namespace pravik {
+
+namespace {
+
+// The first maxBytes bytes of a regular file, or nothing when it cannot be
+// read. Directories, pipes and devices are refused before they are opened:
+// opening a pipe could wait for a writer forever, and a device could deliver
+// bytes without end.
+std::optional<QByteArray> ReadFileStart(const QString& path, qint64 maxBytes)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// Why a register list is refused: unknown registers on the first line, values
+// out of range on the second.
+QString RefusalDetail(const RegisterListVerdict& verdict)
+{
+    QString message;
+    if (!verdict.outOfRange.empty())
+        message = Translate(QStringLiteral("- value out of range")) + QStringLiteral(" (") +
+                  QString::fromStdString(verdict.outOfRange) + QLatin1Char(')');
+    if (!verdict.unknown.empty())
+        message = Translate(QStringLiteral("- unknown parameter")) + QStringLiteral(" (") +
+                  QString::fromStdString(verdict.unknown) + QStringLiteral(")\r\n") + message;
+    return message;
+}
+
+}  // namespace
+
+ConfigurationFiles::ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op,
+                                       ConfigurationFileView& view, OfferedFirmwareLookup offered)
+    : m_image(image), m_link(link), m_operator(op), m_view(view),
+      m_offered(offered ? std::move(offered) : NoOfferedFirmware)
+{
+}
+
+FirmwareVersion ConfigurationFiles::currentVersion() const
+{
+    const std::optional<OfferedFirmware> offered = m_offered(m_image.kind());
+    if (!offered)
+        return {};
+    return {static_cast<std::uint16_t>((offered->major & 0xFF) << 8 | (offered->minor & 0xFF)),
+            static_cast<std::uint16_t>(offered->build)};
+}
+
+void ConfigurationFiles::selectKind(DeviceKind kind)
+{
+    m_image.SelectKind(kind);
+    m_operator.kindSelected(kind);
+}
+
+bool ConfigurationFiles::fail(int task, int errorId, const QString& detail)
+{
+    ReportTask(m_operator, task, tsError);
+    if (errorId != 0)
+        ShowError(m_operator, errorId, detail);
+    return false;
+}
+
+bool ConfigurationFiles::acceptOtherKind()
+{
+    const QString question =
+        Translate(QStringLiteral("File contain data for different device type!\r\nDo you want to change the "
+                                 "device type?"));
+    return m_operator.ask(question, Operator::Buttons::YesNo, Operator::Icon::Warning,
+                          Operator::Answer::No) == Operator::Answer::Yes;
+}
+
+void ConfigurationFiles::setChannelCount(int count)
+{
+    if (IsFixedLayoutKind(m_image.kind()))
+        count = KindInfo(m_image.kind()).channels;
+    else if (count == 0 || count > MaxChannels)
+        count = MaxChannels;
+    m_image.setChannelCount(count);
+    m_operator.showChannelCount(count);
+}
+
+bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
+{
+    m_operator.applyEditor();
+    ReportTask(m_operator, tkSaveFile, tsRunning);
+
+    // The records go to a temporary file beside the target, which replaces
+    // the target only when everything was written: a failed save leaves the
+    // previous file untouched. Unbuffered, so that a short write (a full
+    // disk) shows at the record that did not fit instead of being lost in a
+    // late flush.
+    QSaveFile file(path);
+    bool written = false;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_link.SetOutputFile(&file);
+        try {
+            const DeviceKind kind = m_image.kind();
+            for (const RegisterEntry& r : HeaderRecords(kind, m_image.channelCount(), currentVersion()))
+                m_link.WriteRegister(FILE_PSEUDO_SLAVE, r.reg, r.value);
+            WriteConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE);  // fails only by OutputFileError
+            written = true;
+        } catch (const OutputFileError&) {
+            file.cancelWriting();
+        }
+        m_link.SetOutputFile(nullptr);
+    }
+    if (written) {
+        // The header already holds the channel count from before this.
+        m_operator.setKindList(m_image.kind());
+        if (IsFixedLayoutKind(m_image.kind()))
+            m_image.setChannelCount(KindInfo(m_image.kind()).channels);
+        m_operator.showChannelCount(m_image.channelCount());
+        written = file.commit();
+    }
+    if (!written)
+        return fail(tkSaveFile, eiFileSaveError, path);
+    ReportTask(m_operator, tkSaveFile, tsDone);
+    return true;
+}
+
+bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
+{
+    m_operator.clearDeviceInfo();
+    ReportTask(m_operator, tkReadFile, tsRunning);
+    std::vector<RegisterEntry>& list = m_link.RegisterList();
+    if (!QFileInfo::exists(path))
+        return fail(tkReadFile, eiFileNotFound, path);
+
+    // One record more than a file may hold is enough to refuse a longer one.
+    const auto bytes = ReadFileStart(path, (MaxRegisterRecords + 1) * RegisterRecordSize);
+    if (!bytes) {
+        list.clear();
+        return fail(tkReadFile, eiFileReadError, path);
+    }
+    list = DecodeRegisterRecords(BytesOf(*bytes));
+    if (!HeaderAccepted(list)) {
+        list.clear();
+        return fail(tkReadFile, eiUnknownFileFormat);
+    }
+
+    const DeviceCode fileCode = FileDeviceCode(list);
+    if (fileCode != DeviceCodeOf(m_image.kind())) {
+        if (!acceptOtherKind())
+            return fail(tkReadFile);  // the list stays until the next load replaces it
+        selectKind(KindFromDeviceCode(fileCode));
+    }
+    m_operator.setKindList(m_image.kind());
+
+    // A file without a channel count gets all channels (after the missing
+    // register was reported).
+    std::uint16_t channels = MaxChannels;
+    m_link.ReadRegisters(FILE_PSEUDO_SLAVE, RegChannelCount, 1, &channels);
+    setChannelCount(channels & 0xFF);
+    m_view.RefreshChannelBoxes();
+    m_operator.setDeviceLanguageList(true, false);
+    m_view.Repaint();
+
+    if (ValidateRegisterList()) {
+        list.clear();
+        return fail(tkReadFile);
+    }
+    ReadConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE, &m_view);  // missing blocks are reported, not fatal
+    list.clear();
+    ReportTask(m_operator, tkReadFile, tsDone);
+    return true;
+}
+
+bool ConfigurationFiles::ValidateRegisterList()
+{
+    const RegisterListVerdict verdict =
+        pravik::ValidateRegisterList(m_link.RegisterList(), m_image.kind(), currentVersion());
+    if (verdict.newer)
+        ShowError(m_operator, eiFileNewer);
+    if (!verdict.refused())
+        return false;
+    ShowError(m_operator, eiFileReadError, RefusalDetail(verdict));
+    return true;
+}
+
+bool ConfigurationFiles::LoadLegacyFile(const QString& path)
+{
+    ReportTask(m_operator, tkReadFile, tsRunning);
+    if (!QFileInfo::exists(path))
+        return fail(tkReadFile, eiFileNotFound, path);
+    const auto bytes = ReadFileStart(path, LegacyFileSize);
+    if (!bytes)
+        return fail(tkReadFile, eiFileReadError, path);
+    const LegacyConfiguration file = DecodeLegacyFile(BytesOf(*bytes));
+    switch (file.status) {
+    case LegacyConfiguration::Status::TooShort:
+        return fail(tkReadFile, eiFileReadError, path);
+    case LegacyConfiguration::Status::OutOfLimits:
+        return fail(tkReadFile, eiUnknownFileFormat);
+    case LegacyConfiguration::Status::Ok:
+        break;
+    }
+
+    if (file.logger.deviceKind != m_image.kind()) {
+        if (!acceptOtherKind())
+            return fail(tkReadFile);
+        selectKind(file.logger.deviceKind);
+    }
+    ReportTask(m_operator, tkReadFile, tsDone);
+    m_operator.setKindList(m_image.kind());
+
+    for (int c = 0; c < MaxChannels; ++c)
+        m_image.slot(c) = file.channels[static_cast<std::size_t>(c)];
+    m_image.logger() = file.logger;
+
+    m_view.ShowDeviceSettings(m_image);
+    m_view.RefreshChannelBoxes();
+    m_view.ShowChannelAndSnapshot();
+    return true;
+}
+
+bool ConfigurationFiles::OpenConfigurationFile(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".dlc"), Qt::CaseInsensitive))
+        return LoadConfigurationFile(path);
+    return LoadLegacyFile(path);
+}
+
+}  // namespace pravik

@@ -1,0 +1,69 @@
+// Saving a configuration to a register file and loading it back, and
+// loading the legacy record file.
+//
+// A save is the encode of a device write sent to the file pseudo-slave of
+// the register link: five header records, then one record per register
+// written. A load fills the link's register list from the file, checks it,
+// and runs the decode of a device read against it. Neither opens the serial
+// port. Every failure is reported to the operator where it happens and ends
+// the operation with the task in the error state.
+#pragma once
+
+#include "files/configuration_file_view.h"
+
+#include "device_operations.h"
+#include "model/config_image.h"
+#include "model/firmware_features.h"
+#include "operator.h"
+#include "register_link.h"
+
+#include <QString>
+
+namespace pravik {
+
+class ConfigurationFiles {
+  public:
+    // offered tells the firmware the program offers for a kind: a saved file
+    // is marked with its version and a loaded one compared against it (0.00
+    // build 0 when there is none).
+    ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op, ConfigurationFileView& view,
+                       OfferedFirmwareLookup offered = NoOfferedFirmware);
+
+    // Writes the image as a register file. The file at path is replaced only
+    // once the new one has been written completely; after a failure the
+    // previous file is as it was. True when saved.
+    bool SaveConfigurationFile(const QString& path);
+    // Loads a register file into the image. True when the file was decoded
+    // (registers missing from it are reported on the way and do not stop it).
+    bool LoadConfigurationFile(const QString& path);
+    // Loads a legacy record file into the image. True when loaded.
+    bool LoadLegacyFile(const QString& path);
+    // A name ending in ".dlc", in any case, is a register file; anything else
+    // is taken for a legacy file.
+    bool OpenConfigurationFile(const QString& path);
+
+    // Checks the loaded register list against the selected kind, shows why
+    // it is refused, and returns true when it must be refused. A file from
+    // newer firmware is announced first.
+    bool ValidateRegisterList();
+
+  private:
+    // Ends the task with the error state and, for a non-zero id, its message.
+    bool fail(int task, int errorId = 0, const QString& detail = {});
+    // Asks whether to switch to the kind the file was written for.
+    bool acceptOtherKind();
+    // Channel count after a load: 5 for the five-channel kinds, else the
+    // count given (0 or more than 8 meaning 8).
+    void setChannelCount(int count);
+    // Makes kind the selected kind and lets the window arrange itself.
+    void selectKind(DeviceKind kind);
+    FirmwareVersion currentVersion() const;
+
+    ConfigImage& m_image;
+    RegisterLink& m_link;
+    Operator& m_operator;
+    ConfigurationFileView& m_view;
+    OfferedFirmwareLookup m_offered;
+};
+
+}  // namespace pravik

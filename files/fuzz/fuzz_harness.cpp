@@ -1,0 +1,108 @@
+#include "fuzz_harness.h"
+
+#include "files/configuration_files.h"
+#include "files/register_file_format.h"
+#include "files/register_list_check.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace pravik::fuzz {
+
+namespace {
+
+// Answers every question with the scripted answer and shows nothing.
+class QuietOperator : public Operator {
+  public:
+    Answer answer = Answer::No;
+    int messages = 0;
+
+    void showError(const QString&) override { ++messages; }
+    Answer ask(const QString&, Buttons, Icon, Answer) override { return answer; }
+    void setTaskPanel(const QString&) override {}
+    void setStatePanel(const QString&) override {}
+    void setProgressLabel(const QString&) override {}
+    void setProgressVisible(bool) override {}
+    void setProgressHeight(int) override {}
+    void setProgressRange(int) override {}
+    void setProgressValue(int) override {}
+    void setCancelEnabled(bool) override {}
+    void processEvents() override {}
+};
+
+const QTemporaryDir& Folder()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+QString WriteInput(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    const QString path = Folder().filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        std::abort();
+    return path;
+}
+
+struct Scene {
+    QuietOperator op;
+    RegisterLink link{op};
+    ConfigImage image;
+    ConfigurationFileView view;
+    std::optional<OfferedFirmware> offered;
+    ConfigurationFiles files{image, link, op, view, [this](DeviceKind) { return offered; }};
+
+    // Takes the two scene bytes off the input.
+    Scene(const std::uint8_t*& data, std::size_t& size)
+    {
+        const std::uint8_t kind = size > 0 ? data[0] : 0;
+        const std::uint8_t flags = size > 1 ? data[1] : 0;
+        const std::size_t used = size < 2 ? size : 2;
+        data += used;
+        size -= used;
+        image.SelectKind(static_cast<DeviceKind>(kind % KindCount));
+        image.setFeatures(flags & 0x3F);
+        if (flags & 0x40)
+            offered = OfferedFirmware{0x03, 0x34, 1};
+        op.answer = (flags & 0x80) ? Operator::Answer::Yes : Operator::Answer::No;
+    }
+
+    // Saves what the image holds and loads it back; a save to a fresh temporary
+    // file must always work.
+    void SaveAndReload()
+    {
+        const QString path = Folder().filePath(QStringLiteral("again.dlc"));
+        if (!files.SaveConfigurationFile(path))
+            std::abort();
+        files.LoadConfigurationFile(path);
+        if (!link.RegisterList().empty() && op.answer == Operator::Answer::Yes)
+            std::abort();  // the list outlives only a load stopped at the kind question
+    }
+};
+
+}  // namespace
+
+void RunRegisterFile(const std::uint8_t* data, std::size_t size)
+{
+    Scene scene(data, size);
+    // The pure check on whatever the records are, header or not.
+    const auto records = DecodeRegisterRecords({data, size});
+    const FirmwareVersion current = scene.offered ? FirmwareVersion{0x0334, 1} : FirmwareVersion{};
+    ValidateRegisterList(records, scene.image.kind(), current);
+
+    scene.files.LoadConfigurationFile(WriteInput("input.dlc", data, size));
+    scene.SaveAndReload();
+}
+
+void RunLegacyFile(const std::uint8_t* data, std::size_t size)
+{
+    Scene scene(data, size);
+    scene.files.LoadLegacyFile(WriteInput("input.yxp", data, size));
+    scene.SaveAndReload();
+}
+
+}  // namespace pravik::fuzz

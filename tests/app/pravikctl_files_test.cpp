@@ -1,0 +1,183 @@
+// pravikctl's file commands as a script would run them: check and convert
+// on files alone, read --out and write against the virtual device.
+#include "wire_peer.h"
+
+#include "model/config_image.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace pravik;
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int kPort = 13;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome Pravikctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PRAVIKCTL_PROGRAM), args);
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A legacy file of an RTD logger (kind 1) whose first channel is named.
+QByteArray LegacyFile(const char* firstName)
+{
+    ConfigImage image;
+    image.SelectKind(1);
+    image.slot(0).SetName(firstName);
+    image.slot(0).inputType = 2;
+    image.logger().deviceKind = 1;
+    QByteArray bytes;
+    for (int c = 0; c < MaxChannels; ++c)
+        bytes.append(reinterpret_cast<const char*>(&image.slot(c)), RecordSize);
+    bytes.append(reinterpret_cast<const char*>(&image.logger()), RecordSize);
+    return bytes;
+}
+
+class PravikctlFiles : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(PravikctlFiles, ConvertThenCheckWithTheProgramsMessages)
+{
+    WriteBytes(path("old.yxp"), LegacyFile("Kociol"));
+    Outcome r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("convert"),
+                           path("old.yxp"), path("new.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    const QByteArray saved = ReadBytes(path("new.dlc"));
+    EXPECT_TRUE(saved.startsWith(QByteArray::fromHex("00000000"
+                                                     "21006b00"
+                                                     "28000000"
+                                                     "29000000"
+                                                     "2c000800")));
+
+    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("new.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty() && r.out.isEmpty());
+
+    // Another selected kind: the program's question, answered by --yes.
+    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("check"), path("new.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("File contain data for different device type!\n")))
+        << r.err.toStdString();
+    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("--yes"),
+                   QStringLiteral("check"), path("new.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // The same legacy file checks as a legacy file.
+    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("old.yxp")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(PravikctlFiles, CheckRefusesBadFilesExactlyAsTheProgramDoes)
+{
+    // A header for kind 0, registers 21 and 22 unknown, 9 channels.
+    QByteArray bad = QByteArray::fromHex("00000000"
+                                         "21007a00"
+                                         "28000000"
+                                         "29000000"
+                                         "2c000900"
+                                         "15000000"
+                                         "16000000");
+    WriteBytes(path("bad.dlc"), bad);
+    Outcome r = Pravikctl({QStringLiteral("check"), path("bad.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("An error occur when reading file:\n- unknown parameter (0x0016, 0x0015)\n"
+                             "- value out of range (0x002C)\n"));
+
+    WriteBytes(path("short.DLC"), bad.left(15));
+    r = Pravikctl({QStringLiteral("check"), path("short.DLC")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Unknown configuration file format\n"));
+
+    r = Pravikctl({QStringLiteral("convert"), path("missing.yxp"), path("x.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("File %1 not exists\n").arg(path("missing.yxp")));
+    EXPECT_FALSE(QFile::exists(path("x.dlc")));
+
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("check")}, QStringList{QStringLiteral("convert"), path("a")},
+          QStringList{QStringLiteral("--out"), path("a"), QStringLiteral("identify")}}) {
+        r = Pravikctl(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(PravikctlFiles, ReadToFileAndWriteFromFileAgainstTheDevice)
+{
+    PortsFolder ports;
+    // An RTD logger with firmware 1.50: its device code is the one a file of
+    // kind 1 carries.
+    SimPeer sim(ports, kPort,
+                {QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--version"),
+                 QStringLiteral("1.50"), QStringLiteral("--build"), QStringLiteral("959"),
+                 QStringLiteral("--speed"), QStringLiteral("115200")});
+    ASSERT_TRUE(sim.ready());
+    const QStringList line = {QStringLiteral("--port"),  QStringLiteral("COM%1").arg(kPort),
+                              QStringLiteral("--speed"), QStringLiteral("115200"),
+                              QStringLiteral("--kind"),  QStringLiteral("1")};
+
+    Outcome r =
+        Pravikctl(line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("device.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(ReadBytes(path("device.dlc"))
+                    .startsWith(QByteArray::fromHex("00000000"
+                                                    "21006b00")));
+    r = Pravikctl(line + QStringList{QStringLiteral("check"), path("device.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // A converted legacy configuration written to the device reads back.
+    WriteBytes(path("old.yxp"), LegacyFile("Kociol"));
+    ASSERT_EQ(
+        Pravikctl(line + QStringList{QStringLiteral("convert"), path("old.yxp"), path("new.dlc")}).exitCode,
+        0);
+    r = Pravikctl(line + QStringList{QStringLiteral("write"), path("new.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = Pravikctl(line + QStringList{QStringLiteral("read")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Kociol"))) << r.out.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,661 @@
+// Saving and loading configuration files through the register link's file
+// pseudo-slave, with real files on disk.
+#include "files/configuration_files.h"
+#include "files/register_file_format.h"
+
+#include "file_test_support.h"
+#include "scripted_operator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+
+using namespace pravik;
+using pravik::testing::EncodeRecords;
+using pravik::testing::ReadWholeFile;
+using pravik::testing::RecordingView;
+using pravik::testing::ScriptedOperator;
+using pravik::testing::WriteFile;
+
+namespace {
+
+// What the image store would offer: firmware new enough for the kind's
+// device code.
+std::optional<OfferedFirmware> RealisticOffer(DeviceKind kind)
+{
+    if (DeviceCodeOf(kind) >= 0x200)
+        return OfferedFirmware{0x03, 0x34, 1};
+    return OfferedFirmware{0x01, 0x50, 959};
+}
+
+const QString ReadErrorPrefix = QStringLiteral("An error occur when reading file:\r\n");
+
+class ConfigurationFilesTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    ScriptedOperator op;
+    RegisterLink link{op};
+    ConfigImage image;
+    RecordingView view{op.events};
+    OfferedFirmwareLookup offered = RealisticOffer;
+    ConfigurationFiles files{image, link, op, view, [this](DeviceKind k) { return offered(k); }};
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void select(DeviceKind kind, FirmwareFeatures features = AllFeatures)
+    {
+        image.SelectKind(kind);
+        image.setFeatures(features);
+    }
+
+    // The records of the current image as a save writes them.
+    std::vector<RegisterEntry> savedRecords()
+    {
+        const QString p = path(QStringLiteral("base.dlc"));
+        EXPECT_TRUE(files.SaveConfigurationFile(p));
+        const QByteArray bytes = ReadWholeFile(p);
+        op.clearRecord();
+        return DecodeRegisterRecords({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())});
+    }
+
+    bool load(const QByteArray& bytes, const QString& name = QStringLiteral("conf.dlc"))
+    {
+        WriteFile(path(name), bytes);
+        op.clearRecord();
+        return files.OpenConfigurationFile(path(name));
+    }
+};
+
+// ---- Saving -----------------------------------------------------------------
+
+TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
+{
+    // An RTD logger with two channels and firmware without optional groups:
+    // device-wide block at 48, display block of 3 at 17, and per channel the
+    // three requests of the short shape.
+    select(1, 0);
+    image.setChannelCount(2);
+    LoggerSettings& l = image.logger();
+    l.activeMask = 0xFF;
+    l.trigger = 1;
+    l.periodCode = 9;
+    l.recordingMode = 1;
+    l.setBacklight(1);
+    l.brightnessStep = 12;
+    l.contrastStep = 7;
+    l.setDeviceLanguage(2);  // not written without the language feature
+    ChannelSettings& c1 = image.slot(0);
+    c1.inputType = 2;
+    c1.lowValue = -500;
+    c1.highValue = 1500;
+    c1.filter = 3;
+    c1.extLowBias = -20;
+    c1.SetName("Boiler");
+    c1.name[9] = 'X';  // always goes out as a space
+    ChannelSettings& c2 = image.slot(1);
+    c2.inputType = 3;
+    c2.lowValue = 0;
+    c2.highValue = 1000;
+    c2.filter = 0;
+    c2.extLowBias = 5;
+    c2.SetName("T2");
+    offered = [](DeviceKind) { return std::optional<OfferedFirmware>(OfferedFirmware{0x01, 0x21, 940}); };
+
+    const QString p = path(QStringLiteral("fixture.dlc"));
+    ASSERT_TRUE(files.SaveConfigurationFile(p));
+
+    const std::vector<RegisterEntry> expected = {
+        {0x0000, 0x0000}, {0x0021, 0x006B}, {0x0028, 0x0121}, {0x0029, 940},    {0x002C, 2},
+        {0x0030, 0x0003}, {0x0031, 1},      {0x0032, 9},      {0x0033, 1},      {0x0011, 1},
+        {0x0012, 12},     {0x0013, 7},      {0x0040, 2},      {0x0041, 0xFE0C}, {0x0042, 0x05DC},
+        {0x0044, 3},      {0x0045, 0xFFEC}, {0x0047, 0x426F}, {0x0048, 0x696C}, {0x0049, 0x6572},
+        {0x004A, 0x2020}, {0x004B, 0x2020}, {0x0050, 3},      {0x0051, 0},      {0x0052, 0x03E8},
+        {0x0054, 0},      {0x0055, 5},      {0x0057, 0x5432}, {0x0058, 0x2020}, {0x0059, 0x2020},
+        {0x005A, 0x2020}, {0x005B, 0x2020},
+    };
+    const QByteArray bytes = ReadWholeFile(p);
+    EXPECT_EQ(bytes.toHex().toStdString(), EncodeRecords(expected).toHex().toStdString());
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("00000000"
+                                                     "21006b00"
+                                                     "28002101"
+                                                     "2900ac03"
+                                                     "2c000200")));
+
+    EXPECT_EQ(op.taskPanel, QStringLiteral("Saving configuration to file"));
+    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_EQ(op.events.first(), QStringLiteral("editor: applied"));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("kind list: 1")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 2")));
+}
+
+TEST_F(ConfigurationFilesTest, FiveChannelKindHeaderKeepsTheCountFromBeforeTheSave)
+{
+    select(2, 0);
+    image.setChannelCount(8);
+    const auto records = savedRecords();
+    EXPECT_EQ(records[4].reg, RegChannelCount);
+    EXPECT_EQ(records[4].value, 8);
+    EXPECT_EQ(image.channelCount(), 5);
+}
+
+// A stand-in device: holding registers in a map, 0xFFF7 answering the
+// device language written at 20.
+class DeviceRegisters : public RegisterTransfers {
+  public:
+    std::map<std::uint16_t, std::uint16_t> regs;
+    LinkResult ReadRegisters(std::uint16_t, std::uint16_t start, std::uint16_t count,
+                             std::uint16_t* words) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::uint16_t r = start + i == RegLanguageRead ? RegLanguage : std::uint16_t(start + i);
+            words[i] = regs.count(r) ? regs[r] : 0;
+        }
+        return LinkOk;
+    }
+    LinkResult WriteRegister(std::uint16_t, std::uint16_t reg, std::uint16_t value) override
+    {
+        regs[reg] = value;
+        return LinkOk;
+    }
+    LinkResult WriteRegisters(std::uint16_t s, std::uint16_t start, std::uint16_t count,
+                              const std::uint16_t* words) override
+    {
+        for (int i = 0; i < count; ++i)
+            WriteRegister(s, std::uint16_t(start + i), words[i]);
+        return LinkOk;
+    }
+    bool CheckLinkResult(LinkResult result) override { return result == LinkOk; }
+};
+
+// Random settings within what a register file may hold for the kind.
+void FillWithinFileLimits(ConfigImage& img, std::mt19937& rng)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto text = [&](char* at, int n) {
+        for (int i = 0; i < n; ++i)
+            at[i] = static_cast<char>(pick(0x20, 0xFF));
+    };
+    LoggerSettings& l = img.logger();
+    l.activeMask = std::uint8_t(pick(0, 255));
+    l.averagingMask = std::uint8_t(pick(0, 255));
+    l.recordingMode = std::uint8_t(pick(0, 1));
+    l.trigger = std::uint8_t(pick(0, 2));
+    l.periodCode = std::uint8_t(pick(0, 14));
+    l.setBacklight(pick(0, 1));
+    l.setDeviceLanguage(pick(0, 4));
+    l.brightnessStep = std::uint8_t(pick(0, 20));
+    l.contrastStep = std::uint8_t(pick(0, 20));
+    l.output1Mode = std::uint8_t(pick(0, 2));
+    l.output2Mode = std::uint8_t(pick(0, 2));
+    l.output1Function = std::uint8_t(pick(0, 1));
+    l.output2Function = std::uint8_t(pick(0, 1));
+    for (std::uint16_t* t :
+         {&l.output1CloseDelay, &l.output1OpenDelay, &l.output1ClosedHoldTime, &l.output1OpenHoldTime,
+          &l.output2CloseDelay, &l.output2OpenDelay, &l.output2ClosedHoldTime, &l.output2OpenHoldTime})
+        *t = std::uint16_t(pick(0, 9990));
+    const int lastType = int(InputListOf(img.kind()).entries.size()) - 1;
+    for (int c = 0; c < MaxChannels; ++c) {
+        ChannelSettings& s = img.slot(c);
+        s.inputType = std::uint8_t(pick(0, lastType));
+        text(s.name, 10);
+        text(s.unit, 4);
+        s.filter = std::uint8_t(pick(0, 5));
+        s.decimalPoint = std::uint8_t(pick(0, 3));
+        s.lowValue = std::int16_t(pick(-9999, 9999));
+        s.highValue = std::int16_t(pick(-9999, 9999));
+        s.extLowBias = std::int16_t(pick(0, 99));
+        s.extHigh = std::int16_t(pick(0, 199));
+        s.alarm1Mode = std::uint8_t(pick(0, 1));
+        s.alarm2Mode = std::uint8_t(pick(0, 1));
+        s.threshold1 = std::int16_t(pick(-9999, 9999));
+        s.threshold2 = std::int16_t(pick(-9999, 9999));
+        s.hysteresis1 = std::int16_t(pick(-9999, 9999));
+        s.hysteresis2 = std::int16_t(pick(-9999, 9999));
+        s.output1Source = std::uint8_t(pick(0, 4));
+        s.output2Source = std::uint8_t(pick(0, 4));
+        s.temperatureUnit = std::uint8_t(pick(0, 1));
+        s.sensorBias = std::int16_t(pick(-99, 99));
+        s.rtdConnection = std::uint8_t(pick(1, 2));
+    }
+}
+
+TEST_F(ConfigurationFilesTest, DeviceReadSavedAndLoadedGivesTheSameImage)
+{
+    std::mt19937 rng(20261212);
+    const FirmwareFeatures featureSets[] = {
+        AllFeatures, 0, FeatUserChannels | FeatLanguageRead | FeatLanguageSelect,
+        FeaturesOf({0x0300, 977}),  // outputs with three-digit times
+    };
+    for (int kind = 0; kind < KindCount; ++kind) {
+        for (FirmwareFeatures features : featureSets) {
+            for (int channels : {8, 5}) {
+                if (IsFixedLayoutKind(DeviceKind(kind)) && channels != 5)
+                    continue;  // always five
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << kind << " features " << features << " channels " << channels);
+                // The device holds some configuration...
+                ConfigImage edited;
+                edited.SelectKind(DeviceKind(kind));
+                edited.setFeatures(features);
+                edited.setChannelCount(channels);
+                FillWithinFileLimits(edited, rng);
+                DeviceRegisters device;
+                ASSERT_TRUE(WriteConfiguration(edited, device, 1));
+
+                // ... which identification and a read bring into the image ...
+                select(DeviceKind(kind), features);
+                image.setChannelCount(edited.channelCount());
+                ASSERT_TRUE(ReadConfiguration(image, device, 1));
+                const ConfigImage read = image;
+
+                // ... saved, and loaded into a fresh image for the same device.
+                const QString p = path(QStringLiteral("round.dlc"));
+                ASSERT_TRUE(files.SaveConfigurationFile(p));
+                select(DeviceKind(kind), features);
+                op.clearRecord();
+                ASSERT_TRUE(files.LoadConfigurationFile(p)) << op.errors.join(QLatin1Char('|')).toStdString();
+
+                ConfigImage expected = read;
+                if (!HasFeature(features, FeatLanguageSelect)) {
+                    // Register 20 is only written with the language feature; its
+                    // load reports the missing register and goes on.
+                    EXPECT_EQ(op.errors,
+                              QStringList{QStringLiteral("Expected parameter not found (0x0014,1)")});
+                    expected.logger().backlightLanguage = image.logger().backlightLanguage & 0xF0;
+                    expected.logger().backlightLanguage |= read.logger().backlightLanguage & 0x0F;
+                } else {
+                    EXPECT_TRUE(op.errors.isEmpty()) << op.errors.join(QLatin1Char('|')).toStdString();
+                }
+                EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+                EXPECT_EQ(image.kind(), kind);
+                EXPECT_EQ(image.channelCount(), read.channelCount());
+                EXPECT_EQ(std::memcmp(&image.logger(), &expected.logger(), RecordSize), 0);
+                for (int c = 0; c < read.channelCount(); ++c)
+                    EXPECT_EQ(std::memcmp(&image.slot(c), &expected.slot(c), RecordSize), 0)
+                        << "channel " << c + 1;
+                EXPECT_TRUE(link.RegisterList().empty());
+            }
+        }
+    }
+}
+
+// ---- A save that fails keeps the previous file ------------------------------
+
+TEST_F(ConfigurationFilesTest, FailedSaveLeavesThePreviousFileAsItWas)
+{
+    select(19);
+    const QString p = path(QStringLiteral("keep.dlc"));
+    const QByteArray previous(2000, '\x5A');  // larger than the new file, so leftovers would show
+    WriteFile(p, previous);
+    ::chmod(QFile::encodeName(p).constData(), 0640);
+
+    // A file-size limit makes the writes fail the way a full disk does; it
+    // holds for root too.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    op.clearRecord();
+    const bool saved1 = files.SaveConfigurationFile(p);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved1);
+    EXPECT_EQ(op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
+    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_EQ(ReadWholeFile(p), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.dlc")});
+
+    // Without the limit the same save replaces the file completely, keeping
+    // its permissions.
+    op.clearRecord();
+    ASSERT_TRUE(files.SaveConfigurationFile(p));
+    EXPECT_LT(ReadWholeFile(p).size(), previous.size());
+    EXPECT_EQ(ReadWholeFile(p).size() % 4, 0);
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ConfigurationFilesTest, SaveThatCannotCreateItsFileReportsThePath)
+{
+    for (const QString& p : {path(QStringLiteral("no/such/folder/x.dlc")), dir.path()}) {
+        op.clearRecord();
+        EXPECT_FALSE(files.SaveConfigurationFile(p));
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    }
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+// ---- Loading: the checks ------------------------------------------------------
+
+TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
+{
+    select(0);
+    const auto base = savedRecords();
+    auto with = [&](std::initializer_list<RegisterEntry> extra) {
+        auto r = base;
+        r.insert(r.end(), extra);
+        return r;
+    };
+    auto padded = [&](std::size_t n) {
+        auto r = base;
+        r.resize(n, base[9]);  // repeats of a valid record
+        return r;
+    };
+    auto changed = [&](std::size_t index, std::uint16_t value) {
+        auto r = base;
+        r[index].value = value;
+        return r;
+    };
+    const QString unknownFormat = QStringLiteral("Unknown configuration file format");
+    struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList errors;
+    } const cases[] = {
+        {"empty", {}, {unknownFormat}},
+        {"three records", EncodeRecords({base.begin(), base.begin() + 3}), {unknownFormat}},
+        {"258 records", EncodeRecords(padded(258)), {unknownFormat}},
+        {"257 records", EncodeRecords(padded(257)), {}},
+        {"trailing bytes", EncodeRecords(base) + QByteArray("\x01\x02\x03", 3), {}},
+        {"identification 0x017A", EncodeRecords(changed(1, 0x017A)), {}},
+        {"identification 0x54", EncodeRecords(changed(1, 0x0054)), {unknownFormat}},
+        {"register 0 not first", EncodeRecords({base.begin() + 1, base.end()}), {unknownFormat}},
+        {"unknown and out of range",
+         EncodeRecords([&] {
+             auto r = with({{21, 0}, {22, 0}});
+             r[4].value = 9;
+             return r;
+         }()),
+         {ReadErrorPrefix +
+          QStringLiteral("- unknown parameter (0x0016, 0x0015)\r\n- value out of range (0x002C)")}},
+        {"unknown at 0xFFFF",
+         EncodeRecords(with({{0xFFFF, 0xFFFF}})),
+         {ReadErrorPrefix + QStringLiteral("- unknown parameter (0xFFFF)\r\n")}},
+        {"wild value",
+         EncodeRecords(with({{0x4F, 150}, {17, 0xFFFF}})),
+         {ReadErrorPrefix + QStringLiteral("- value out of range (0x0011, 0x004F)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(0);
+        image.setChannelCount(3);
+        image.slot(0).SetName("Before");
+        const ConfigImage before = image;
+        const bool loaded = load(c.bytes);
+        EXPECT_EQ(loaded, c.errors.isEmpty());
+        EXPECT_EQ(op.errors, c.errors);
+        EXPECT_EQ(op.statePanel, c.errors.isEmpty() ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
+        EXPECT_EQ(op.events.first(), QStringLiteral("page: cleared"));
+        EXPECT_TRUE(link.RegisterList().empty());
+        if (c.errors == QStringList{unknownFormat}) {
+            // Refused before anything was taken from the file.
+            EXPECT_EQ(image.channelCount(), 3);
+            EXPECT_EQ(std::memcmp(&image.slot(0), &before.slot(0), RecordSize), 0);
+            EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+        }
+    }
+}
+
+TEST_F(ConfigurationFilesTest, RefusedByTheCheckKeepsTheNewChannelCount)
+{
+    select(0);
+    image.setChannelCount(3);
+    auto records = savedRecords();
+    records[4].value = 9;
+    EXPECT_FALSE(load(EncodeRecords(records)));
+    EXPECT_EQ(image.channelCount(), 8);
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 8")));
+}
+
+TEST_F(ConfigurationFilesTest, InputTypeAndBiasLimitsFollowTheSelectedKind)
+{
+    struct {
+        DeviceKind kind;
+        std::uint16_t reg, value;
+        bool loads;
+    } const cases[] = {
+        {18, 0x40, 6, true},    {18, 0x40, 7, false}, {16, 0x4F, 99, true},
+        {16, 0x4F, 150, false}, {19, 0x140, 2, true}, {19, 0x140, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << int(c.kind) << " register " << c.reg << " value " << c.value);
+        select(c.kind);
+        auto records = savedRecords();
+        records.push_back({c.reg, c.value});
+        EXPECT_EQ(load(EncodeRecords(records)), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix +
+                                             QString::asprintf("- value out of range (0x%04X)", c.reg)});
+        }
+    }
+}
+
+TEST_F(ConfigurationFilesTest, NewerFileIsAnnouncedAndItsUnknownRegistersForgiven)
+{
+    select(6);
+    auto records = savedRecords();
+    records[2].value = 0x0335;  // newer than the offered 3.34
+    records.push_back({0x0200, 1});
+    const QString newer = QStringLiteral("Read file format is newer than current configuration");
+    EXPECT_TRUE(load(EncodeRecords(records)));
+    EXPECT_EQ(op.errors, QStringList{newer});
+    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+
+    records.push_back({17, 2});
+    EXPECT_FALSE(load(EncodeRecords(records)));
+    EXPECT_EQ(op.errors,
+              (QStringList{newer, ReadErrorPrefix + QStringLiteral("- value out of range (0x0011)")}));
+}
+
+TEST_F(ConfigurationFilesTest, FiveChannelKindLoadsFiveChannelsWhateverTheFileSays)
+{
+    select(3);
+    auto records = savedRecords();
+    records[4].value = 8;
+    EXPECT_TRUE(load(EncodeRecords(records)));
+    EXPECT_EQ(image.channelCount(), 5);
+    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 5")));
+}
+
+TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
+{
+    select(16);
+    image.slot(0).inputType = 9;
+    const auto records = savedRecords();
+    const QString question = QStringLiteral(
+        "ask: File contain data for different device type!\r\nDo you want to change the device type?");
+
+    select(0);
+    op.answers = {Operator::Answer::No};
+    EXPECT_FALSE(load(EncodeRecords(records)));
+    EXPECT_TRUE(op.events.contains(question));
+    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_EQ(image.kind(), 0);
+    EXPECT_EQ(link.RegisterList().size(), records.size());  // kept until the next load
+
+    op.answers = {Operator::Answer::Yes};
+    EXPECT_TRUE(load(EncodeRecords(records)));
+    EXPECT_EQ(image.kind(), 16);
+    EXPECT_EQ(image.slot(0).inputType, 9);
+    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+    const QStringList order = {question,
+                               QStringLiteral("kind selected: 16"),
+                               QStringLiteral("kind list: 16"),
+                               QStringLiteral("channels: 8"),
+                               QStringLiteral("view: channel boxes"),
+                               QStringLiteral("language list: drop-down"),
+                               QStringLiteral("view: configuration read")};
+    qsizetype at = -1;
+    for (const QString& e : order) {
+        const qsizetype next = op.events.indexOf(e, at + 1);
+        EXPECT_GT(next, at) << e.toStdString();
+        at = next;
+    }
+}
+
+TEST_F(ConfigurationFilesTest, FileWithoutChannelCountLoadsAllChannels)
+{
+    select(0);
+    auto records = savedRecords();
+    records.erase(records.begin() + 4);
+    image.setChannelCount(2);
+    EXPECT_TRUE(load(EncodeRecords(records)));
+    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Expected parameter not found (0x002C,1)")});
+    EXPECT_EQ(image.channelCount(), 8);
+}
+
+// ---- Loading: names and files that cannot be read ------------------------------
+
+TEST_F(ConfigurationFilesTest, ExtensionDecidesTheReaderWhateverItsCase)
+{
+    select(2, 0);  // a short file: five channels, no optional groups
+    const QByteArray registerFile = EncodeRecords(savedRecords());
+    EXPECT_TRUE(load(registerFile, QStringLiteral("UPPER.DLC")));
+    EXPECT_EQ(op.taskPanel, QStringLiteral("Reading configuration from file"));
+
+    // The same bytes under another name go to the legacy reader, which wants
+    // 378 bytes.
+    ASSERT_LT(registerFile.size(), 378);
+    EXPECT_FALSE(load(registerFile, QStringLiteral("conf.yxp")));
+    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("conf.yxp"))});
+}
+
+TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
+{
+    WriteFile(path(QStringLiteral("plain")), QByteArray(400, '\0'));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.dlc"));
+    const QString fifo = path(QStringLiteral("pipe.dlc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QString missing = path(QStringLiteral("missing.dlc"));
+    const QString throughFile = path(QStringLiteral("plain/inner.dlc"));
+    const QString folder = path(QStringLiteral("folder.dlc"));
+    struct {
+        QString path;
+        QString error;
+    } const cases[] = {
+        {missing, QStringLiteral("File %1 not exists").arg(missing)},
+        {throughFile, QStringLiteral("File %1 not exists").arg(throughFile)},
+        {folder, ReadErrorPrefix + folder},
+        {fifo, ReadErrorPrefix + fifo},  // refused, not waited on
+    };
+    for (const auto& c : cases) {
+        for (bool legacy : {false, true}) {
+            SCOPED_TRACE(c.path.toStdString() + (legacy ? " legacy" : " register file"));
+            select(0);
+            link.RegisterList() = {{44, 3}};
+            const ConfigImage before = image;
+            op.clearRecord();
+            EXPECT_FALSE(legacy ? files.LoadLegacyFile(c.path) : files.LoadConfigurationFile(c.path));
+            EXPECT_EQ(op.errors, QStringList{c.error});
+            EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+            EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+            EXPECT_EQ(image.channelCount(), before.channelCount());
+        }
+    }
+}
+
+TEST_F(ConfigurationFilesTest, FileWithoutReadPermissionIsAReadError)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    const QString p = path(QStringLiteral("locked.dlc"));
+    WriteFile(p, QByteArray(20, '\0'));
+    ::chmod(QFile::encodeName(p).constData(), 0);
+    EXPECT_FALSE(files.LoadConfigurationFile(p));
+    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + p});
+}
+
+}  // namespace
+
+// ---- Legacy files ----------------------------------------------------------------
+
+namespace {
+
+// A legacy file for the kind: every byte different, the device-wide record
+// within its limits.
+QByteArray LegacyBytes(DeviceKind kind)
+{
+    QByteArray bytes(378, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 3);
+    const char logger[] = {char(kind), char(0xFF), 0x0F, 1, 2, 14, 0x41, 20, 20};
+    std::memcpy(bytes.data() + 8 * RecordSize, logger, sizeof logger);
+    return bytes;
+}
+
+TEST_F(ConfigurationFilesTest, LegacyFileIsCopiedByteForByte)
+{
+    select(6);
+    image.setChannelCount(5);
+    const QByteArray bytes = LegacyBytes(6) + QByteArray("tail");
+    EXPECT_TRUE(load(bytes, QStringLiteral("old.yxp")));
+    for (int c = 0; c < MaxChannels; ++c)
+        EXPECT_EQ(std::memcmp(&image.slot(c), bytes.constData() + c * RecordSize, RecordSize), 0) << c;
+    EXPECT_EQ(std::memcmp(&image.logger(), bytes.constData() + 8 * RecordSize, RecordSize), 0);
+    EXPECT_EQ(image.channelCount(), 5);
+    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+    const QStringList tail = op.events.mid(op.events.size() - 4);
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("kind list: 6"), QStringLiteral("view: device settings"),
+                                 QStringLiteral("view: channel boxes"),
+                                 QStringLiteral("view: channel and snapshot")}));
+}
+
+TEST_F(ConfigurationFilesTest, LegacyFileForAnotherKindAsksFirst)
+{
+    select(0);
+    const ConfigImage before = image;
+    op.answers = {Operator::Answer::No};
+    EXPECT_FALSE(load(LegacyBytes(19), QStringLiteral("old.yxp")));
+    EXPECT_EQ(image.kind(), 0);
+    EXPECT_EQ(std::memcmp(&image.slot(0), &before.slot(0), RecordSize), 0);
+    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_TRUE(op.errors.isEmpty());
+
+    op.answers = {Operator::Answer::Yes};
+    EXPECT_TRUE(load(LegacyBytes(19), QStringLiteral("old.yxp")));
+    EXPECT_EQ(image.kind(), 19);
+    EXPECT_TRUE(op.events.contains(QStringLiteral("kind selected: 19")));
+    EXPECT_EQ(image.logger().deviceKind, 19);
+}
+
+TEST_F(ConfigurationFilesTest, LegacyFileOutOfLimitsOrShortChangesNothing)
+{
+    select(0);
+    const ConfigImage before = image;
+    QByteArray wild = LegacyBytes(0);
+    wild[8 * RecordSize + 5] = 15;  // period code
+    EXPECT_FALSE(load(wild, QStringLiteral("wild.yxp")));
+    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Unknown configuration file format")});
+
+    EXPECT_FALSE(load(LegacyBytes(0).left(377), QStringLiteral("short.yxp")));
+    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("short.yxp"))});
+    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    for (int c = 0; c < MaxChannels; ++c)
+        EXPECT_EQ(std::memcmp(&image.slot(c), &before.slot(c), RecordSize), 0);
+    EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+}
+
+}  // namespace
