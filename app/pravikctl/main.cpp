@@ -19,6 +19,7 @@
 #include "files/configuration_files.h"
 #include "register_link.h"
 #include "translate.h"
+#include "update/offered_firmware.h"
 
 #include <pravik/port_list.h>
 
@@ -277,8 +278,9 @@ int main(int argc, char** argv)
     cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
     RegisterLink link(op);
     DeviceOperations ops(image, link, op);
+    ops.setOfferedFirmwareLookup(LookUpOfferedFirmware);
     ConfigurationFileView fileView;
-    ConfigurationFiles files(image, link, op, fileView);
+    ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
     if (isFileCommand)
         return foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed;
 

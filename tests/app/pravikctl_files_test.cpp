@@ -77,11 +77,13 @@ TEST_F(PravikctlFiles, ConvertThenCheckWithTheProgramsMessages)
                            path("old.yxp"), path("new.dlc")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // Header: the kind's identification byte, the version the image store
+    // offers for kind 1 (2.38 build 1) and the channel count.
     const QByteArray saved = ReadBytes(path("new.dlc"));
     EXPECT_TRUE(saved.startsWith(QByteArray::fromHex("00000000"
                                                      "21006b00"
-                                                     "28000000"
-                                                     "29000000"
+                                                     "28003802"
+                                                     "29000100"
                                                      "2c000800")));
 
     r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("new.dlc")});
