@@ -11,7 +11,7 @@
 // next request: 3.5 character times, or the fixed 1.75 ms that Modbus RTU
 // prescribes above 19200 bit/s (what both ends here keep).
 #include "device_operations.h"
-#include "operator.h"
+#include "unattended_operator.h"
 #include "register_link.h"
 
 #include <QCommandLineParser>
@@ -28,21 +28,6 @@
 namespace {
 
 constexpr int kPort = 9;
-
-class QuietOperator : public pravik::Operator {
-  public:
-    void showError(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    Answer ask(const QString&, Buttons, Icon, Answer) override { return Answer::Yes; }
-    void setTaskPanel(const QString&) override {}
-    void setStatePanel(const QString&) override {}
-    void setProgressLabel(const QString&) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressHeight(int) override {}
-    void setProgressRange(int) override {}
-    void setProgressValue(int) override {}
-    void setCancelEnabled(bool) override {}
-    void processEvents() override {}
-};
 
 // Bytes of request and answer for one line of the virtual device's request log.
 int wireBytes(const QString& line)
@@ -123,7 +108,9 @@ bool runAt(int speed, int runs, const QString& simProgram)
         return false;
     }
 
-    QuietOperator op;
+    pravik::UnattendedOperator op;
+    op.answer = pravik::Operator::Answer::Yes;
+    op.onError = [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     pravik::ConfigImage image;
     pravik::RegisterLink link(op);
     pravik::DeviceOperations ops(image, link, op);

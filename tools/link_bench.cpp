@@ -8,7 +8,7 @@
 // answer, 10 bits each) plus 3.5 character times of silence before the
 // answer and again before the next request.
 #include "modbus.h"
-#include "operator.h"
+#include "unattended_operator.h"
 #include "register_link.h"
 
 #include <QCommandLineParser>
@@ -22,22 +22,6 @@
 
 namespace {
 
-// Prints what a task would show; the benchmark expects none of it.
-class ConsoleOperator : public pravik::Operator {
-  public:
-    void showError(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    Answer ask(const QString&, Buttons, Icon, Answer defaultButton) override { return defaultButton; }
-    void setTaskPanel(const QString&) override {}
-    void setStatePanel(const QString&) override {}
-    void setProgressLabel(const QString&) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressHeight(int) override {}
-    void setProgressRange(int) override {}
-    void setProgressValue(int) override {}
-    void setCancelEnabled(bool) override {}
-    void processEvents() override {}
-};
-
 bool runAt(int speed, double seconds, const QString& simProgram)
 {
     QTemporaryDir ports;
@@ -50,7 +34,8 @@ bool runAt(int speed, double seconds, const QString& simProgram)
         std::fprintf(stderr, "cannot start %s\n", qPrintable(simProgram));
         return false;
     }
-    ConsoleOperator op;
+    pravik::UnattendedOperator op;
+    op.onError = [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     pravik::RegisterLink link(op);
     link.OpenLink(9, speed);
     if (!link.IsOpen())

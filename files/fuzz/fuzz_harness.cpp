@@ -3,6 +3,7 @@
 #include "files/configuration_files.h"
 #include "files/register_file_format.h"
 #include "files/register_list_check.h"
+#include "unattended_operator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,25 +13,6 @@
 namespace pravik::fuzz {
 
 namespace {
-
-// Answers every question with the scripted answer and shows nothing.
-class QuietOperator : public Operator {
-  public:
-    Answer answer = Answer::No;
-    int messages = 0;
-
-    void showError(const QString&) override { ++messages; }
-    Answer ask(const QString&, Buttons, Icon, Answer) override { return answer; }
-    void setTaskPanel(const QString&) override {}
-    void setStatePanel(const QString&) override {}
-    void setProgressLabel(const QString&) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressHeight(int) override {}
-    void setProgressRange(int) override {}
-    void setProgressValue(int) override {}
-    void setCancelEnabled(bool) override {}
-    void processEvents() override {}
-};
 
 const QTemporaryDir& Folder()
 {
@@ -49,7 +31,7 @@ QString WriteInput(const char* name, const std::uint8_t* data, std::size_t size)
 }
 
 struct Scene {
-    QuietOperator op;
+    UnattendedOperator op;
     RegisterLink link{op};
     ConfigImage image;
     ConfigurationFileView view;
