@@ -113,9 +113,10 @@ int main(int argc, char** argv)
     const QCommandLineOption idByte(QStringLiteral("id-byte"),
                                     QStringLiteral("Identification byte instead of the kind's own."),
                                     QStringLiteral("byte"));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Firmware version MAJOR.MINOR (default 3.34)."),
-                                     QStringLiteral("v"), QStringLiteral("3.34"));
+    const QCommandLineOption version(
+        QStringLiteral("version"),
+        QStringLiteral("Firmware version MAJOR.MINOR (default 3.34; 2.30 for kinds 0-5)."),
+        QStringLiteral("v"));
     const QCommandLineOption build(QStringLiteral("build"), QStringLiteral("Firmware build (default 1)."),
                                    QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption locked(QStringLiteral("locked"),
@@ -148,7 +149,10 @@ int main(int argc, char** argv)
 
     sim::DeviceProfile profile;
     profile.kind = parseNumber(cli.value(kind), "--kind", 0, 21);
-    profile.version = parseVersion(cli.value(version));
+    // Kinds 0-5 run firmware older than 3.00 build 978: from there on the
+    // identification byte is counted as that of the kind with outputs.
+    profile.version =
+        cli.isSet(version) ? parseVersion(cli.value(version)) : (profile.traits().outputs ? 0x0334 : 0x0230);
     profile.build = std::uint16_t(parseNumber(cli.value(build), "--build", 0, 65535));
     if (cli.isSet(idByte))
         profile.identificationByte = parseNumber(cli.value(idByte), "--id-byte", 0, 255);

@@ -178,6 +178,20 @@ TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
     }
 }
 
+TEST_F(DeviceOps, EveryKindOnItsDefaultFirmwareIsReadAsItself)
+{
+    // The virtual device's own firmware must give the code of its kind, and
+    // it must have every register the kind's configuration takes.
+    for (int kind = 0; kind < KindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        startSim(args({"--kind", std::to_string(kind).c_str()}));
+        image = ConfigImage();
+        op.clearRecord();
+        ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(image.kind(), kind);
+    }
+}
+
 TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
 {
     const struct {
