@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -511,6 +512,43 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
         const qsizetype next = op.events.indexOf(e, at + 1);
         EXPECT_GT(next, at) << e.toStdString();
         at = next;
+    }
+}
+
+TEST_F(ConfigurationFilesTest, FileVersionDecidesTheKindOfItsIdentificationByte)
+{
+    // Kinds 0 and 6 share the identification byte 0x7A; the firmware in the
+    // header tells them apart. A code no kind has switches to kind 0.
+    using A = Operator::Answer;
+    struct {
+        const char* name;
+        DeviceKind selected;
+        std::uint16_t identification, version, build;
+        std::optional<A> answer;  // none: the question's default
+        bool asked;
+        DeviceKind result;
+    } const cases[] = {
+        {"older firmware, same kind", 0, 0x7A, 0x0300, 977, std::nullopt, false, 0},
+        {"3.00 build 978 is the newer generation", 0, 0x7A, 0x0300, 978, A::Yes, true, 6},
+        {"older firmware for a newer-generation kind", 6, 0x7A, 0x0121, 940, A::Yes, true, 0},
+        {"no kind has the code", 5, 0x50, 0x0100, 1, A::Yes, true, 0},
+        {"the default answer is No", 0, 0x7A, 0x0300, 978, std::nullopt, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.selected);
+        const std::vector<RegisterEntry> records = {
+            {0, 0}, {33, c.identification}, {40, c.version}, {41, c.build}, {44, 8}};
+        op.answers.clear();
+        if (c.answer)
+            op.answers.push_back(*c.answer);
+        const bool loaded = load(EncodeRecords(records));
+        const auto asked = std::count_if(op.events.begin(), op.events.end(), [](const QString& e) {
+            return e.startsWith(QStringLiteral("ask: "));
+        });
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(loaded, !c.asked || c.answer == A::Yes);
+        EXPECT_EQ(image.kind(), c.result);
     }
 }
 
