@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,25 @@ TEST_F(FwlinkWire, DeviceInformationComesFromTheGreetingAndTheInformationPage)
         sim.stop();
         EXPECT_EQ(Count(sim.log(), "R 01FB"), 1);
     }
+}
+
+TEST_F(FwlinkWire, PortStaysOpenAcrossConnectsUntilClose)
+{
+    SimProcess sim({});
+    ASSERT_TRUE(sim.ready());
+    ASSERT_EQ(Fwl_Connect(Port, FWL_SPEED_57600), FWL_OK);
+    // With the port held, a further connect neither reopens it (the link is
+    // gone and the number is another) nor resets the line: the bootloader is
+    // greeted at the speed in force.
+    std::filesystem::remove(sim.dir() + "/COM" + std::to_string(Port));
+    EXPECT_EQ(Fwl_Connect(Port - 1, FWL_SPEED_57600), FWL_OK);
+    EXPECT_EQ(Fwl_Close(), FWL_OK);
+    EXPECT_EQ(Fwl_Connect(Port, FWL_SPEED_57600), FWL_PORT_OPEN_FAILED);  // released by the close
+    sim.stop();
+    const auto log = sim.log();
+    EXPECT_EQ(Count(log, "greeting 16 bytes"), 2);
+    EXPECT_EQ(Count(log, "speed 57600"), 2);
+    EXPECT_EQ(log.back(), "quit");
 }
 
 TEST_F(FwlinkWire, SpeedChangeWithoutConfirmationPassesOnTheEchoProbe)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -41,21 +41,29 @@ class SimProcess {
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        // The simulator's banner on standard output comes after the port link
+        // and right before it starts serving the line: a greeting sent earlier
+        // would be answered late and cost an attempt the tests count.
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        const auto link = m_dir + "/COM" + std::to_string(Port);
-        for (int i = 0; i < 500 && m_pid > 0 && !std::filesystem::is_symlink(link); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        m_ready = std::filesystem::is_symlink(link);
+        ::close(out[1]);
+        m_out = out[0];  // kept open until the simulator stops, so it never writes to a closed pipe
+        m_ready = m_pid > 0 && waitForBanner() &&
+                  std::filesystem::is_symlink(m_dir + "/COM" + std::to_string(Port));
     }
 
     ~SimProcess()
     {
         stop();
+        if (m_out >= 0)
+            ::close(m_out);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -92,7 +100,23 @@ class SimProcess {
     }
 
   private:
+    // True once a whole line has come from the simulator within 5 s.
+    bool waitForBanner()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        char c = 0;
+        while (c != '\n') {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{m_out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0 || ::read(m_out, &c, 1) != 1)
+                return false;
+        }
+        return true;
+    }
+
     std::string m_dir;
+    int m_out = -1;
     pid_t m_pid = -1;
     bool m_ready = false;
 };
