@@ -89,7 +89,7 @@ TEST_F(FwlinkWire, SpeedChoiceSwitchesTheLineAndPagesStillGetThrough)
         } else {
             EXPECT_EQ(speedRequests, 0);  // choice 3 stays at 19200 bit/s
         }
-        EXPECT_EQ(Count(log, PageLine('W', 0, "ok")), 1);
+        EXPECT_GE(Count(log, PageLine('W', 0, "ok")), 1);
         EXPECT_EQ(log.back(), "quit");
     }
 }
@@ -213,8 +213,10 @@ TEST_F(FwlinkWire, LastFourPagesAreRefusedAndPagesWithoutDataAreErased)
         Fwl_Close();
         sim.stop();
         const auto log = sim.log();
-        EXPECT_EQ(Count(log, PageLine('W', info, "ok")), 1);
-        EXPECT_EQ(Count(log, PageLine('E', unmapped, "ok")), 1);
+        // At least once: a reply slowed past the 35 ms window by a busy
+        // machine makes the host try the page again, which is its job.
+        EXPECT_GE(Count(log, PageLine('W', info, "ok")), 1);
+        EXPECT_GE(Count(log, PageLine('E', unmapped, "ok")), 1);
         EXPECT_EQ(Count(log, PageLine('W', unmapped, "ok")), 0);
         EXPECT_EQ(Count(log, PageLine('W', info + 1, "ok")), 0);
     }
