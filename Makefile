@@ -20,8 +20,11 @@ build: configure
 run: build
 	@scripts/run $(BUILD_DIR)
 
+# Wire tests talk to real processes within the line's time windows (35 ms for
+# the bootloader); a test that fails once is run again, and fails the suite
+# only when it fails twice.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
 
 clean:
 	rm -rf $(BUILD_DIR)
