@@ -7,8 +7,7 @@ namespace pravik {
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args)
+template <typename... Args> std::string format(const char* fmt, Args... args)
 {
     char buf[96];
     int n = std::snprintf(buf, sizeof buf, fmt, args...);
@@ -48,7 +47,8 @@ std::string UsbVersionText(std::uint16_t u)
 
 std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText)
 {
-    return format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText + " )";
+    return format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText +
+           " )";
 }
 
 std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2)
@@ -94,7 +94,8 @@ const char* RecordingStateText(int state)
 }
 
 MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask, std::uint16_t recordingMode,
-                                   std::uint16_t used, std::uint16_t remainingHigh, std::uint16_t remainingLow)
+                                   std::uint16_t used, std::uint16_t remainingHigh,
+                                   std::uint16_t remainingLow)
 {
     MemoryFigures f;
     f.gaugeVisible = size > 0;
@@ -112,8 +113,8 @@ MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask,
 bool ShouldOfferUpdate(const OfferedFirmware& offered, std::uint16_t versionWord, std::uint16_t build,
                        std::uint16_t serial1, std::uint16_t serial2)
 {
-    const std::uint32_t offeredVersion = (offered.major & 0xFFu) << 24 | (offered.minor & 0xFFu) << 16 |
-                                         (offered.build & 0xFFFFu);
+    const std::uint32_t offeredVersion =
+        (offered.major & 0xFFu) << 24 | (offered.minor & 0xFFu) << 16 | (offered.build & 0xFFFFu);
     const std::uint32_t deviceVersion = std::uint32_t{versionWord} << 16 | build;
     const std::uint32_t serial = std::uint32_t{serial2} << 16 | serial1;
     return offeredVersion > deviceVersion && swapHalves(offered.serialLow) <= serial &&

@@ -40,8 +40,8 @@ const char* RecordingStateText(int state);
 
 // What the identification's memory registers mean for the page.
 struct MemoryFigures {
-    bool gaugeVisible = false;    // Zajete: only for devices with a memory
-    int gaugePosition = 0;        // percent used, 0 to 100
+    bool gaugeVisible = false;  // Zajete: only for devices with a memory
+    int gaugePosition = 0;      // percent used, 0 to 100
     int recordingState = rsDisabled;
     bool recordingStateVisible = false;  // BrakPamieci: memory full or nothing recorded
     std::uint32_t remainingSeconds = 0;
@@ -49,7 +49,8 @@ struct MemoryFigures {
 // size: register 45 (kB); activeMask: register 48; recordingMode: register 51;
 // used: register 56; remainingHigh/Low: registers 57 and 58.
 MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask, std::uint16_t recordingMode,
-                                   std::uint16_t used, std::uint16_t remainingHigh, std::uint16_t remainingLow);
+                                   std::uint16_t used, std::uint16_t remainingHigh,
+                                   std::uint16_t remainingLow);
 
 // Whether the firmware update is offered: the offered image is newer than the
 // device's firmware and the device's serial number lies in the image's serial

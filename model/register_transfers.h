@@ -25,7 +25,7 @@ inline constexpr LinkResult LinkException = 9;
 inline constexpr std::uint16_t FILE_PSEUDO_SLAVE = 21605;  // 0x5465
 
 class RegisterTransfers {
-public:
+  public:
     virtual ~RegisterTransfers() = default;
 
     // Reads registers start .. start+count-1 into words[0 .. count-1].

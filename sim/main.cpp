@@ -3,8 +3,8 @@
 // Without hardware, the program, the tests and a curious user talk to this
 // instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
 // switches for the faults a real line shows.
-#include "device_options.h"
 #include "bootloader_device.h"
+#include "device_options.h"
 #include "modbus_slave.h"
 #include "pty_line.h"
 #include "register_store.h"

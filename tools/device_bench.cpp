@@ -11,8 +11,8 @@
 // next request: 3.5 character times, or the fixed 1.75 ms that Modbus RTU
 // prescribes above 19200 bit/s (what both ends here keep).
 #include "device_operations.h"
-#include "unattended_operator.h"
 #include "register_link.h"
+#include "unattended_operator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

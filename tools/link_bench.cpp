@@ -8,8 +8,8 @@
 // answer, 10 bits each) plus 3.5 character times of silence before the
 // answer and again before the next request.
 #include "modbus.h"
-#include "unattended_operator.h"
 #include "register_link.h"
+#include "unattended_operator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,10 +9,19 @@ namespace fs = std::filesystem;
 
 TEST(ComPortPath, FixedRuleCoversSerialUsbAndAcmRanges)
 {
-    const struct { int n; const char* path; } cases[] = {
-        {0, ""},           {1, "/dev/ttyS0"},    {16, "/dev/ttyS15"},
-        {17, "/dev/ttyUSB0"}, {48, "/dev/ttyUSB31"}, {49, "/dev/ttyACM0"},
-        {64, "/dev/ttyACM15"}, {65, ""},          {-1, ""},
+    const struct {
+        int n;
+        const char* path;
+    } cases[] = {
+        {0, ""},
+        {1, "/dev/ttyS0"},
+        {16, "/dev/ttyS15"},
+        {17, "/dev/ttyUSB0"},
+        {48, "/dev/ttyUSB31"},
+        {49, "/dev/ttyACM0"},
+        {64, "/dev/ttyACM15"},
+        {65, ""},
+        {-1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pravik::FixedPortDevice(c.n), c.path) << "COM" << c.n;

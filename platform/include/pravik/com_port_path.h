@@ -48,7 +48,7 @@ inline std::string FixedPortDevice(int n)
 // fixed device. Empty when COMn names nothing.
 inline std::string ComPortPath(int n)
 {
-    struct stat st{};
+    struct stat st {};
     std::string link = PortLinkPath(n);
     if (n >= 0 && ::lstat(link.c_str(), &st) == 0)
         return link;
