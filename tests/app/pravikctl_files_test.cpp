@@ -1,5 +1,6 @@
 // pravikctl's file commands as a script would run them: check and convert
 // on files alone, read --out and write against the virtual device.
+#include "pravikctl_process.h"
 #include "wire_peer.h"
 
 #include "model/config_image.h"
@@ -19,22 +20,6 @@ using namespace pravik::testing;
 namespace {
 
 constexpr int kPort = 13;
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome Pravikctl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PRAVIKCTL_PROGRAM), args);
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
@@ -73,8 +58,8 @@ class PravikctlFiles : public ::testing::Test {
 TEST_F(PravikctlFiles, ConvertThenCheckWithTheProgramsMessages)
 {
     WriteBytes(path("old.yxp"), LegacyFile("Kociol"));
-    Outcome r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("convert"),
-                           path("old.yxp"), path("new.dlc")});
+    Outcome r = RunPravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("convert"),
+                              path("old.yxp"), path("new.dlc")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     // Header: the kind's identification byte, the version the image store
@@ -86,21 +71,24 @@ TEST_F(PravikctlFiles, ConvertThenCheckWithTheProgramsMessages)
                                                      "29000100"
                                                      "2c000800")));
 
-    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("new.dlc")});
+    r = RunPravikctl(
+        {QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("new.dlc")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty() && r.out.isEmpty());
 
     // Another selected kind: the program's question, answered by --yes.
-    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("check"), path("new.dlc")});
+    r = RunPravikctl(
+        {QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("check"), path("new.dlc")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("File contain data for different device type!\n")))
         << r.err.toStdString();
-    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("--yes"),
-                   QStringLiteral("check"), path("new.dlc")});
+    r = RunPravikctl({QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("--yes"),
+                      QStringLiteral("check"), path("new.dlc")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     // The same legacy file checks as a legacy file.
-    r = Pravikctl({QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("old.yxp")});
+    r = RunPravikctl(
+        {QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("check"), path("old.yxp")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
@@ -115,18 +103,18 @@ TEST_F(PravikctlFiles, CheckRefusesBadFilesExactlyAsTheProgramDoes)
                                          "15000000"
                                          "16000000");
     WriteBytes(path("bad.dlc"), bad);
-    Outcome r = Pravikctl({QStringLiteral("check"), path("bad.dlc")});
+    Outcome r = RunPravikctl({QStringLiteral("check"), path("bad.dlc")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               QStringLiteral("An error occur when reading file:\n- unknown parameter (0x0016, 0x0015)\n"
                              "- value out of range (0x002C)\n"));
 
     WriteBytes(path("short.DLC"), bad.left(15));
-    r = Pravikctl({QStringLiteral("check"), path("short.DLC")});
+    r = RunPravikctl({QStringLiteral("check"), path("short.DLC")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("Unknown configuration file format\n"));
 
-    r = Pravikctl({QStringLiteral("convert"), path("missing.yxp"), path("x.dlc")});
+    r = RunPravikctl({QStringLiteral("convert"), path("missing.yxp"), path("x.dlc")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("File %1 not exists\n").arg(path("missing.yxp")));
     EXPECT_FALSE(QFile::exists(path("x.dlc")));
@@ -134,7 +122,7 @@ TEST_F(PravikctlFiles, CheckRefusesBadFilesExactlyAsTheProgramDoes)
     for (const QStringList& args :
          {QStringList{QStringLiteral("check")}, QStringList{QStringLiteral("convert"), path("a")},
           QStringList{QStringLiteral("--out"), path("a"), QStringLiteral("identify")}}) {
-        r = Pravikctl(args);
+        r = RunPravikctl(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -154,23 +142,23 @@ TEST_F(PravikctlFiles, ReadToFileAndWriteFromFileAgainstTheDevice)
                               QStringLiteral("--kind"),  QStringLiteral("1")};
 
     Outcome r =
-        Pravikctl(line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("device.dlc")});
+        RunPravikctl(line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("device.dlc")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(ReadBytes(path("device.dlc"))
                     .startsWith(QByteArray::fromHex("00000000"
                                                     "21006b00")));
-    r = Pravikctl(line + QStringList{QStringLiteral("check"), path("device.dlc")});
+    r = RunPravikctl(line + QStringList{QStringLiteral("check"), path("device.dlc")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     // A converted legacy configuration written to the device reads back.
     WriteBytes(path("old.yxp"), LegacyFile("Kociol"));
-    ASSERT_EQ(
-        Pravikctl(line + QStringList{QStringLiteral("convert"), path("old.yxp"), path("new.dlc")}).exitCode,
-        0);
-    r = Pravikctl(line + QStringList{QStringLiteral("write"), path("new.dlc")});
+    ASSERT_EQ(RunPravikctl(line + QStringList{QStringLiteral("convert"), path("old.yxp"), path("new.dlc")})
+                  .exitCode,
+              0);
+    r = RunPravikctl(line + QStringList{QStringLiteral("write"), path("new.dlc")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    r = Pravikctl(line + QStringList{QStringLiteral("read")});
+    r = RunPravikctl(line + QStringList{QStringLiteral("read")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Kociol"))) << r.out.toStdString();
 }

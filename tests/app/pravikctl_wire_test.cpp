@@ -1,4 +1,5 @@
 // pravikctl as a script would run it, against the virtual device.
+#include "pravikctl_process.h"
 #include "wire_peer.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,6 @@ using namespace pravik::testing;
 namespace {
 
 constexpr int kPort = 12;
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 class Pravikctl : public ::testing::Test {
   protected:
@@ -38,15 +33,9 @@ class Pravikctl : public ::testing::Test {
     }
     Outcome run(const QStringList& args)
     {
-        QProcess p;
-        p.start(QStringLiteral(PRAVIKCTL_PROGRAM),
-                QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
-                            QStringLiteral("--speed"), QStringLiteral("115200")} +
-                    args);
-        p.waitForFinished(30000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
+                                        QStringLiteral("--speed"), QStringLiteral("115200")} +
+                            args);
     }
     int requestsHeard()
     {
