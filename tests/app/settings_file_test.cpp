@@ -38,7 +38,7 @@ class Folder {
     }
     // A copy of the probe in a folder of its own here (the build folder may
     // be out of nobody's reach).
-    QString probe(const QString& folder = QStringLiteral("bin")) const
+    QString probeCopy(const QString& folder = QStringLiteral("bin")) const
     {
         const QString program = path(folder + QStringLiteral("/app_shell_probe"));
         if (!QFileInfo::exists(program)) {
@@ -271,7 +271,7 @@ TEST(SettingsFileWrite, FailedWriteReportsThePathAndLosesNothing)
         SCOPED_TRACE(c.name);
         const Folder scratch;  // holds the probe
         const Folder f;
-        const QString program = scratch.probe();
+        const QString program = scratch.probeCopy();
         c.setUp(f);
         const auto listing = [&] {
             return QDir(f.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -311,7 +311,7 @@ TEST(SettingsFileDefaultPath, BesideTheProgramWhenItsFolderIsWritable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        const QString program = f.probe(QLatin1String(c.folder));
+        const QString program = f.probeCopy(QLatin1String(c.folder));
         QFile::setPermissions(f.path(QLatin1String(c.folder)), c.permissions);
 
         probe::Child child{.asNobodyWhenRoot = true};
