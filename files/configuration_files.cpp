@@ -14,6 +14,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <span>
 
@@ -24,18 +29,37 @@ namespace {
 // The first maxBytes bytes of a regular file, or nothing when it cannot be
 // read. Directories, pipes and devices are refused before they are opened:
 // opening a pipe could wait for a writer forever, and a device could deliver
-// bytes without end.
+// bytes without end. The type is checked again on the opened descriptor
+// (opened without waiting), in case the name was swapped in between.
 std::optional<QByteArray> ReadFileStart(const QString& path, qint64 maxBytes)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QByteArray bytes = file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+// Whether a save may put its file at path: nothing is there yet, or a regular
+// file (also behind a symbolic link, whose target the save replaces, keeping
+// the link). A directory, pipe, device or socket is never replaced by a file.
+bool SaveTargetAllowed(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISREG(st.st_mode);
+    return errno == ENOENT;
 }
 
 std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
@@ -120,7 +144,7 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     // late flush.
     QSaveFile file(path);
     bool written = false;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (SaveTargetAllowed(path) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_link.SetOutputFile(&file);
         try {
             const DeviceKind kind = m_image.kind();
@@ -139,7 +163,8 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
         if (IsFixedLayoutKind(m_image.kind()))
             m_image.setChannelCount(KindInfo(m_image.kind()).channels);
         m_operator.showChannelCount(m_image.channelCount());
-        written = file.commit();
+        // The target may have changed while the file was written.
+        written = SaveTargetAllowed(path) && file.commit();
     }
     if (!written)
         return fail(tkSaveFile, eiFileSaveError, path);

@@ -31,7 +31,9 @@ class ConfigurationFiles {
 
     // Writes the image as a register file. The file at path is replaced only
     // once the new one has been written completely; after a failure the
-    // previous file is as it was. True when saved.
+    // previous file is as it was. Only a regular file is replaced (through a
+    // symbolic link, its target): a directory, pipe or device at path is
+    // refused with the save error. True when saved.
     bool SaveConfigurationFile(const QString& path);
     // Loads a register file into the image. True when the file was decoded
     // (registers missing from it are reported on the way and do not stop it).

@@ -3,7 +3,7 @@
 #include "model/config_image.h"
 #include "model/registers.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 
 namespace pravik {
@@ -26,6 +26,8 @@ constexpr ValueRange Signed(int min, int max)
 {
     return {true, min, max};
 }
+// Display ranges, thresholds and hystereses: four digits and a sign.
+constexpr ValueRange FourDigits = Signed(-9999, 9999);
 
 bool InRange(ValueRange range, std::uint16_t value)
 {
@@ -33,91 +35,117 @@ bool InRange(ValueRange range, std::uint16_t value)
     return v >= range.min && v <= range.max;
 }
 
-// Device-wide and output registers with a fixed range, first to last.
+RegisterVerdict Judge(ValueRange range, std::uint16_t value)
+{
+    return InRange(range, value) ? RegisterVerdict::Valid : RegisterVerdict::OutOfRange;
+}
+
+// A stretch of registers, or of offsets within a block, with one range.
 struct RangeRule {
     std::uint16_t first;
     std::uint16_t last;
     ValueRange range;
 };
 
-constexpr RangeRule FixedRules[] = {
-    {17, 17, AtMost(1)},       // backlight
-    {18, 19, AtMost(20)},      // brightness and contrast steps
-    {20, 20, AtMost(4)},       // device language
-    {40, 41, Any},             // firmware version and build
-    {44, 44, AtMost(8)},       // channel count
-    {48, 48, AtMost(255)},     // recorded channels
-    {49, 49, AtMost(2)},       // trigger
-    {50, 50, AtMost(14)},      // recording period
-    {51, 51, AtMost(1)},       // recording mode
-    {52, 52, AtMost(255)},     // averaged channels
-    {256, 256, AtMost(2)},     // output 1: mode
-    {257, 257, AtMost(1)},     //           logic function
-    {258, 265, AtMost(4)},     //           alarm sources
-    {266, 269, AtMost(9990)},  //           times
-    {272, 272, AtMost(2)},     // output 2: mode
-    {273, 273, AtMost(1)},     //           logic function
-    {274, 281, AtMost(4)},     //           alarm sources
-    {282, 285, AtMost(9990)},  //           times
+// The rule that covers at, if any.
+const RangeRule* RuleFor(std::span<const RangeRule> rules, std::uint16_t at)
+{
+    const auto rule = std::find_if(rules.begin(), rules.end(),
+                                   [at](const RangeRule& r) { return at >= r.first && at <= r.last; });
+    return rule == rules.end() ? nullptr : &*rule;
+}
+
+constexpr RangeRule DeviceWideRules[] = {
+    {RegBacklight, RegBacklight, AtMost(1)},
+    {RegBrightness, RegContrast, AtMost(20)},
+    {RegLanguage, RegLanguage, AtMost(4)},
+    {RegFirmwareVersion, RegFirmwareBuild, Any},
+    {RegChannelCount, RegChannelCount, AtMost(MaxChannels)},
+    {RegActiveChannels, RegActiveChannels, AtMost(0xFF)},
+    {RegTrigger, RegTrigger, AtMost(2)},
+    {RegPeriod, RegPeriod, AtMost(14)},
+    {RegRecordingMode, RegRecordingMode, AtMost(1)},
+    {RegAveragedChannels, RegAveragedChannels, AtMost(0xFF)},
 };
 
-// Offsets of a channel block whose range depends on the kind: the input type
-// (the last index of the kind's type list), the lower extension or bias, and
-// the upper extension.
-struct KindChannelRules {
-    ValueRange inputType;
+// Offsets within each output block.
+constexpr RangeRule OutputRules[] = {
+    {0, 0, AtMost(2)},                                                // mode
+    {1, 1, AtMost(1)},                                                // logic function
+    {OutputSourcesAt, OutputSourcesAt + MaxChannels - 1, AtMost(4)},  // alarm sources
+    {OutputTimesAt, OutputBlockSize - 1, AtMost(9990)},               // delays and hold times
+};
+
+// Offsets within each alarm slot; the last two registers of a slot are unused.
+constexpr RangeRule AlarmRules[] = {
+    {0, 0, AtMost(1)},   // alarm 1 mode
+    {1, 2, FourDigits},  // threshold 1, hysteresis 1
+    {3, 3, AtMost(1)},   // alarm 2 mode
+    {4, 5, FourDigits},  // threshold 2, hysteresis 2
+};
+
+// The lower extension or bias and the upper extension of a channel follow
+// the kind's inputs; the first rule whose inputs the kind has applies.
+struct InputsRule {
+    bool (*has)(DeviceKind kind);
     ValueRange extLowBias;
     ValueRange extHigh;
 };
 
-constexpr ValueRange Bias399 = Signed(-99, 399);
-constexpr std::array<KindChannelRules, KindCount> KindRules{{
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 0
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 1
-    {AtMost(3), Signed(-9999, 9999), Signed(-9999, 9999)},  // 2
-    {AtMost(3), AtMost(399), AtMost(199)},                  // 3
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 4
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 5
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 6
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 7
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 8
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 9
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 10
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 11
-    {AtMost(2), AtMost(399), AtMost(199)},                  // 12
-    {AtMost(3), Signed(-99, 99), AtMost(199)},              // 13
-    {AtMost(4), AtMost(199), AtMost(199)},                  // 14
-    {AtMost(4), AtMost(199), AtMost(199)},                  // 15
-    {AtMost(10), Bias399, Bias399},                         // 16
-    {AtMost(10), Bias399, Bias399},                         // 17
-    {AtMost(6), AtMost(399), AtMost(199)},                  // 18
-    {AtMost(15), Bias399, Bias399},                         // 19
-    {AtMost(6), AtMost(399), AtMost(199)},                  // 20
-    {AtMost(15), Bias399, Bias399},                         // 21
-}};
+bool HasLayoutA(DeviceKind kind)
+{
+    return KindInfo(kind).inputs == InputList::FixedLayoutA;
+}
+bool HasLayoutB(DeviceKind kind)
+{
+    return KindInfo(kind).inputs == InputList::FixedLayoutB;
+}
 
-constexpr Register ChannelBlocksStart = 0x0040;  // 64 to 191
-constexpr Register AlarmBlocksStart = 0x00C0;    // 192 to 255, 8 registers a channel
-constexpr Register RtdBlocksStart = 0x0140;      // 320 to 447
-constexpr Register RtdBlocksEnd = RtdBlocksStart + MaxChannels * ChannelBlockSize;
+constexpr ValueRange TemperatureBias = Signed(-99, 399);
+constexpr InputsRule InputsRules[] = {
+    {HasLayoutA, FourDigits, FourDigits},  // thermometers, voltages and the supply by position
+    {IsMillivoltTcKind, TemperatureBias, TemperatureBias},
+    {IsMillivoltRtdTcKind, TemperatureBias, TemperatureBias},
+    {HasCurrentInputs, AtMost(399), AtMost(199)},
+    {HasLayoutB, AtMost(399), AtMost(199)},  // four current inputs and the supply
+    {HasVoltageInputs, AtMost(199), AtMost(199)},
+    {IsRtdKind, Signed(-99, 99), AtMost(199)},
+};
+
+const InputsRule& InputsRuleOf(DeviceKind kind)
+{
+    const auto rule = std::find_if(std::begin(InputsRules), std::end(InputsRules),
+                                   [kind](const InputsRule& r) { return r.has(kind); });
+    return rule != std::end(InputsRules) ? *rule : InputsRules[0];  // every known kind has a rule
+}
+
+// The highest input type a channel of the kind may select: the last index of
+// its input-type list, for the five-channel kinds of the longest list among
+// their positions.
+int LastInputType(DeviceKind kind)
+{
+    std::size_t longest = 0;
+    for (int position = 1; position <= MaxChannels; ++position)
+        longest = std::max(longest, FixedLayoutPosition(kind, position).entries.size());
+    return static_cast<int>(longest) - 1;
+}
 
 ValueRange ChannelOffsetRange(unsigned offset, DeviceKind kind)
 {
-    const KindChannelRules& k = KindRules[kind < KindCount ? kind : 0];
     switch (offset) {
     case 0:
-        return k.inputType;
+        return AtMost(LastInputType(kind));
     case 1:
     case 2:
-        return Signed(-9999, 9999);  // display range
+        return FourDigits;  // display range
     case 3:
         return AtMost(3);  // decimal point
     case 4:
         return AtMost(5);  // filter
     case 5:
-        return k.extLowBias;
+        return InputsRuleOf(kind).extLowBias;
     case 6:
-        return k.extHigh;
+        return InputsRuleOf(kind).extHigh;
     case 14:
         return AtMost(1);  // temperature unit
     case 15:
@@ -127,9 +155,25 @@ ValueRange ChannelOffsetRange(unsigned offset, DeviceKind kind)
     }
 }
 
-RegisterVerdict Judge(ValueRange range, std::uint16_t value)
+// A run of equally spaced blocks: whether a register falls in it, and its
+// offset within its block.
+struct BlockRun {
+    Register first;
+    std::uint16_t stride;
+    int count;
+
+    bool holds(Register reg) const { return reg >= first && reg < first + count * stride; }
+    std::uint16_t offset(Register reg) const { return static_cast<std::uint16_t>((reg - first) % stride); }
+};
+
+constexpr BlockRun ChannelBlocks{ChannelBlockStart(1), ChannelBlockSize, MaxChannels};
+constexpr BlockRun AlarmSlots{AlarmBlockStart(1), AlarmSlotSize, MaxChannels};
+constexpr BlockRun RtdConnections{RtdConnectionRegister(1), RtdConnectionSpacing, MaxChannels};
+constexpr BlockRun OutputBlocks{RegOutput1, RegOutput2 - RegOutput1, 2};
+
+RegisterVerdict JudgeByRule(const RangeRule* rule, std::uint16_t value)
 {
-    return InRange(range, value) ? RegisterVerdict::Valid : RegisterVerdict::OutOfRange;
+    return rule ? Judge(rule->range, value) : RegisterVerdict::Unknown;
 }
 
 // Puts "0x" and the register in four upper-case hexadecimal digits in front
@@ -145,31 +189,22 @@ void Prepend(std::string& text, std::uint16_t reg)
 
 RegisterVerdict CheckRegister(std::uint16_t reg, std::uint16_t value, DeviceKind kind)
 {
+    if (kind >= KindCount)
+        kind = 0;  // as the catalogue treats an unknown kind
     if (reg == RegIdentification)
         return IsValidIdentificationByte(value) ? RegisterVerdict::Valid : RegisterVerdict::OutOfRange;
-    for (const RangeRule& rule : FixedRules)
-        if (reg >= rule.first && reg <= rule.last)
-            return Judge(rule.range, value);
-    if (reg >= ChannelBlocksStart && reg < AlarmBlocksStart)
-        return Judge(ChannelOffsetRange(reg % ChannelBlockSize, kind), value);
-    if (reg >= AlarmBlocksStart && reg < RegOutput1) {
-        switch (reg % 8) {
-        case 0:
-        case 3:
-            return Judge(AtMost(1), value);  // alarm modes
-        case 6:
-        case 7:
-            return RegisterVerdict::Unknown;  // unused slots
-        default:
-            return Judge(Signed(-9999, 9999), value);  // thresholds and hystereses
-        }
-    }
-    if (reg >= RtdBlocksStart && reg < RtdBlocksEnd) {
+    if (ChannelBlocks.holds(reg))
+        return Judge(ChannelOffsetRange(ChannelBlocks.offset(reg), kind), value);
+    if (AlarmSlots.holds(reg))
+        return JudgeByRule(RuleFor(AlarmRules, AlarmSlots.offset(reg)), value);
+    if (OutputBlocks.holds(reg))
+        return JudgeByRule(RuleFor(OutputRules, OutputBlocks.offset(reg)), value);
+    if (RtdConnections.holds(reg)) {
         // The connection register of kinds with RTD connections: 3-wire or 2-wire.
-        const bool connection = reg % ChannelBlockSize == 0 && (kind == 19 || kind == 21);
+        const bool connection = RtdConnections.offset(reg) == 0 && IsMillivoltRtdTcKind(kind);
         return connection ? Judge({false, 1, 2}, value) : RegisterVerdict::Valid;
     }
-    return RegisterVerdict::Unknown;
+    return JudgeByRule(RuleFor(DeviceWideRules, reg), value);
 }
 
 RegisterListVerdict ValidateRegisterList(std::span<const RegisterEntry> list, DeviceKind kind,
@@ -189,10 +224,9 @@ RegisterListVerdict ValidateRegisterList(std::span<const RegisterEntry> list, De
         case RegisterVerdict::Valid:
             break;
         }
-        if ((e.reg == RegFirmwareVersion && e.value > current.word) ||
-            (e.reg == RegFirmwareBuild && e.value > current.build))
-            verdict.newer = true;
     }
+    // The version the file was written with, word first, then build.
+    verdict.newer = list.size() >= MinRegisterRecords && FileFirmwareVersion(list) > current;
     if (verdict.newer)
         verdict.unknown.clear();
     return verdict;

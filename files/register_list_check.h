@@ -3,7 +3,7 @@
 //
 // The check collects two lists: registers whose value is out of range and
 // registers this program does not know. A file written by newer firmware
-// (its version or build above the one the program offers) may hold
+// (its version above the one the program offers) may hold
 // registers this program does not know yet, so for such a file the unknown
 // ones are forgiven; values out of range never are.
 #pragma once
@@ -31,8 +31,8 @@ struct RegisterListVerdict {
     // a newer file.
     std::string outOfRange;
     std::string unknown;
-    // Version word above the offered version word, or build above the
-    // offered build.
+    // The file's version (its header's version word, then its build) is
+    // above the offered one.
     bool newer = false;
 
     bool refused() const { return !outOfRange.empty() || !unknown.empty(); }

@@ -3,6 +3,7 @@
 // pages read them to decide which optional register groups exist.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace pravik {
@@ -27,6 +28,9 @@ constexpr bool HasFeature(FirmwareFeatures set, FirmwareFeatures feature)
 struct FirmwareVersion {
     std::uint16_t word = 0;
     std::uint16_t build = 0;
+
+    auto operator<=>(const FirmwareVersion&) const = default;
+    bool operator==(const FirmwareVersion&) const = default;
 };
 
 constexpr bool VersionAtLeast(FirmwareVersion v, std::uint8_t major, std::uint8_t minor, std::uint16_t build)

@@ -69,8 +69,6 @@ struct OutputLayout {
     std::array<WordField, 4> times;  // close delay, open delay, closed hold, open hold
     WordField source;                // in ChannelSettings
 };
-constexpr std::uint16_t OutputSourcesAt = 2;
-constexpr std::uint16_t OutputTimesAt = 10;
 
 constexpr std::array<OutputLayout, 2> Outputs{{
     {RegOutput1,
@@ -159,13 +157,17 @@ constexpr std::array<std::array<ChannelShape, MaxChannels>, 8> Shapes{{
 
 // ---- Transfers ------------------------------------------------------------
 
-// One transfer buffer for a whole run: a register-file block that is missing
-// leaves the words as the previous request left them.
+using Words = std::array<std::uint16_t, MaxRequestLength>;
+
+// One transfer buffer for a whole run. Before a read the caller fills it
+// with the words the image holds for the block, so that a word a register
+// file lacks decodes back to the image's own value (a device answers every
+// word of a read that succeeds).
 class Transfer {
   public:
     Transfer(RegisterTransfers& link, std::uint16_t slave) : m_link(link), m_slave(slave) {}
 
-    std::array<std::uint16_t, MaxRequestLength> words{};
+    Words words{};
 
     // Reads count registers into words[at ...].
     bool Read(Register start, std::uint16_t count, std::uint16_t at = 0)
@@ -177,12 +179,22 @@ class Transfer {
     {
         return m_link.CheckLinkResult(m_link.WriteRegisters(m_slave, start, count, words.data() + at));
     }
-    // Reads one register and returns it through value.
+    // Reads one register into value, which holds the image's word on entry.
     bool ReadOne(Register reg, std::uint16_t& value)
     {
+        words[0] = value;
         if (!Read(reg, 1))
             return false;
         value = words[0];
+        return true;
+    }
+    // Reads one register into an 8-bit field (its low byte).
+    bool ReadField(Register reg, std::uint8_t& field)
+    {
+        std::uint16_t value = field;
+        if (!ReadOne(reg, value))
+            return false;
+        field = static_cast<std::uint8_t>(value);
         return true;
     }
 
@@ -212,6 +224,32 @@ void MergeChannelBits(const ConfigImage& image, std::uint8_t& mask, std::uint16_
 bool OutputsTransferred(const ConfigImage& image)
 {
     return !IsFixedLayoutKind(image.kind()) && image.has(FeatOutputs);
+}
+
+// The words of a block as the image holds them. An output block carries the
+// sources of the existing channels and 0 for the others; its times are as
+// stored (the write reduces them to the device's digits).
+void EncodeOutput(const ConfigImage& image, const OutputLayout& out, Words& w)
+{
+    w.fill(0);
+    w[0] = Load(BytesOf(image.logger()), out.mode);
+    w[1] = Load(BytesOf(image.logger()), out.function);
+    for (int c = 0; c < ChannelsOf(image); ++c)
+        w[OutputSourcesAt + c] = Load(BytesOf(image.slot(c)), out.source);
+    for (std::size_t i = 0; i < out.times.size(); ++i)
+        w[OutputTimesAt + i] = Load(BytesOf(image.logger()), out.times[i]);
+}
+
+void EncodeChannel(const ChannelSettings& channel, Words& w)
+{
+    for (std::uint16_t i = 0; i < ChannelBlockSize; ++i)
+        w[i] = Load(BytesOf(channel), ChannelWords[i]);
+}
+
+void EncodeAlarms(const ChannelSettings& channel, Words& w)
+{
+    for (std::size_t i = 0; i < AlarmWords.size(); ++i)
+        w[i] = Load(BytesOf(channel), AlarmWords[i]);
 }
 
 }  // namespace
@@ -244,40 +282,32 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
 {
     Transfer t(link, slave);
     LoggerSettings& logger = image.logger();
-    const bool fixedLayout = IsFixedLayoutKind(image.kind());
-    std::uint16_t w = 0;
-
+    std::uint16_t w = logger.activeMask;
     if (!t.ReadOne(RegActiveChannels, w))
         return false;
     MergeChannelBits(image, logger.activeMask, w);
     if (image.has(FeatUserChannels)) {
+        w = logger.averagingMask;
         if (!t.ReadOne(RegAveragedChannels, w))
             return false;
         MergeChannelBits(image, logger.averagingMask, w);
     }
-    if (!t.ReadOne(RegRecordingMode, w))
+    if (!t.ReadField(RegRecordingMode, logger.recordingMode))
         return false;
-    logger.recordingMode = static_cast<std::uint8_t>(w);
-    if (!fixedLayout) {
-        if (!t.ReadOne(RegTrigger, w))
-            return false;
-        logger.trigger = static_cast<std::uint8_t>(w);
-    }
-    if (!t.ReadOne(RegPeriod, w))
+    if (!IsFixedLayoutKind(image.kind()) && !t.ReadField(RegTrigger, logger.trigger))
         return false;
-    logger.periodCode = static_cast<std::uint8_t>(w);
+    if (!t.ReadField(RegPeriod, logger.periodCode))
+        return false;
+    w = static_cast<std::uint16_t>(logger.backlight());
     if (!t.ReadOne(RegBacklight, w))
         return false;
     logger.setBacklight(w);
-    if (!t.ReadOne(RegBrightness, w))
+    if (!t.ReadField(RegBrightness, logger.brightnessStep) || !t.ReadField(RegContrast, logger.contrastStep))
         return false;
-    logger.brightnessStep = static_cast<std::uint8_t>(w);
-    if (!t.ReadOne(RegContrast, w))
-        return false;
-    logger.contrastStep = static_cast<std::uint8_t>(w);
     // Register 20 is write-only on devices; only a register file holds it.
     const bool fromFile = slave == FILE_PSEUDO_SLAVE;
     if (fromFile || image.has(FeatLanguageRead)) {
+        w = static_cast<std::uint16_t>(logger.deviceLanguage());
         if (!t.ReadOne(fromFile ? RegLanguage : RegLanguageRead, w))
             return false;
         logger.setDeviceLanguage(w);
@@ -286,6 +316,7 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
     const int channels = ChannelsOf(image);
     if (OutputsTransferred(image)) {
         for (const OutputLayout& out : Outputs) {
+            EncodeOutput(image, out, t.words);
             if (!t.Read(out.start, OutputBlockSize))
                 return false;
             Store(BytesOf(logger), out.mode, t.words[0]);
@@ -300,23 +331,26 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
     }
 
     for (int n = 1; n <= channels; ++n) {
-        std::uint8_t* record = BytesOf(image.slot(n - 1));
+        ChannelSettings& channel = image.slot(n - 1);
+        EncodeChannel(channel, t.words);
         for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n))) {
             if (!t.Read(ChannelBlockStart(n) + span.offset, span.count, span.offset))
                 return false;
             for (std::uint16_t i = span.offset; i < span.offset + span.count; ++i)
-                Store(record, ChannelWords[i], t.words[i]);
+                Store(BytesOf(channel), ChannelWords[i], t.words[i]);
         }
         if (IsMillivoltRtdTcKind(image.kind())) {
+            w = channel.rtdConnection;
             if (!t.ReadOne(RtdConnectionRegister(n), w))
                 return false;
-            image.slot(n - 1).rtdConnection = (w & 0xFF) == 0 ? 1 : static_cast<std::uint8_t>(w);
+            channel.rtdConnection = (w & 0xFF) == 0 ? 1 : static_cast<std::uint8_t>(w);
         }
         if (OutputsTransferred(image)) {
+            EncodeAlarms(channel, t.words);
             if (!t.Read(AlarmBlockStart(n), AlarmBlockSize))
                 return false;
             for (std::size_t i = 0; i < AlarmWords.size(); ++i)
-                Store(record, AlarmWords[i], t.words[i]);
+                Store(BytesOf(channel), AlarmWords[i], t.words[i]);
         }
     }
 
@@ -358,13 +392,9 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
     if (OutputsTransferred(image)) {
         const std::uint16_t timeLimit = image.has(FeatFourDigitTimes) ? 10000 : 1000;
         for (const OutputLayout& out : Outputs) {
-            w.fill(0);
-            w[0] = Load(BytesOf(logger), out.mode);
-            w[1] = Load(BytesOf(logger), out.function);
-            for (int c = 0; c < channels; ++c)
-                w[OutputSourcesAt + c] = Load(BytesOf(image.slot(c)), out.source);
+            EncodeOutput(image, out, w);
             for (std::size_t i = 0; i < out.times.size(); ++i)
-                w[OutputTimesAt + i] = Load(BytesOf(logger), out.times[i]) % timeLimit;
+                w[OutputTimesAt + i] %= timeLimit;
             if (!t.Write(out.start, OutputBlockSize))
                 return false;
         }
@@ -373,8 +403,7 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
     for (int n = 1; n <= channels; ++n) {
         ChannelSettings& channel = image.slot(n - 1);
         channel.name[9] = ' ';
-        for (std::uint16_t i = 0; i < ChannelBlockSize; ++i)
-            w[i] = Load(BytesOf(channel), ChannelWords[i]);
+        EncodeChannel(channel, w);
         for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n)))
             if (!t.Write(ChannelBlockStart(n) + span.offset, span.count, span.offset))
                 return false;
@@ -384,8 +413,7 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
                 return false;
         }
         if (OutputsTransferred(image)) {
-            for (std::size_t i = 0; i < AlarmWords.size(); ++i)
-                w[i] = Load(BytesOf(channel), AlarmWords[i]);
+            EncodeAlarms(channel, w);
             if (!t.Write(AlarmBlockStart(n), AlarmBlockSize))
                 return false;
         }

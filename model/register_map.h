@@ -49,7 +49,9 @@ class ConfigurationReadHook {
 };
 
 // Reads every configuration block into the image. False on the first failed
-// transfer; what was stored before it stays. The hook may be null.
+// transfer; what was stored before it stays. A word the link does not deliver
+// (a register missing from a register file, which the link reports) keeps
+// the image's value. The hook may be null.
 bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_t slave,
                        ConfigurationReadHook* hook = nullptr);
 

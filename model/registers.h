@@ -24,21 +24,27 @@ inline constexpr Register RegAveragedChannels = 0x0034;
 inline constexpr Register RegOutput1 = 0x0100;
 inline constexpr Register RegOutput2 = 0x0110;
 inline constexpr std::uint16_t OutputBlockSize = 14;
+inline constexpr std::uint16_t OutputSourcesAt = 2;  // offset of channel 1's alarm source
+inline constexpr std::uint16_t OutputTimesAt = 10;   // offset of the close delay
 
-// Per-channel blocks, channel 1 to 8.
+// Per-channel blocks, channel 1 to 8: the channel block, the alarm block
+// (6 registers used of an 8-register slot) and the RTD connection register
+// (one used of 16).
 inline constexpr std::uint16_t ChannelBlockSize = 16;
 inline constexpr std::uint16_t AlarmBlockSize = 6;
+inline constexpr std::uint16_t AlarmSlotSize = 8;
+inline constexpr std::uint16_t RtdConnectionSpacing = 16;
 constexpr Register ChannelBlockStart(int channel)
 {
-    return static_cast<Register>(0x0040 + 0x10 * (channel - 1));
+    return static_cast<Register>(0x0040 + ChannelBlockSize * (channel - 1));
 }
 constexpr Register AlarmBlockStart(int channel)
 {
-    return static_cast<Register>(0x00C0 + 8 * (channel - 1));
+    return static_cast<Register>(0x00C0 + AlarmSlotSize * (channel - 1));
 }
 constexpr Register RtdConnectionRegister(int channel)
 {
-    return static_cast<Register>(0x0140 + 0x10 * (channel - 1));
+    return static_cast<Register>(0x0140 + RtdConnectionSpacing * (channel - 1));
 }
 
 // Identification, clock, permission and service registers.

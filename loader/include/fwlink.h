@@ -40,7 +40,8 @@ extern "C" {
 /* Result codes. */
 enum {
     FWL_OK = 0,
-    FWL_NO_IMAGE = 1,         /* Fwl_Load: no such image, image not valid, file cannot be opened */
+    FWL_NO_IMAGE = 1,         /* Fwl_Load: no such image, image not valid, file cannot be opened
+                                 or is no regular file */
     FWL_HEX_CHECKSUM = 2,     /* Fwl_Load: HEX record checksum wrong, or record damaged */
     FWL_HEX_TYPE = 3,         /* Fwl_Load: HEX record type not supported */
     FWL_BAD_ARGUMENT = 4,     /* unknown source, null pointer */

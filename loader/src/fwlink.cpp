@@ -8,6 +8,10 @@
 #include "image_store_layout.h"
 #include "intel_hex.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +73,29 @@ int LoadFromStore(const char* text, uint8_t* pageMapOut)
     return FWL_OK;
 }
 
+// Opens a HEX file for binary reading. Only a regular file will do: a device
+// such as /dev/zero delivers bytes without end and a pipe may never deliver
+// any. Other kinds are refused before they are opened, and the opened
+// descriptor is checked again in case the name was swapped in between; the
+// open itself never waits (a pipe without a writer).
+std::FILE* OpenHexFile(const char* path)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file = ::fdopen(fd, "rb")))
+        ::close(fd);
+    return file;
+}
+
 int LoadFromHex(const char* path, uint8_t* pageMapOut)
 {
     state.closeHexFile();
-    if (!path || !(state.hexFile = std::fopen(path, "rb")))
+    if (!(state.hexFile = OpenHexFile(path)))
         return FWL_NO_IMAGE;
     state.progInfo.flags = 0;
     std::memset(state.image, 0xFF, ImageSize);

@@ -14,14 +14,18 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <utility>
 
 using namespace pravik;
 using pravik::testing::EncodeRecords;
@@ -42,11 +46,35 @@ std::optional<OfferedFirmware> RealisticOffer(DeviceKind kind)
 }
 
 const QString ReadErrorPrefix = QStringLiteral("An error occur when reading file:\r\n");
+const QString SaveErrorPrefix = QStringLiteral("An error occur when saving file:\r\n");
+
+// A scripted operator that can run something once when a save has written
+// its records and shows the kind list, just before the new file replaces the
+// target: the moment to change the target under the save.
+class RacingOperator : public ScriptedOperator {
+  public:
+    std::function<void()> beforeReplace;
+
+    void setKindList(DeviceKind kind) override
+    {
+        if (beforeReplace)
+            std::exchange(beforeReplace, nullptr)();
+        ScriptedOperator::setKindList(kind);
+    }
+};
+
+// The type bits of what is at path (not following a final symbolic link),
+// 0 when nothing is there.
+mode_t NodeType(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
 
 class ConfigurationFilesTest : public ::testing::Test {
   protected:
     QTemporaryDir dir;
-    ScriptedOperator op;
+    RacingOperator op;
     RegisterLink link{op};
     ConfigImage image;
     RecordingView view{op.events};
@@ -345,6 +373,140 @@ TEST_F(ConfigurationFilesTest, SaveThatCannotCreateItsFileReportsThePath)
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
+TEST_F(ConfigurationFilesTest, SaveNeverReplacesADirectoryPipeOrDevice)
+{
+    select(19);
+    const QString fifo = path(QStringLiteral("pipe.dlc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.dlc"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.dlc")));
+    WriteFile(folder + QStringLiteral("/inside"), "kept");
+    QStringList targets = {fifo, folder};
+
+    // Device nodes: as root, nodes of our own beside the others, so that a
+    // fault here can never replace the system's; other users cannot replace
+    // the system's, so theirs are used.
+    if (::geteuid() == 0) {
+        for (const auto& [name, minor] : {std::pair{"null.dlc", 3}, std::pair{"full.dlc", 7}}) {
+            const QString node = path(QLatin1String(name));
+            if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, minor)) == 0)
+                targets << node;
+        }
+    } else {
+        targets << QStringLiteral("/dev/null") << QStringLiteral("/dev/full");
+    }
+    // A symbolic link to one of them counts as what it points to.
+    const QString pipeLink = path(QStringLiteral("link.dlc"));
+    ASSERT_EQ(::symlink("pipe.dlc", QFile::encodeName(pipeLink).constData()), 0);
+    targets << pipeLink;
+
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const mode_t type = NodeType(target);
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        op.clearRecord();
+        EXPECT_FALSE(files.SaveConfigurationFile(target));
+        EXPECT_EQ(op.errors, QStringList{SaveErrorPrefix + target});
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        EXPECT_EQ(NodeType(target), type);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+    EXPECT_EQ(NodeType(fifo), S_IFIFO);
+    EXPECT_EQ(ReadWholeFile(folder + QStringLiteral("/inside")), QByteArray("kept"));
+}
+
+TEST_F(ConfigurationFilesTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink)
+{
+    select(6);
+    const QByteArray expected = EncodeRecords(savedRecords());
+    struct {
+        const char* name;
+        const char* linkTarget;
+        bool targetExists;
+    } const cases[] = {
+        {"link to a file", "real.dlc", true},
+        {"link to a file not there yet", "new.dlc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QLatin1String(c.linkTarget));
+        if (c.targetExists)
+            WriteFile(target, "old");
+        const QString viaLink = path(QStringLiteral("link.dlc"));
+        QFile::remove(viaLink);
+        ASSERT_EQ(::symlink(c.linkTarget, QFile::encodeName(viaLink).constData()), 0);
+        op.clearRecord();
+        EXPECT_TRUE(files.SaveConfigurationFile(viaLink));
+        EXPECT_TRUE(op.errors.isEmpty());
+        EXPECT_EQ(NodeType(viaLink), S_IFLNK);
+        EXPECT_EQ(QFileInfo(viaLink).symLinkTarget(), target);
+        EXPECT_EQ(ReadWholeFile(target), expected);
+    }
+}
+
+TEST_F(ConfigurationFilesTest, SaveWhoseTargetChangesBeforeTheReplaceFailsAndKeepsWhatIsThere)
+{
+    select(19);
+    const QByteArray previous("previous contents");
+    const QString sub = path(QStringLiteral("sub"));
+    const QString moved = path(QStringLiteral("moved"));
+    const QString target = sub + QStringLiteral("/keep.dlc");
+    const QString movedTarget = moved + QStringLiteral("/keep.dlc");
+    auto encoded = [](const QString& p) { return QFile::encodeName(p); };
+    struct {
+        const char* name;
+        std::function<void()> change;
+        QString kept;  // where the old target is afterwards
+        bool needsPermissions;
+    } const cases[] = {
+        {"target turned into a directory",
+         [&] {
+             QFile::remove(target);
+             QDir().mkdir(target);
+             WriteFile(target + QStringLiteral("/inside"), previous);
+         },
+         target + QStringLiteral("/inside"), false},
+        {"target turned into a pipe",
+         [&] {
+             QFile::remove(target);
+             ::mkfifo(encoded(target).constData(), 0600);
+         },
+         QString(), false},
+        // The new file can no longer be put in place: the folder went away
+        // (a flash disk pulled and mounted again elsewhere) ...
+        {"folder moved away", [&] { ::rename(encoded(sub).constData(), encoded(moved).constData()); },
+         movedTarget, false},
+        // ... or may no longer be changed; permissions do not stop root.
+        {"folder made read-only", [&] { ::chmod(encoded(sub).constData(), 0555); }, target, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && ::geteuid() == 0)
+            continue;
+        QDir(sub).removeRecursively();
+        QDir(moved).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(sub));
+        WriteFile(target, previous);
+        op.clearRecord();
+        op.beforeReplace = c.change;
+
+        EXPECT_FALSE(files.SaveConfigurationFile(target));
+        EXPECT_EQ(op.errors, QStringList{SaveErrorPrefix + target});
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        EXPECT_FALSE(op.events.contains(QStringLiteral("state: DONE")));
+        if (!c.kept.isEmpty())
+            EXPECT_EQ(ReadWholeFile(c.kept), previous);
+        else
+            EXPECT_EQ(NodeType(target), S_IFIFO);
+        // No temporary file is left behind.
+        const QString folder = QFileInfo(c.kept.isEmpty() ? target : c.kept).absolutePath();
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name == QStringLiteral("keep.dlc") || name == QStringLiteral("inside"))
+                << name.toStdString();
+        ::chmod(encoded(sub).constData(), 0755);
+    }
+}
+
 // ---- Loading: the checks ------------------------------------------------------
 
 TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
@@ -466,6 +628,14 @@ TEST_F(ConfigurationFilesTest, NewerFileIsAnnouncedAndItsUnknownRegistersForgive
     EXPECT_FALSE(load(EncodeRecords(records)));
     EXPECT_EQ(op.errors,
               (QStringList{newer, ReadErrorPrefix + QStringLiteral("- value out of range (0x0011)")}));
+
+    // An older version with a larger build number is not newer.
+    records = savedRecords();
+    records[2].value = 0x0300;
+    records[3].value = 978;
+    records.push_back({0x0200, 1});
+    EXPECT_FALSE(load(EncodeRecords(records)));
+    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + QStringLiteral("- unknown parameter (0x0200)\r\n")});
 }
 
 TEST_F(ConfigurationFilesTest, FiveChannelKindLoadsFiveChannelsWhateverTheFileSays)
@@ -563,6 +733,170 @@ TEST_F(ConfigurationFilesTest, FileWithoutChannelCountLoadsAllChannels)
     EXPECT_EQ(image.channelCount(), 8);
 }
 
+// ---- Loading: registers the file lacks ----------------------------------------
+
+TEST_F(ConfigurationFilesTest, HeaderOnlyFileKeepsEveryValueOfTheImage)
+{
+    std::mt19937 rng(4711);
+    select(19);
+    FillWithinFileLimits(image, rng);
+    const auto header = savedRecords();  // the save also puts a space in every name's 10th character
+    const ConfigImage before = image;
+
+    // One message per block the decode asks for, in its order.
+    QStringList blocks;
+    auto missing = [&](unsigned start, int count) {
+        blocks << QString::asprintf("Expected parameter not found (0x%04X,%d)", start, count);
+    };
+    for (unsigned reg : {0x30, 0x34, 0x33, 0x31, 0x32, 0x11, 0x12, 0x13, 0x14})
+        missing(reg, 1);
+    missing(0x100, 14);
+    missing(0x110, 14);
+    for (unsigned c = 0; c < 8; ++c) {
+        missing(0x40 + 16 * c, 16);
+        missing(0x140 + 16 * c, 1);
+        missing(0xC0 + 8 * c, 6);
+    }
+
+    for (std::size_t records : {5, 4}) {
+        SCOPED_TRACE(::testing::Message() << records << " records");
+        image = before;
+        EXPECT_TRUE(load(EncodeRecords({header.begin(), header.begin() + long(records)})));
+        EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+        EXPECT_EQ(op.errors,
+                  records == 5
+                      ? blocks
+                      : QStringList{QStringLiteral("Expected parameter not found (0x002C,1)")} + blocks);
+        EXPECT_EQ(image.channelCount(), 8);
+        EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+        for (int c = 0; c < MaxChannels; ++c)
+            EXPECT_EQ(std::memcmp(&image.slot(c), &before.slot(c), RecordSize), 0) << "channel " << c + 1;
+    }
+}
+
+TEST_F(ConfigurationFilesTest, FileMissingOneBlockKeepsThatBlockOnly)
+{
+    std::mt19937 rng(815);
+    select(19);
+    FillWithinFileLimits(image, rng);
+    const auto file = savedRecords();
+    const ConfigImage fromFile = image;
+    FillWithinFileLimits(image, rng);
+    const ConfigImage current = image;
+
+    using Keep = std::function<void(ConfigImage & expected)>;
+    struct {
+        const char* name;
+        std::uint16_t start, count;
+        Keep keep;  // what of the current image the load leaves
+    } const cases[] = {
+        {"brightness", 0x12, 1,
+         [&](ConfigImage& e) { e.logger().brightnessStep = current.logger().brightnessStep; }},
+        {"channel 3", 0x60, 16,
+         [&](ConfigImage& e) {
+             ChannelSettings& k = e.slot(2);
+             const ChannelSettings& c = current.slot(2);
+             k.inputType = c.inputType;
+             k.lowValue = c.lowValue;
+             k.highValue = c.highValue;
+             k.decimalPoint = c.decimalPoint;
+             k.filter = c.filter;
+             k.extLowBias = c.extLowBias;
+             k.extHigh = c.extHigh;
+             std::memcpy(k.name, c.name, sizeof k.name);
+             std::memcpy(k.unit, c.unit, sizeof k.unit);
+             k.temperatureUnit = c.temperatureUnit;
+             k.sensorBias = c.sensorBias;
+         }},
+        {"output 2", 0x110, 14,
+         [&](ConfigImage& e) {
+             LoggerSettings& k = e.logger();
+             const LoggerSettings& c = current.logger();
+             k.output2Mode = c.output2Mode;
+             k.output2Function = c.output2Function;
+             k.output2CloseDelay = c.output2CloseDelay;
+             k.output2OpenDelay = c.output2OpenDelay;
+             k.output2ClosedHoldTime = c.output2ClosedHoldTime;
+             k.output2OpenHoldTime = c.output2OpenHoldTime;
+             for (int ch = 0; ch < MaxChannels; ++ch)
+                 e.slot(ch).output2Source = current.slot(ch).output2Source;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto records = file;
+        std::erase_if(records,
+                      [&](const RegisterEntry& r) { return r.reg >= c.start && r.reg < c.start + c.count; });
+        ASSERT_EQ(records.size(), file.size() - c.count);
+        image = current;
+        EXPECT_TRUE(load(EncodeRecords(records)));
+        EXPECT_EQ(op.errors, QStringList{QString::asprintf("Expected parameter not found (0x%04X,%d)",
+                                                           c.start, int(c.count))});
+        ConfigImage expected = fromFile;
+        c.keep(expected);
+        EXPECT_EQ(std::memcmp(&image.logger(), &expected.logger(), RecordSize), 0);
+        for (int ch = 0; ch < MaxChannels; ++ch)
+            EXPECT_EQ(std::memcmp(&image.slot(ch), &expected.slot(ch), RecordSize), 0)
+                << "channel " << ch + 1;
+    }
+}
+
+TEST_F(ConfigurationFilesTest, HugeFilesAreJudgedByTheirStartAlone)
+{
+    select(0);
+    const auto base = savedRecords();
+    auto million = base;
+    million.resize(1'000'000, base[9]);
+    const QString unknownFormat = QStringLiteral("Unknown configuration file format");
+    constexpr qint64 Huge = qint64(16) << 30;  // 16 GiB, a hole after the first bytes
+    struct {
+        const char* name;
+        QByteArray start;
+        qint64 size;
+        QString fileName;
+        QStringList errors;
+    } const cases[] = {
+        {"a million records", EncodeRecords(million), 0, QStringLiteral("million.dlc"), {unknownFormat}},
+        {"16 GiB register file", EncodeRecords(base), Huge, QStringLiteral("huge.dlc"), {unknownFormat}},
+        // Zeros are within the legacy limits: the file loads from its first 378 bytes.
+        {"16 GiB legacy file", QByteArray(378, '\0'), Huge, QStringLiteral("huge.yxp"), {}},
+    };
+
+    // Reading such a file whole would have to fail within this much more
+    // address space, instead of taking the machine's memory.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    if (saved.rlim_cur != RLIM_INFINITY)
+        tight.rlim_cur = std::min(tight.rlim_cur, saved.rlim_cur);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path(c.fileName), c.start);
+        if (c.size > 0) {
+            ASSERT_TRUE(QFile::resize(path(c.fileName), c.size));
+        }
+        op.clearRecord();
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+        const auto started = std::chrono::steady_clock::now();
+        const bool loaded = files.OpenConfigurationFile(path(c.fileName));
+        const auto took = std::chrono::steady_clock::now() - started;
+        ::setrlimit(RLIMIT_AS, &saved);
+        EXPECT_EQ(loaded, c.errors.isEmpty());
+        EXPECT_EQ(op.errors, c.errors);
+        EXPECT_LT(took, std::chrono::seconds(5));
+        QFile::remove(path(c.fileName));
+    }
+}
+
 // ---- Loading: names and files that cannot be read ------------------------------
 
 TEST_F(ConfigurationFilesTest, ExtensionDecidesTheReaderWhateverItsCase)
@@ -597,6 +931,7 @@ TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
         {throughFile, QStringLiteral("File %1 not exists").arg(throughFile)},
         {folder, ReadErrorPrefix + folder},
         {fifo, ReadErrorPrefix + fifo},  // refused, not waited on
+        {QStringLiteral("/dev/zero"), ReadErrorPrefix + QStringLiteral("/dev/zero")},  // never ends
     };
     for (const auto& c : cases) {
         for (bool legacy : {false, true}) {

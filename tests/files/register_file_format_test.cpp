@@ -239,7 +239,9 @@ TEST(RegisterListCheck, NewerFileForgivesUnknownRegistersButNotBadValues)
         {"same", {0x0334, 5}, {0x0334, 5}, false},
         {"older", {0x0300, 1}, {0x0334, 5}, false},
         {"version word above", {0x0335, 0}, {0x0334, 5}, true},
-        {"build alone above", {0x0300, 6}, {0x0334, 5}, true},
+        {"same version word, build above", {0x0334, 6}, {0x0334, 5}, true},
+        {"older version word, build above", {0x0300, 978}, {0x0340, 5}, false},
+        {"version word above, build below", {0x0341, 1}, {0x0340, 5}, true},
         {"any version above no lookup", {0x0001, 0}, {}, true},
     };
     for (const auto& c : cases) {

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,6 +170,59 @@ TEST_F(HexFiles, SegmentBaseMovesTheData)
     // Base 0x3000 * 16 = 0x30000; data at 0xFFFC: offset 0x3FFFC, the last four bytes of the image.
     const Image image = Read(write("end.hex", ":020000023000CC\n:04FFFC0001020304F7\n:00000001FF\n"));
     ExpectImage(image, 0x3FFFC, {1, 2, 3, 4});
+}
+
+// Fwl_Load on a thread of its own, so that a load that never returns fails
+// the test at once instead of hanging it.
+int LoadWithin(const std::string& path, std::chrono::seconds limit)
+{
+    auto result = std::make_shared<std::promise<int>>();
+    std::future<int> done = result->get_future();
+    std::thread([result, path] {
+        result->set_value(Fwl_Load(FWL_SOURCE_HEX, path.c_str(), nullptr));
+    }).detach();
+    if (done.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "Fwl_Load(1, " << path << ") did not return within " << limit.count() << " s";
+        std::fflush(nullptr);
+        std::_Exit(1);  // the load still runs and holds the library's state
+    }
+    return done.get();
+}
+
+TEST_F(HexFiles, OnlyARegularFileIsASource)
+{
+    const std::string fifo = m_dir + "/pipe.hex";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = write("good.hex", ":00000001FF\n");
+    const std::string linkToZero = m_dir + "/zero.hex", linkToGood = m_dir + "/link.hex";
+    ASSERT_EQ(::symlink("/dev/zero", linkToZero.c_str()), 0);
+    ASSERT_EQ(::symlink(good.c_str(), linkToGood.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int result;
+    };
+    const Case cases[] = {
+        {"endless device", "/dev/zero", FWL_NO_IMAGE},
+        {"pipe without a writer", fifo, FWL_NO_IMAGE},
+        {"directory", m_dir, FWL_NO_IMAGE},
+        {"missing file", m_dir + "/missing.hex", FWL_NO_IMAGE},
+        {"link to a device", linkToZero, FWL_NO_IMAGE},
+        {"link to a file", linkToGood, FWL_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A refused source changes nothing: the image loaded before stays valid.
+        ASSERT_EQ(Fwl_Load(FWL_SOURCE_STORE, "025A", nullptr), FWL_OK);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(LoadWithin(c.path, std::chrono::seconds(10)), c.result);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        FwlProgInfo info{};
+        EXPECT_EQ(Fwl_GetProgInfo(&info), FWL_OK);
+        if (c.result != FWL_OK) {
+            EXPECT_STREQ(info.description, "placeholder firmware for 0x25A");
+        }
+    }
 }
 
 TEST_F(HexFiles, HexLoadKeepsTheDescriptionAndAMissingFileGives1)
