@@ -37,10 +37,13 @@ DeviceOptions::DeviceOptions(QCommandLineParser& parser)
       m_notReadyAt(
           valued("erase-not-ready-at", "The erase breaks off when it reaches this percent.", "percent")),
       m_stallAt(valued("erase-stall-at", "The erase stops advancing at this percent.", "percent")),
-      m_requestLog(valued("request-log", "Append one line per request heard to FILE.", "FILE"))
+      m_requestLog(valued("request-log", "Append one line per request heard to FILE.", "FILE")),
+      m_set(valued("set",
+                   "Start holding register REG with VALUE (repeatable; decimal, or hexadecimal with 0x).",
+                   "REG=VALUE"))
 {
     parser.addOptions({m_serial, m_channels, m_memory, m_used, m_remaining, m_usb, m_inMenu, m_eraseStep,
-                       m_notReadyAt, m_stallAt, m_requestLog});
+                       m_notReadyAt, m_stallAt, m_requestLog, m_set});
 }
 
 void DeviceOptions::apply(const QCommandLineParser& parser, DeviceProfile& profile, ModbusOptions& modbus,
@@ -85,8 +88,28 @@ void DeviceOptions::apply(const QCommandLineParser& parser, DeviceProfile& profi
         modbus.erase.notReadyAt = int(number(m_notReadyAt, 0, 100));
     if (parser.isSet(m_stallAt))
         modbus.erase.stallAt = int(number(m_stallAt, 0, 100));
-    if (parser.isSet(m_requestLog))
+    if (parser.isSet(m_requestLog)) {
         modbus.requestLog = parser.value(m_requestLog);
+        if (modbus.requestLog.isEmpty())
+            fail(QStringLiteral("--request-log takes a file name"));
+    }
+}
+
+std::vector<RegisterPreset> DeviceOptions::presets(const QCommandLineParser& parser,
+                                                   const std::function<void(const QString&)>& fail) const
+{
+    std::vector<RegisterPreset> list;
+    for (const QString& item : parser.values(m_set)) {
+        const QStringList parts = item.split(QLatin1Char('='));
+        long long reg = 0, value = 0;
+        if (parts.size() != 2 || !parse(parts[0], 0, 0xFFFF, &reg) || !parse(parts[1], 0, 0xFFFF, &value)) {
+            fail(QStringLiteral("--set takes REG=VALUE, each from 0 to 65535 (or 0xFFFF), not \"%1\"")
+                     .arg(item));
+            continue;
+        }
+        list.push_back({std::uint16_t(reg), std::uint16_t(value)});
+    }
+    return list;
 }
 
 }  // namespace sim

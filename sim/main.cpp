@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -55,6 +56,58 @@ std::uint16_t parseVersion(const QString& text)
     if (!m.hasMatch())
         fail(QStringLiteral("--version takes MAJOR.MINOR such as 3.34, not \"%1\"").arg(text));
     return std::uint16_t((m.captured(1).toUInt(nullptr, 16) << 8) | m.captured(2).toUInt(nullptr, 16));
+}
+
+// The COM numbers a port name may carry, as the tools accept them: the link
+// in the ports folder makes any of them reachable, not only the fixed rule's.
+constexpr int FirstPort = 1;
+constexpr int LastPort = 999;
+
+// "COM7" (any case) -> 7.
+int parsePortName(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^COM([0-9]{1,3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = form.match(text);
+    const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (n < FirstPort || n > LastPort)
+        fail(QStringLiteral("--port takes a name such as COM7 (COM%1 to COM%2), not \"%3\"")
+                 .arg(FirstPort)
+                 .arg(LastPort)
+                 .arg(text));
+    return n;
+}
+
+// The folder the port link goes to. A folder the user named (--ports-dir or
+// $PRAVIK_PORTS_DIR) must exist: a mistyped one would otherwise be created
+// and the port published where no program looks. The built-in default is
+// the programs' own folder and is made on first use.
+QString portsFolder(const QCommandLineParser& cli, const QCommandLineOption& portsDir)
+{
+    const bool named = cli.isSet(portsDir) || !qEnvironmentVariableIsEmpty("PRAVIK_PORTS_DIR");
+    const QString dir =
+        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
+    if (dir.isEmpty())
+        fail(QStringLiteral("--ports-dir takes a folder"));
+    if (named && !QFileInfo::exists(dir))
+        fail(QStringLiteral("the ports folder %1%2 does not exist")
+                 .arg(dir, cli.isSet(portsDir) ? QString() : QStringLiteral(" ($PRAVIK_PORTS_DIR)")));
+    if (named && !QFileInfo(dir).isDir())
+        fail(QStringLiteral("the ports folder %1 is not a folder").arg(dir));
+    if (!named && !QDir().mkpath(dir))
+        fail(QStringLiteral("cannot create the ports folder %1").arg(dir));
+    return dir;
+}
+
+// Refuses what the parser lets through: arguments the program does not take,
+// and a single-valued switch given twice (which value was meant?).
+void checkCommandLine(const QCommandLineParser& cli, const QStringList& repeatable)
+{
+    if (!cli.positionalArguments().isEmpty())
+        fail(QStringLiteral("takes no arguments, not \"%1\"").arg(cli.positionalArguments().join(u' ')));
+    for (const QString& name : cli.optionNames())
+        if (!repeatable.contains(name) && cli.values(name).size() > 1)
+            fail(QStringLiteral("--%1 given more than once").arg(name));
 }
 
 // Ends the event loop on SIGINT and SIGTERM, so the port link is removed.
@@ -138,13 +191,14 @@ int main(int argc, char** argv)
                     drop, badCrc, exception, log, bootloader});
     const sim::DeviceOptions deviceOptions(cli);
     sim::AddBootloaderOptions(cli);
+    // The parser's own errors (an unknown switch, a missing value) are bad
+    // command lines like any other; process() then only serves --help.
+    if (!cli.parse(QCoreApplication::arguments()))
+        fail(cli.errorText());
     cli.process(app);
+    checkCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("set")});
 
-    const QString portName = cli.value(port).toUpper();
-    if (!QRegularExpression(QStringLiteral("^COM[0-9]+$")).match(portName).hasMatch())
-        fail(QStringLiteral("--port takes a name such as COM7, not \"%1\"").arg(cli.value(port)));
-    const QString dir =
-        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
+    const QString portName = QStringLiteral("COM%1").arg(parsePortName(cli.value(port)));
     const int baud = parseNumber(cli.value(speed), "--speed", 50, 4000000);
 
     sim::DeviceProfile profile;
@@ -179,19 +233,24 @@ int main(int argc, char** argv)
     if (!cli.isSet(QStringLiteral("boot-memcode")))
         boot->memorySizeCode = profile.kind <= 5 ? 1 : 2;  // kinds 0-5 have 512 flash pages
 
+    sim::RegisterStore registers(profile);
+    if (cli.isSet(locked))
+        registers.setValue(sim::RegisterStore::kWritePermission, 0);
+    for (const sim::RegisterPreset& preset : deviceOptions.presets(cli, [](const QString& m) { fail(m); })) {
+        if (registers.access(preset.reg) == sim::Access::Absent)
+            fail(QStringLiteral("--set: this device has no register 0x%1")
+                     .arg(preset.reg, 4, 16, QLatin1Char('0')));
+        registers.setValue(preset.reg, preset.value);
+    }
+
+    const QString dir = portsFolder(cli, portsDir);
     sim::PtyLine line(baud, cli.isSet(pace));
     QString error;
     if (!line.open(&error))
         fail(error);
-    if (!QDir().mkpath(dir))
-        fail(QStringLiteral("cannot create the ports folder %1").arg(dir));
     if (!line.publish(dir + QLatin1Char('/') + portName, &error))
         fail(error);
     quitOnSignals(app);
-
-    sim::RegisterStore registers(profile);
-    if (cli.isSet(locked))
-        registers.setValue(sim::RegisterStore::kWritePermission, 0);
 
     // The personalities this build knows. Another one (the serial bootloader)
     // registers here under SimDevice::kBootloader; the Modbus slave switches

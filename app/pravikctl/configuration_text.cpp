@@ -1,10 +1,14 @@
 #include "configuration_text.h"
+#include "printable_text.h"
 
 #include "translate.h"
 
 #include "model/register_map.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace pravik::cli {
 
@@ -15,10 +19,23 @@ QString tr(const char* id)
     return Translate(QString::fromUtf8(id));
 }
 
+// A value outside its field's range: shown as the number it is, marked, so
+// that nothing a device or file holds is taken for a setting.
+QString unknown(int value)
+{
+    return QStringLiteral("? (%1)").arg(value);
+}
+
 // The text of a table entry, or the number itself when it is out of range.
 template <std::size_t N> QString entry(const char* const (&table)[N], int value)
 {
-    return value >= 0 && value < int(N) ? tr(table[value]) : QStringLiteral("? (%1)").arg(value);
+    return value >= 0 && value < int(N) ? tr(table[value]) : unknown(value);
+}
+
+// A number that has a range of its own.
+QString bounded(int value, int high, const QString& suffix = QString())
+{
+    return value >= 0 && value <= high ? QString::number(value) + suffix : unknown(value);
 }
 
 constexpr const char* RecordingModes[] = {"until full", "cyclic"};
@@ -38,11 +55,21 @@ constexpr const char* TemperatureUnits[] = {"\xc2\xb0"
                                             "F"};
 constexpr const char* Connections[] = {"3-wire", "3-wire", "2-wire"};
 constexpr int Periods[] = {1, 2, 5, 10, 15, 20, 30, 60};
+constexpr const char* OutputTimes[OutputTimeCount] = {"close delay", "open delay", "closed hold time",
+                                                      "open hold time"};
+
+constexpr int MaxPeriodCode = 14;
+constexpr int MaxDisplayStep = 20;  // brightness and contrast, 5 % each
+constexpr int MaxDecimals = 3;
+constexpr int MaxFilter = 5;
 
 // A scaled integer shown with its decimals: -1234 with 2 decimals is -12.34.
+// With decimals the channel cannot have, the stored integer is shown marked.
 QString scaled(int value, int decimals)
 {
-    if (decimals <= 0)
+    if (decimals < 0 || decimals > MaxDecimals)
+        return unknown(value);
+    if (decimals == 0)
         return QString::number(value);
     int divisor = 1;
     for (int i = 0; i < decimals; ++i)
@@ -99,7 +126,7 @@ QString KindText(DeviceKind kind)
 QString ConfigurationText(const ConfigImage& image)
 {
     const DeviceKind kind = image.kind();
-    const int count = image.channelCount();
+    const int count = std::clamp(image.channelCount(), 0, MaxChannels);
     const LoggerSettings& d = image.logger();
     const bool fixedLayout = IsFixedLayoutKind(kind);
     const bool outputs = image.has(FeatOutputs) && !fixedLayout;
@@ -113,46 +140,33 @@ QString ConfigurationText(const ConfigImage& image)
     line(out, "recording mode", entry(RecordingModes, d.recordingMode));
     if (!fixedLayout)
         line(out, "trigger", entry(Triggers, d.trigger));
-    const int period = d.periodIndex();
     line(out, "recording period",
-         period >= 0 && period < int(std::size(Periods))
-             ? QStringLiteral("%1 %2").arg(Periods[period]).arg(tr(d.periodUnit() ? "min." : "sec."))
-             : QStringLiteral("? (%1)").arg(d.periodCode));
+         d.periodCode <= MaxPeriodCode
+             ? QStringLiteral("%1 %2").arg(Periods[d.periodIndex()]).arg(tr(d.periodUnit() ? "min." : "sec."))
+             : unknown(d.periodCode));
     line(out, "backlight", entry(Backlights, d.backlight()));
-    line(out, "brightness", QStringLiteral("%1 %").arg(d.brightnessPercent()));
-    line(out, "contrast", QStringLiteral("%1 %").arg(d.contrastPercent()));
+    line(out, "brightness",
+         d.brightnessStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.brightnessPercent())
+                                            : unknown(d.brightnessStep));
+    line(out, "contrast",
+         d.contrastStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.contrastPercent())
+                                          : unknown(d.contrastStep));
     if (image.has(FeatLanguageRead) || image.has(FeatLanguageSelect))
         line(out, "device language", entry(Languages, d.deviceLanguage()));
 
     if (outputs) {
-        struct Output {
-            std::uint8_t mode, function;
-            std::uint16_t times[4];
-            std::uint8_t ChannelSettings::*source;
-        };
-        const Output list[2] = {
-            {d.output1Mode,
-             d.output1Function,
-             {d.output1CloseDelay, d.output1OpenDelay, d.output1ClosedHoldTime, d.output1OpenHoldTime},
-             &ChannelSettings::output1Source},
-            {d.output2Mode,
-             d.output2Function,
-             {d.output2CloseDelay, d.output2OpenDelay, d.output2ClosedHoldTime, d.output2OpenHoldTime},
-             &ChannelSettings::output2Source},
-        };
-        for (int o = 0; o < 2; ++o) {
-            const Output& x = list[o];
+        const int timeLimit = image.has(FeatFourDigitTimes) ? 9999 : 999;
+        for (int o = 0; o < int(OutputBlocks.size()); ++o) {
+            const auto word = [&image, o](int offset) { return int(OutputBlockWord(image, o, offset)); };
             out << QStringLiteral("Output %1").arg(o + 1);
-            line(out, "mode", entry(OutputModes, x.mode));
-            line(out, "logic function", entry(OutputFunctions, x.function));
-            line(out, "close delay", QStringLiteral("%1 s").arg(x.times[0]));
-            line(out, "open delay", QStringLiteral("%1 s").arg(x.times[1]));
-            line(out, "closed hold time", QStringLiteral("%1 s").arg(x.times[2]));
-            line(out, "open hold time", QStringLiteral("%1 s").arg(x.times[3]));
+            line(out, "mode", entry(OutputModes, word(OutputModeAt)));
+            line(out, "logic function", entry(OutputFunctions, word(OutputFunctionAt)));
+            for (int t = 0; t < int(OutputTimeCount); ++t)
+                line(out, OutputTimes[t], bounded(word(OutputTimesAt + t), timeLimit, QStringLiteral(" s")));
             QStringList sources;
             for (int n = 1; n <= count; ++n)
                 sources << QStringLiteral("%1=%2").arg(n).arg(
-                    entry(AlarmSources, image.slot(n - 1).*x.source));
+                    entry(AlarmSources, word(OutputSourcesAt + n - 1)));
             line(out, "alarm sources", sources.join(QLatin1Char(' ')));
         }
     }
@@ -163,7 +177,7 @@ QString ConfigurationText(const ConfigImage& image)
         // The short and supply shapes carry no unit and decimals: the editor
         // fixes them (degrees C with one decimal, volts with two).
         int decimals = c.decimalPoint;
-        QString unit = latin1(c.UnitText()).trimmed();
+        QString unit = PrintableText(latin1(c.UnitText())).trimmed();
         if (shape == ChannelShape::Short) {
             decimals = 1;
             unit = QStringLiteral("\u00B0C");
@@ -175,13 +189,13 @@ QString ConfigurationText(const ConfigImage& image)
             shape == ChannelShape::Full14 || shape == ChannelShape::Full16 || shape == ChannelShape::Scaled13;
         out << QStringLiteral("Channel %1").arg(n);
         line(out, "input type", inputTypeText(kind, n, c.inputType));
-        line(out, "name", QLatin1Char('"') + latin1(c.NameText()) + QLatin1Char('"'));
+        line(out, "name", QLatin1Char('"') + PrintableText(latin1(c.NameText())) + QLatin1Char('"'));
         line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
         line(out, "display range",
              scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + scaled(c.highValue, decimals));
         if (fullShape)
-            line(out, "decimals", QString::number(c.decimalPoint));
-        line(out, "filter", QString::number(c.filter));
+            line(out, "decimals", bounded(c.decimalPoint, MaxDecimals));
+        line(out, "filter", bounded(c.filter, MaxFilter));
         line(out, "lower extension/bias", scaled(c.extLowBias, decimals));
         if (fullShape)
             line(out, "upper extension", scaled(c.extHigh, decimals));

@@ -1,4 +1,5 @@
 #include "console_operator.h"
+#include "printable_text.h"
 
 #include <cstdio>
 
@@ -33,7 +34,7 @@ QString ConsoleText(const QString& text)
 {
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return out;
+    return PrintableMessage(out);
 }
 
 ConsoleOperator::ConsoleOperator(bool answerYes, bool showProgress)
@@ -95,7 +96,7 @@ void ConsoleOperator::drawProgress()
 {
     if (!m_showProgress || !m_progressShown)
         return;
-    QString line = m_label;
+    QString line = PrintableMessage(m_label);
     if (m_value >= 0 && m_maximum > 0)
         line += QStringLiteral(" %1 %").arg(m_value * 100 / m_maximum);
     writeErr(QStringLiteral("\r\x1b[K") + line);
