@@ -14,28 +14,28 @@ namespace pravik::cli {
 
 namespace {
 
-QString tr(const char* id)
+QString Tr(const char* id)
 {
     return Translate(QString::fromUtf8(id));
 }
 
 // A value outside its field's range: shown as the number it is, marked, so
 // that nothing a device or file holds is taken for a setting.
-QString unknown(int value)
+QString Unknown(int value)
 {
     return QStringLiteral("? (%1)").arg(value);
 }
 
 // The text of a table entry, or the number itself when it is out of range.
-template <std::size_t N> QString entry(const char* const (&table)[N], int value)
+template <std::size_t N> QString Entry(const char* const (&table)[N], int value)
 {
-    return value >= 0 && value < int(N) ? tr(table[value]) : unknown(value);
+    return value >= 0 && value < int(N) ? Tr(table[value]) : Unknown(value);
 }
 
 // A number that has a range of its own.
-QString bounded(int value, int high, const QString& suffix = QString())
+QString Bounded(int value, int high, const QString& suffix = QString())
 {
-    return value >= 0 && value <= high ? QString::number(value) + suffix : unknown(value);
+    return value >= 0 && value <= high ? QString::number(value) + suffix : Unknown(value);
 }
 
 constexpr const char* RecordingModes[] = {"until full", "cyclic"};
@@ -65,10 +65,10 @@ constexpr int MaxFilter = 5;
 
 // A scaled integer shown with its decimals: -1234 with 2 decimals is -12.34.
 // With decimals the channel cannot have, the stored integer is shown marked.
-QString scaled(int value, int decimals)
+QString Scaled(int value, int decimals)
 {
     if (decimals < 0 || decimals > MaxDecimals)
-        return unknown(value);
+        return Unknown(value);
     if (decimals == 0)
         return QString::number(value);
     int divisor = 1;
@@ -82,7 +82,7 @@ QString scaled(int value, int decimals)
         .arg(digits);
 }
 
-QString channels(std::uint8_t mask, int count)
+QString Channels(std::uint8_t mask, int count)
 {
     QStringList list;
     for (int n = 1; n <= count; ++n)
@@ -91,12 +91,12 @@ QString channels(std::uint8_t mask, int count)
     return list.isEmpty() ? QStringLiteral("none") : list.join(QLatin1Char(' '));
 }
 
-QString latin1(const std::string& text)
+QString Latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-QString inputTypeText(DeviceKind kind, int channel, int type)
+QString InputTypeText(DeviceKind kind, int channel, int type)
 {
     const FixedPosition position = FixedLayoutPosition(kind, channel);
     const int shown = position.fixedIndex >= 0 ? position.fixedIndex : type;
@@ -107,7 +107,7 @@ QString inputTypeText(DeviceKind kind, int channel, int type)
                                  : QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-void line(QStringList& out, const char* label, const QString& value)
+void Line(QStringList& out, const char* label, const QString& value)
 {
     out << QStringLiteral("  %1 %2").arg(QString::fromLatin1(label) + QLatin1Char(':'), -22).arg(value);
 }
@@ -119,7 +119,7 @@ QString KindText(DeviceKind kind)
     const KindRow& row = KindInfo(kind);
     QString inputs = QString::fromUtf8(row.inputsText.data(), qsizetype(row.inputsText.size()));
     inputs.remove(QLatin1String("<B>")).remove(QLatin1String("</B>"));
-    return tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QStringLiteral("  ") +
+    return Tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QStringLiteral("  ") +
            inputs.trimmed();
 }
 
@@ -134,40 +134,40 @@ QString ConfigurationText(const ConfigImage& image)
 
     out << QStringLiteral("Device kind %1: %2").arg(kind).arg(KindText(kind));
     out << QStringLiteral("Device");
-    line(out, "recorded channels", channels(d.activeMask, count));
+    Line(out, "recorded channels", Channels(d.activeMask, count));
     if (image.has(FeatUserChannels))
-        line(out, "averaged channels", channels(d.averagingMask, count));
-    line(out, "recording mode", entry(RecordingModes, d.recordingMode));
+        Line(out, "averaged channels", Channels(d.averagingMask, count));
+    Line(out, "recording mode", Entry(RecordingModes, d.recordingMode));
     if (!fixedLayout)
-        line(out, "trigger", entry(Triggers, d.trigger));
-    line(out, "recording period",
+        Line(out, "trigger", Entry(Triggers, d.trigger));
+    Line(out, "recording period",
          d.periodCode <= MaxPeriodCode
-             ? QStringLiteral("%1 %2").arg(Periods[d.periodIndex()]).arg(tr(d.periodUnit() ? "min." : "sec."))
-             : unknown(d.periodCode));
-    line(out, "backlight", entry(Backlights, d.backlight()));
-    line(out, "brightness",
+             ? QStringLiteral("%1 %2").arg(Periods[d.periodIndex()]).arg(Tr(d.periodUnit() ? "min." : "sec."))
+             : Unknown(d.periodCode));
+    Line(out, "backlight", Entry(Backlights, d.backlight()));
+    Line(out, "brightness",
          d.brightnessStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.brightnessPercent())
-                                            : unknown(d.brightnessStep));
-    line(out, "contrast",
+                                            : Unknown(d.brightnessStep));
+    Line(out, "contrast",
          d.contrastStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.contrastPercent())
-                                          : unknown(d.contrastStep));
+                                          : Unknown(d.contrastStep));
     if (image.has(FeatLanguageRead) || image.has(FeatLanguageSelect))
-        line(out, "device language", entry(Languages, d.deviceLanguage()));
+        Line(out, "device language", Entry(Languages, d.deviceLanguage()));
 
     if (outputs) {
         const int timeLimit = image.has(FeatFourDigitTimes) ? 9999 : 999;
         for (int o = 0; o < int(OutputBlocks.size()); ++o) {
             const auto word = [&image, o](int offset) { return int(OutputBlockWord(image, o, offset)); };
             out << QStringLiteral("Output %1").arg(o + 1);
-            line(out, "mode", entry(OutputModes, word(OutputModeAt)));
-            line(out, "logic function", entry(OutputFunctions, word(OutputFunctionAt)));
+            Line(out, "mode", Entry(OutputModes, word(OutputModeAt)));
+            Line(out, "logic function", Entry(OutputFunctions, word(OutputFunctionAt)));
             for (int t = 0; t < int(OutputTimeCount); ++t)
-                line(out, OutputTimes[t], bounded(word(OutputTimesAt + t), timeLimit, QStringLiteral(" s")));
+                Line(out, OutputTimes[t], Bounded(word(OutputTimesAt + t), timeLimit, QStringLiteral(" s")));
             QStringList sources;
             for (int n = 1; n <= count; ++n)
                 sources << QStringLiteral("%1=%2").arg(n).arg(
-                    entry(AlarmSources, word(OutputSourcesAt + n - 1)));
-            line(out, "alarm sources", sources.join(QLatin1Char(' ')));
+                    Entry(AlarmSources, word(OutputSourcesAt + n - 1)));
+            Line(out, "alarm sources", sources.join(QLatin1Char(' ')));
         }
     }
 
@@ -177,7 +177,7 @@ QString ConfigurationText(const ConfigImage& image)
         // The short and supply shapes carry no unit and decimals: the editor
         // fixes them (degrees C with one decimal, volts with two).
         int decimals = c.decimalPoint;
-        QString unit = PrintableText(latin1(c.UnitText())).trimmed();
+        QString unit = PrintableText(Latin1(c.UnitText())).trimmed();
         if (shape == ChannelShape::Short) {
             decimals = 1;
             unit = QStringLiteral("\u00B0C");
@@ -188,32 +188,32 @@ QString ConfigurationText(const ConfigImage& image)
         const bool fullShape =
             shape == ChannelShape::Full14 || shape == ChannelShape::Full16 || shape == ChannelShape::Scaled13;
         out << QStringLiteral("Channel %1").arg(n);
-        line(out, "input type", inputTypeText(kind, n, c.inputType));
-        line(out, "name", QLatin1Char('"') + PrintableText(latin1(c.NameText())) + QLatin1Char('"'));
-        line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
-        line(out, "display range",
-             scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + scaled(c.highValue, decimals));
+        Line(out, "input type", InputTypeText(kind, n, c.inputType));
+        Line(out, "name", QLatin1Char('"') + PrintableText(Latin1(c.NameText())) + QLatin1Char('"'));
+        Line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
+        Line(out, "display range",
+             Scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + Scaled(c.highValue, decimals));
         if (fullShape)
-            line(out, "decimals", bounded(c.decimalPoint, MaxDecimals));
-        line(out, "filter", bounded(c.filter, MaxFilter));
-        line(out, "lower extension/bias", scaled(c.extLowBias, decimals));
+            Line(out, "decimals", Bounded(c.decimalPoint, MaxDecimals));
+        Line(out, "filter", Bounded(c.filter, MaxFilter));
+        Line(out, "lower extension/bias", Scaled(c.extLowBias, decimals));
         if (fullShape)
-            line(out, "upper extension", scaled(c.extHigh, decimals));
+            Line(out, "upper extension", Scaled(c.extHigh, decimals));
         if (shape == ChannelShape::Full16) {
-            line(out, "temperature unit", entry(TemperatureUnits, c.temperatureUnit));
-            line(out, "sensor bias", QString::number(c.sensorBias));
+            Line(out, "temperature unit", Entry(TemperatureUnits, c.temperatureUnit));
+            Line(out, "sensor bias", QString::number(c.sensorBias));
             if (IsMillivoltRtdTcKind(kind))
-                line(out, "RTD connection", entry(Connections, c.rtdConnection));
+                Line(out, "RTD connection", Entry(Connections, c.rtdConnection));
         }
         if (outputs) {
-            line(out, "alarm 1",
+            Line(out, "alarm 1",
                  QStringLiteral("%1 %2, hysteresis %3")
-                     .arg(entry(AlarmModes, c.alarm1Mode), scaled(c.threshold1, decimals),
-                          scaled(c.hysteresis1, decimals)));
-            line(out, "alarm 2",
+                     .arg(Entry(AlarmModes, c.alarm1Mode), Scaled(c.threshold1, decimals),
+                          Scaled(c.hysteresis1, decimals)));
+            Line(out, "alarm 2",
                  QStringLiteral("%1 %2, hysteresis %3")
-                     .arg(entry(AlarmModes, c.alarm2Mode), scaled(c.threshold2, decimals),
-                          scaled(c.hysteresis2, decimals)));
+                     .arg(Entry(AlarmModes, c.alarm2Mode), Scaled(c.threshold2, decimals),
+                          Scaled(c.hysteresis2, decimals)));
         }
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');

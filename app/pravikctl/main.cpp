@@ -11,7 +11,8 @@
 // user says No). The file commands load and save configuration files as the
 // program's file buttons do, with the kind given by --kind (kind 0 without
 // it) as the selected kind. The exit status is 0 on success, 1 when the task
-// failed or a question stopped it, 2 for a bad command line.
+// failed, a question stopped it or standard output could not be written, 2
+// for a bad command line (found before any port is opened or file read).
 #include "command_line.h"
 #include "configuration_text.h"
 #include "console_operator.h"
@@ -44,32 +45,32 @@ using cli::ExitFailed;
 using cli::ExitOk;
 using cli::UsageError;
 
-// Whether everything written to standard output reached it: a script that
-// reads the output must not take a lost one (a full disk) for success.
-// The first error of a write to standard output, 0 while none failed.
+// The first error of a write to standard output, 0 while none failed: a
+// script that reads the output must not take a lost one (a full disk) for
+// success.
 int outputError = 0;
 
-void noteOutputError()
+void NoteOutputError()
 {
     if (outputError == 0)
         outputError = errno != 0 ? errno : EIO;
 }
 
-void out(const QString& text)
+void Out(const QString& text)
 {
     const QByteArray bytes = cli::PrintableMessage(text).toLocal8Bit();
     errno = 0;
     if (std::fputs(bytes.constData(), stdout) < 0 || std::fflush(stdout) != 0)
-        noteOutputError();
+        NoteOutputError();
 }
 
 // The exit status, once standard output has been flushed: a failed write
 // there fails the command.
-int finish(int status)
+int Finish(int status)
 {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        noteOutputError();
+        NoteOutputError();
     if (outputError == 0)
         return status;
     std::fprintf(stderr, "pravikctl: cannot write the output: %s\n", std::strerror(outputError));
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("pravikctl"));
 
     const auto printPage = [](const cli::ConsoleOperator& op, const DeviceOperations&,
-                              const ConfigImage& image) { out(DevicePageText(op.page(), image)); };
+                              const ConfigImage& image) { Out(DevicePageText(op.page(), image)); };
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
          {"read the whole configuration and print it", false,
           [](DeviceOperations& ops, const LinkTarget& t) { return ops.ReadDeviceTask(t); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
-              out(cli::ConfigurationText(image));
+              Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
@@ -277,7 +278,7 @@ int main(int argc, char** argv)
     ConfigurationFileView fileView;
     ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
     if (isFileCommand)
-        return finish(foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed);
+        return Finish(foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed);
 
     const Command& command = found->second;
     bool ok = command.run(ops, target);
@@ -286,6 +287,6 @@ int main(int argc, char** argv)
     else if (ok && command.print)
         command.print(op, ops, image);
     else if (ok)
-        out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
-    return finish(ok ? ExitOk : ExitFailed);
+        Out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
+    return Finish(ok ? ExitOk : ExitFailed);
 }
