@@ -61,29 +61,26 @@ constexpr std::array<WordField, AlarmBlockSize> AlarmWords{{
     FIELD(ChannelSettings, hysteresis2, Word),
 }};
 
-// An output block: words +0, +1 and +10 to +13 live in LoggerSettings, words
-// +2 to +9 are the source field of channels 1 to 8.
+// An output block as the transfers move it, from the layout in the header.
 struct OutputLayout {
     Register start;
     WordField mode, function;
-    std::array<WordField, 4> times;  // close delay, open delay, closed hold, open hold
-    WordField source;                // in ChannelSettings
+    std::array<WordField, OutputTimeCount> times;
+    WordField source;  // in ChannelSettings
 };
 
-constexpr std::array<OutputLayout, 2> Outputs{{
-    {RegOutput1,
-     FIELD(LoggerSettings, output1Mode, LowByte),
-     FIELD(LoggerSettings, output1Function, LowByte),
-     {FIELD(LoggerSettings, output1CloseDelay, Word), FIELD(LoggerSettings, output1OpenDelay, Word),
-      FIELD(LoggerSettings, output1ClosedHoldTime, Word), FIELD(LoggerSettings, output1OpenHoldTime, Word)},
-     FIELD(ChannelSettings, output1Source, LowByte)},
-    {RegOutput2,
-     FIELD(LoggerSettings, output2Mode, LowByte),
-     FIELD(LoggerSettings, output2Function, LowByte),
-     {FIELD(LoggerSettings, output2CloseDelay, Word), FIELD(LoggerSettings, output2OpenDelay, Word),
-      FIELD(LoggerSettings, output2ClosedHoldTime, Word), FIELD(LoggerSettings, output2OpenHoldTime, Word)},
-     FIELD(ChannelSettings, output2Source, LowByte)},
-}};
+constexpr OutputLayout TransferLayout(const OutputBlockLayout& b)
+{
+    const auto word = [](std::uint8_t offset) { return WordField{offset, Packing::Word}; };
+    return {b.start,
+            {b.modeOffset, Packing::LowByte},
+            {b.functionOffset, Packing::LowByte},
+            {word(b.timeOffsets[0]), word(b.timeOffsets[1]), word(b.timeOffsets[2]), word(b.timeOffsets[3])},
+            {b.sourceOffset, Packing::LowByte}};
+}
+
+constexpr std::array<OutputLayout, 2> Outputs{TransferLayout(OutputBlocks[0]),
+                                              TransferLayout(OutputBlocks[1])};
 
 #undef FIELD
 #undef CHARS
@@ -419,6 +416,23 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
         }
     }
     return true;
+}
+
+std::uint16_t OutputBlockWord(const ConfigImage& image, int output, int offset)
+{
+    const OutputLayout& out = Outputs.at(static_cast<std::size_t>(output));
+    const std::uint8_t* logger = BytesOf(image.logger());
+    if (offset == OutputModeAt)
+        return Load(logger, out.mode);
+    if (offset == OutputFunctionAt)
+        return Load(logger, out.function);
+    if (offset >= OutputSourcesAt && offset < OutputSourcesAt + MaxChannels) {
+        const int channel = offset - OutputSourcesAt;
+        return channel < ChannelsOf(image) ? Load(BytesOf(image.slot(channel)), out.source) : 0;
+    }
+    if (offset >= OutputTimesAt && offset < OutputTimesAt + int(OutputTimeCount))
+        return Load(logger, out.times[static_cast<std::size_t>(offset - OutputTimesAt)]);
+    return 0;
 }
 
 }  // namespace pravik

@@ -10,6 +10,8 @@
 #include "model/register_transfers.h"
 #include "model/registers.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +34,45 @@ struct BlockSpan {
 
 ChannelShape ShapeOf(DeviceKind kind, int channel);
 std::span<const BlockSpan> ShapeRequests(ChannelShape shape);
+
+// Where the words of an output block live in the image. Words +0 (mode) and
+// +1 (logic function) are 8-bit fields of LoggerSettings, words +2 to +9 the
+// 8-bit source field of channels 1 to 8 in ChannelSettings, and words +10 to
+// +13 the 16-bit close delay, open delay, closed hold time and open hold time
+// in LoggerSettings. Offsets are byte offsets in the 42-byte records.
+inline constexpr std::uint16_t OutputModeAt = 0;
+inline constexpr std::uint16_t OutputFunctionAt = 1;
+inline constexpr std::uint16_t OutputSourcesAt = 2;
+inline constexpr std::uint16_t OutputTimesAt = 10;
+inline constexpr std::size_t OutputTimeCount = 4;
+
+struct OutputBlockLayout {
+    Register start;
+    std::uint8_t modeOffset;
+    std::uint8_t functionOffset;
+    std::uint8_t sourceOffset;
+    std::array<std::uint8_t, OutputTimeCount> timeOffsets;
+};
+
+inline constexpr std::array<OutputBlockLayout, 2> OutputBlocks{{
+    {RegOutput1,
+     offsetof(LoggerSettings, output1Mode),
+     offsetof(LoggerSettings, output1Function),
+     offsetof(ChannelSettings, output1Source),
+     {offsetof(LoggerSettings, output1CloseDelay), offsetof(LoggerSettings, output1OpenDelay),
+      offsetof(LoggerSettings, output1ClosedHoldTime), offsetof(LoggerSettings, output1OpenHoldTime)}},
+    {RegOutput2,
+     offsetof(LoggerSettings, output2Mode),
+     offsetof(LoggerSettings, output2Function),
+     offsetof(ChannelSettings, output2Source),
+     {offsetof(LoggerSettings, output2CloseDelay), offsetof(LoggerSettings, output2OpenDelay),
+      offsetof(LoggerSettings, output2ClosedHoldTime), offsetof(LoggerSettings, output2OpenHoldTime)}},
+}};
+
+// Word +offset (0 to 13) of output block output (0 or 1) as the image holds
+// it: the source of a channel beyond the channel count is 0, as the encode
+// sends it.
+std::uint16_t OutputBlockWord(const ConfigImage& image, int output, int offset);
 
 // What the window does around a configuration read; the model itself shows
 // nothing.

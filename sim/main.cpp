@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -27,19 +28,19 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& message)
+[[noreturn]] void Fail(const QString& message)
 {
     std::fprintf(stderr, "pravik-sim: %s\n", message.toLocal8Bit().constData());
     std::exit(2);
 }
 
-int parseNumber(const QString& text, const char* what, int low, int high)
+int ParseNumber(const QString& text, const char* what, int low, int high)
 {
     bool ok = false;
     const int value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16)
                                                                                 : text.toInt(&ok, 10);
     if (!ok || value < low || value > high)
-        fail(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+        Fail(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
                  .arg(what)
                  .arg(low)
                  .arg(high)
@@ -48,17 +49,69 @@ int parseNumber(const QString& text, const char* what, int low, int high)
 }
 
 // "3.34" -> 0x0334: major and minor are shown in hexadecimal digits.
-std::uint16_t parseVersion(const QString& text)
+std::uint16_t ParseVersion(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{1,2})\\.([0-9A-Fa-f]{1,2})$"));
     const auto m = form.match(text);
     if (!m.hasMatch())
-        fail(QStringLiteral("--version takes MAJOR.MINOR such as 3.34, not \"%1\"").arg(text));
+        Fail(QStringLiteral("--version takes MAJOR.MINOR such as 3.34, not \"%1\"").arg(text));
     return std::uint16_t((m.captured(1).toUInt(nullptr, 16) << 8) | m.captured(2).toUInt(nullptr, 16));
 }
 
+// The COM numbers a port name may carry, as the tools accept them: the link
+// in the ports folder makes any of them reachable, not only the fixed rule's.
+constexpr int FirstPort = 1;
+constexpr int LastPort = 999;
+
+// "COM7" (any case) -> 7.
+int ParsePortName(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^COM([0-9]{1,3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = form.match(text);
+    const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (n < FirstPort || n > LastPort)
+        Fail(QStringLiteral("--port takes a name such as COM7 (COM%1 to COM%2), not \"%3\"")
+                 .arg(FirstPort)
+                 .arg(LastPort)
+                 .arg(text));
+    return n;
+}
+
+// The folder the port link goes to. A folder the user named (--ports-dir or
+// $PRAVIK_PORTS_DIR) must exist: a mistyped one would otherwise be created
+// and the port published where no program looks. The built-in default is
+// the programs' own folder and is made on first use.
+QString PortsFolder(const QCommandLineParser& cli, const QCommandLineOption& portsDir)
+{
+    const bool named = cli.isSet(portsDir) || !qEnvironmentVariableIsEmpty("PRAVIK_PORTS_DIR");
+    const QString dir =
+        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
+    if (dir.isEmpty())
+        Fail(QStringLiteral("--ports-dir takes a folder"));
+    if (named && !QFileInfo::exists(dir))
+        Fail(QStringLiteral("the ports folder %1%2 does not exist")
+                 .arg(dir, cli.isSet(portsDir) ? QString() : QStringLiteral(" ($PRAVIK_PORTS_DIR)")));
+    if (named && !QFileInfo(dir).isDir())
+        Fail(QStringLiteral("the ports folder %1 is not a folder").arg(dir));
+    if (!named && !QDir().mkpath(dir))
+        Fail(QStringLiteral("cannot create the ports folder %1").arg(dir));
+    return dir;
+}
+
+// Refuses what the parser lets through: arguments the program does not take,
+// and a single-valued switch given twice (which value was meant?).
+void CheckCommandLine(const QCommandLineParser& cli, const QStringList& repeatable)
+{
+    if (!cli.positionalArguments().isEmpty())
+        Fail(QStringLiteral("takes no arguments, not \"%1\"").arg(cli.positionalArguments().join(u' ')));
+    for (const QString& name : cli.optionNames())
+        if (!repeatable.contains(name) && cli.values(name).size() > 1)
+            Fail(QStringLiteral("--%1 given more than once").arg(name));
+}
+
 // Ends the event loop on SIGINT and SIGTERM, so the port link is removed.
-void quitOnSignals(QCoreApplication& app)
+void QuitOnSignals(QCoreApplication& app)
 {
     sigset_t set;
     sigemptyset(&set);
@@ -66,7 +119,7 @@ void quitOnSignals(QCoreApplication& app)
     sigaddset(&set, SIGTERM);
     const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd < 0)
-        fail(QStringLiteral("cannot watch signals"));
+        Fail(QStringLiteral("cannot watch signals"));
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &app] {
         signalfd_siginfo info{};
@@ -138,60 +191,66 @@ int main(int argc, char** argv)
                     drop, badCrc, exception, log, bootloader});
     const sim::DeviceOptions deviceOptions(cli);
     sim::AddBootloaderOptions(cli);
+    // The parser's own errors (an unknown switch, a missing value) are bad
+    // command lines like any other; process() then only serves --help.
+    if (!cli.parse(QCoreApplication::arguments()))
+        Fail(cli.errorText());
     cli.process(app);
+    CheckCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("set")});
 
-    const QString portName = cli.value(port).toUpper();
-    if (!QRegularExpression(QStringLiteral("^COM[0-9]+$")).match(portName).hasMatch())
-        fail(QStringLiteral("--port takes a name such as COM7, not \"%1\"").arg(cli.value(port)));
-    const QString dir =
-        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
-    const int baud = parseNumber(cli.value(speed), "--speed", 50, 4000000);
+    const QString portName = QStringLiteral("COM%1").arg(ParsePortName(cli.value(port)));
+    const int baud = ParseNumber(cli.value(speed), "--speed", 50, 4000000);
 
     sim::DeviceProfile profile;
-    profile.kind = parseNumber(cli.value(kind), "--kind", 0, 21);
+    profile.kind = ParseNumber(cli.value(kind), "--kind", 0, 21);
     // Kinds 0-5 run firmware older than 3.00 build 978: from there on the
     // identification byte is counted as that of the kind with outputs.
     profile.version =
-        cli.isSet(version) ? parseVersion(cli.value(version)) : (profile.traits().outputs ? 0x0334 : 0x0230);
-    profile.build = std::uint16_t(parseNumber(cli.value(build), "--build", 0, 65535));
+        cli.isSet(version) ? ParseVersion(cli.value(version)) : (profile.traits().outputs ? 0x0334 : 0x0230);
+    profile.build = std::uint16_t(ParseNumber(cli.value(build), "--build", 0, 65535));
     if (cli.isSet(idByte))
-        profile.identificationByte = parseNumber(cli.value(idByte), "--id-byte", 0, 255);
+        profile.identificationByte = ParseNumber(cli.value(idByte), "--id-byte", 0, 255);
 
     sim::ModbusOptions modbus;
-    modbus.address = parseNumber(cli.value(address), "--address", 1, 247);
+    modbus.address = ParseNumber(cli.value(address), "--address", 1, 247);
     modbus.noAnswer = cli.isSet(noAnswer);
-    modbus.dropFirst = cli.isSet(drop) ? parseNumber(cli.value(drop), "--drop", 0, 1000000) : 0;
+    modbus.dropFirst = cli.isSet(drop) ? ParseNumber(cli.value(drop), "--drop", 0, 1000000) : 0;
     modbus.badCrc = cli.isSet(badCrc);
     modbus.log = cli.isSet(log);
     for (const QString& item : cli.values(exception)) {
         const QStringList parts = item.split(QLatin1Char(':'));
         if (parts.size() != 2)
-            fail(QStringLiteral("--exception takes REG:CODE, not \"%1\"").arg(item));
-        modbus.exceptions.insert(std::uint16_t(parseNumber(parts[0], "register", 0, 65535)),
-                                 std::uint8_t(parseNumber(parts[1], "exception code", 1, 255)));
+            Fail(QStringLiteral("--exception takes REG:CODE, not \"%1\"").arg(item));
+        modbus.exceptions.insert(std::uint16_t(ParseNumber(parts[0], "register", 0, 65535)),
+                                 std::uint8_t(ParseNumber(parts[1], "exception code", 1, 255)));
     }
 
-    deviceOptions.apply(cli, profile, modbus, [](const QString& message) { fail(message); });
+    deviceOptions.apply(cli, profile, modbus, [](const QString& message) { Fail(message); });
     QString bootError;
     std::optional<sim::BootloaderOptions> boot = sim::BootloaderOptionsFrom(cli, &bootError);
     if (!boot)
-        fail(bootError);
+        Fail(bootError);
     if (!cli.isSet(QStringLiteral("boot-memcode")))
         boot->memorySizeCode = profile.kind <= 5 ? 1 : 2;  // kinds 0-5 have 512 flash pages
-
-    sim::PtyLine line(baud, cli.isSet(pace));
-    QString error;
-    if (!line.open(&error))
-        fail(error);
-    if (!QDir().mkpath(dir))
-        fail(QStringLiteral("cannot create the ports folder %1").arg(dir));
-    if (!line.publish(dir + QLatin1Char('/') + portName, &error))
-        fail(error);
-    quitOnSignals(app);
 
     sim::RegisterStore registers(profile);
     if (cli.isSet(locked))
         registers.setValue(sim::RegisterStore::kWritePermission, 0);
+    for (const sim::RegisterPreset& preset : deviceOptions.presets(cli, [](const QString& m) { Fail(m); })) {
+        if (registers.access(preset.reg) == sim::Access::Absent)
+            Fail(QStringLiteral("--set: this device has no register 0x%1")
+                     .arg(preset.reg, 4, 16, QLatin1Char('0')));
+        registers.setValue(preset.reg, preset.value);
+    }
+
+    const QString dir = PortsFolder(cli, portsDir);
+    sim::PtyLine line(baud, cli.isSet(pace));
+    QString error;
+    if (!line.open(&error))
+        Fail(error);
+    if (!line.publish(dir + QLatin1Char('/') + portName, &error))
+        Fail(error);
+    QuitOnSignals(app);
 
     // The personalities this build knows. Another one (the serial bootloader)
     // registers here under SimDevice::kBootloader; the Modbus slave switches
@@ -225,7 +284,7 @@ int main(int argc, char** argv)
     const QString start =
         QString::fromLatin1(cli.isSet(bootloader) ? sim::SimDevice::kBootloader : sim::SimDevice::kModbus);
     if (!device.switchTo(start))
-        fail(QStringLiteral("this build has no %1 personality").arg(start));
+        Fail(QStringLiteral("this build has no %1 personality").arg(start));
 
     std::printf("pravik-sim: %s -> %s, %s, %d bit/s 8N1%s, slave %d (and 255), kind %d (id 0x%02X, %d "
                 "channels), firmware %X.%02X build %d\n",

@@ -1,4 +1,5 @@
 #include "configuration_text.h"
+#include "printable_text.h"
 
 #include "translate.h"
 
@@ -6,19 +7,35 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace pravik::cli {
 
 namespace {
 
-QString tr(const char* id)
+QString Tr(const char* id)
 {
     return Translate(QString::fromUtf8(id));
 }
 
-// The text of a table entry, or the number itself when it is out of range.
-template <std::size_t N> QString entry(const char* const (&table)[N], int value)
+// A value outside its field's range: shown as the number it is, marked, so
+// that nothing a device or file holds is taken for a setting.
+QString Unknown(int value)
 {
-    return value >= 0 && value < int(N) ? tr(table[value]) : QStringLiteral("? (%1)").arg(value);
+    return QStringLiteral("? (%1)").arg(value);
+}
+
+// The text of a table entry, or the number itself when it is out of range.
+template <std::size_t N> QString Entry(const char* const (&table)[N], int value)
+{
+    return value >= 0 && value < int(N) ? Tr(table[value]) : Unknown(value);
+}
+
+// A number that has a range of its own.
+QString Bounded(int value, int high, const QString& suffix = QString())
+{
+    return value >= 0 && value <= high ? QString::number(value) + suffix : Unknown(value);
 }
 
 constexpr const char* RecordingModes[] = {"until full", "cyclic"};
@@ -38,11 +55,21 @@ constexpr const char* TemperatureUnits[] = {"\xc2\xb0"
                                             "F"};
 constexpr const char* Connections[] = {"3-wire", "3-wire", "2-wire"};
 constexpr int Periods[] = {1, 2, 5, 10, 15, 20, 30, 60};
+constexpr const char* OutputTimes[OutputTimeCount] = {"close delay", "open delay", "closed hold time",
+                                                      "open hold time"};
+
+constexpr int MaxPeriodCode = 14;
+constexpr int MaxDisplayStep = 20;  // brightness and contrast, 5 % each
+constexpr int MaxDecimals = 3;
+constexpr int MaxFilter = 5;
 
 // A scaled integer shown with its decimals: -1234 with 2 decimals is -12.34.
-QString scaled(int value, int decimals)
+// With decimals the channel cannot have, the stored integer is shown marked.
+QString Scaled(int value, int decimals)
 {
-    if (decimals <= 0)
+    if (decimals < 0 || decimals > MaxDecimals)
+        return Unknown(value);
+    if (decimals == 0)
         return QString::number(value);
     int divisor = 1;
     for (int i = 0; i < decimals; ++i)
@@ -55,7 +82,7 @@ QString scaled(int value, int decimals)
         .arg(digits);
 }
 
-QString channels(std::uint8_t mask, int count)
+QString Channels(std::uint8_t mask, int count)
 {
     QStringList list;
     for (int n = 1; n <= count; ++n)
@@ -64,12 +91,12 @@ QString channels(std::uint8_t mask, int count)
     return list.isEmpty() ? QStringLiteral("none") : list.join(QLatin1Char(' '));
 }
 
-QString latin1(const std::string& text)
+QString Latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-QString inputTypeText(DeviceKind kind, int channel, int type)
+QString InputTypeText(DeviceKind kind, int channel, int type)
 {
     const FixedPosition position = FixedLayoutPosition(kind, channel);
     const int shown = position.fixedIndex >= 0 ? position.fixedIndex : type;
@@ -80,7 +107,7 @@ QString inputTypeText(DeviceKind kind, int channel, int type)
                                  : QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-void line(QStringList& out, const char* label, const QString& value)
+void Line(QStringList& out, const char* label, const QString& value)
 {
     out << QStringLiteral("  %1 %2").arg(QString::fromLatin1(label) + QLatin1Char(':'), -22).arg(value);
 }
@@ -92,14 +119,14 @@ QString KindText(DeviceKind kind)
     const KindRow& row = KindInfo(kind);
     QString inputs = QString::fromUtf8(row.inputsText.data(), qsizetype(row.inputsText.size()));
     inputs.remove(QLatin1String("<B>")).remove(QLatin1String("</B>"));
-    return tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QStringLiteral("  ") +
+    return Tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QStringLiteral("  ") +
            inputs.trimmed();
 }
 
 QString ConfigurationText(const ConfigImage& image)
 {
     const DeviceKind kind = image.kind();
-    const int count = image.channelCount();
+    const int count = std::clamp(image.channelCount(), 0, MaxChannels);
     const LoggerSettings& d = image.logger();
     const bool fixedLayout = IsFixedLayoutKind(kind);
     const bool outputs = image.has(FeatOutputs) && !fixedLayout;
@@ -107,53 +134,40 @@ QString ConfigurationText(const ConfigImage& image)
 
     out << QStringLiteral("Device kind %1: %2").arg(kind).arg(KindText(kind));
     out << QStringLiteral("Device");
-    line(out, "recorded channels", channels(d.activeMask, count));
+    Line(out, "recorded channels", Channels(d.activeMask, count));
     if (image.has(FeatUserChannels))
-        line(out, "averaged channels", channels(d.averagingMask, count));
-    line(out, "recording mode", entry(RecordingModes, d.recordingMode));
+        Line(out, "averaged channels", Channels(d.averagingMask, count));
+    Line(out, "recording mode", Entry(RecordingModes, d.recordingMode));
     if (!fixedLayout)
-        line(out, "trigger", entry(Triggers, d.trigger));
-    const int period = d.periodIndex();
-    line(out, "recording period",
-         period >= 0 && period < int(std::size(Periods))
-             ? QStringLiteral("%1 %2").arg(Periods[period]).arg(tr(d.periodUnit() ? "min." : "sec."))
-             : QStringLiteral("? (%1)").arg(d.periodCode));
-    line(out, "backlight", entry(Backlights, d.backlight()));
-    line(out, "brightness", QStringLiteral("%1 %").arg(d.brightnessPercent()));
-    line(out, "contrast", QStringLiteral("%1 %").arg(d.contrastPercent()));
+        Line(out, "trigger", Entry(Triggers, d.trigger));
+    Line(out, "recording period",
+         d.periodCode <= MaxPeriodCode
+             ? QStringLiteral("%1 %2").arg(Periods[d.periodIndex()]).arg(Tr(d.periodUnit() ? "min." : "sec."))
+             : Unknown(d.periodCode));
+    Line(out, "backlight", Entry(Backlights, d.backlight()));
+    Line(out, "brightness",
+         d.brightnessStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.brightnessPercent())
+                                            : Unknown(d.brightnessStep));
+    Line(out, "contrast",
+         d.contrastStep <= MaxDisplayStep ? QStringLiteral("%1 %").arg(d.contrastPercent())
+                                          : Unknown(d.contrastStep));
     if (image.has(FeatLanguageRead) || image.has(FeatLanguageSelect))
-        line(out, "device language", entry(Languages, d.deviceLanguage()));
+        Line(out, "device language", Entry(Languages, d.deviceLanguage()));
 
     if (outputs) {
-        struct Output {
-            std::uint8_t mode, function;
-            std::uint16_t times[4];
-            std::uint8_t ChannelSettings::*source;
-        };
-        const Output list[2] = {
-            {d.output1Mode,
-             d.output1Function,
-             {d.output1CloseDelay, d.output1OpenDelay, d.output1ClosedHoldTime, d.output1OpenHoldTime},
-             &ChannelSettings::output1Source},
-            {d.output2Mode,
-             d.output2Function,
-             {d.output2CloseDelay, d.output2OpenDelay, d.output2ClosedHoldTime, d.output2OpenHoldTime},
-             &ChannelSettings::output2Source},
-        };
-        for (int o = 0; o < 2; ++o) {
-            const Output& x = list[o];
+        const int timeLimit = image.has(FeatFourDigitTimes) ? 9999 : 999;
+        for (int o = 0; o < int(OutputBlocks.size()); ++o) {
+            const auto word = [&image, o](int offset) { return int(OutputBlockWord(image, o, offset)); };
             out << QStringLiteral("Output %1").arg(o + 1);
-            line(out, "mode", entry(OutputModes, x.mode));
-            line(out, "logic function", entry(OutputFunctions, x.function));
-            line(out, "close delay", QStringLiteral("%1 s").arg(x.times[0]));
-            line(out, "open delay", QStringLiteral("%1 s").arg(x.times[1]));
-            line(out, "closed hold time", QStringLiteral("%1 s").arg(x.times[2]));
-            line(out, "open hold time", QStringLiteral("%1 s").arg(x.times[3]));
+            Line(out, "mode", Entry(OutputModes, word(OutputModeAt)));
+            Line(out, "logic function", Entry(OutputFunctions, word(OutputFunctionAt)));
+            for (int t = 0; t < int(OutputTimeCount); ++t)
+                Line(out, OutputTimes[t], Bounded(word(OutputTimesAt + t), timeLimit, QStringLiteral(" s")));
             QStringList sources;
             for (int n = 1; n <= count; ++n)
                 sources << QStringLiteral("%1=%2").arg(n).arg(
-                    entry(AlarmSources, image.slot(n - 1).*x.source));
-            line(out, "alarm sources", sources.join(QLatin1Char(' ')));
+                    Entry(AlarmSources, word(OutputSourcesAt + n - 1)));
+            Line(out, "alarm sources", sources.join(QLatin1Char(' ')));
         }
     }
 
@@ -163,7 +177,7 @@ QString ConfigurationText(const ConfigImage& image)
         // The short and supply shapes carry no unit and decimals: the editor
         // fixes them (degrees C with one decimal, volts with two).
         int decimals = c.decimalPoint;
-        QString unit = latin1(c.UnitText()).trimmed();
+        QString unit = PrintableText(Latin1(c.UnitText())).trimmed();
         if (shape == ChannelShape::Short) {
             decimals = 1;
             unit = QStringLiteral("\u00B0C");
@@ -174,32 +188,32 @@ QString ConfigurationText(const ConfigImage& image)
         const bool fullShape =
             shape == ChannelShape::Full14 || shape == ChannelShape::Full16 || shape == ChannelShape::Scaled13;
         out << QStringLiteral("Channel %1").arg(n);
-        line(out, "input type", inputTypeText(kind, n, c.inputType));
-        line(out, "name", QLatin1Char('"') + latin1(c.NameText()) + QLatin1Char('"'));
-        line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
-        line(out, "display range",
-             scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + scaled(c.highValue, decimals));
+        Line(out, "input type", InputTypeText(kind, n, c.inputType));
+        Line(out, "name", QLatin1Char('"') + PrintableText(Latin1(c.NameText())) + QLatin1Char('"'));
+        Line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
+        Line(out, "display range",
+             Scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + Scaled(c.highValue, decimals));
         if (fullShape)
-            line(out, "decimals", QString::number(c.decimalPoint));
-        line(out, "filter", QString::number(c.filter));
-        line(out, "lower extension/bias", scaled(c.extLowBias, decimals));
+            Line(out, "decimals", Bounded(c.decimalPoint, MaxDecimals));
+        Line(out, "filter", Bounded(c.filter, MaxFilter));
+        Line(out, "lower extension/bias", Scaled(c.extLowBias, decimals));
         if (fullShape)
-            line(out, "upper extension", scaled(c.extHigh, decimals));
+            Line(out, "upper extension", Scaled(c.extHigh, decimals));
         if (shape == ChannelShape::Full16) {
-            line(out, "temperature unit", entry(TemperatureUnits, c.temperatureUnit));
-            line(out, "sensor bias", QString::number(c.sensorBias));
+            Line(out, "temperature unit", Entry(TemperatureUnits, c.temperatureUnit));
+            Line(out, "sensor bias", QString::number(c.sensorBias));
             if (IsMillivoltRtdTcKind(kind))
-                line(out, "RTD connection", entry(Connections, c.rtdConnection));
+                Line(out, "RTD connection", Entry(Connections, c.rtdConnection));
         }
         if (outputs) {
-            line(out, "alarm 1",
+            Line(out, "alarm 1",
                  QStringLiteral("%1 %2, hysteresis %3")
-                     .arg(entry(AlarmModes, c.alarm1Mode), scaled(c.threshold1, decimals),
-                          scaled(c.hysteresis1, decimals)));
-            line(out, "alarm 2",
+                     .arg(Entry(AlarmModes, c.alarm1Mode), Scaled(c.threshold1, decimals),
+                          Scaled(c.hysteresis1, decimals)));
+            Line(out, "alarm 2",
                  QStringLiteral("%1 %2, hysteresis %3")
-                     .arg(entry(AlarmModes, c.alarm2Mode), scaled(c.threshold2, decimals),
-                          scaled(c.hysteresis2, decimals)));
+                     .arg(Entry(AlarmModes, c.alarm2Mode), Scaled(c.threshold2, decimals),
+                          Scaled(c.hysteresis2, decimals)));
         }
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -1,4 +1,5 @@
 #include "console_operator.h"
+#include "printable_text.h"
 
 #include <cstdio>
 
@@ -6,13 +7,13 @@ namespace pravik::cli {
 
 namespace {
 
-void writeErr(const QString& text)
+void WriteErr(const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
 }
 
-const char* answerName(Operator::Answer answer)
+const char* AnswerName(Operator::Answer answer)
 {
     switch (answer) {
     case Operator::Answer::Ok:
@@ -33,7 +34,7 @@ QString ConsoleText(const QString& text)
 {
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return out;
+    return PrintableMessage(out);
 }
 
 ConsoleOperator::ConsoleOperator(bool answerYes, bool showProgress)
@@ -44,7 +45,7 @@ ConsoleOperator::ConsoleOperator(bool answerYes, bool showProgress)
 void ConsoleOperator::showError(const QString& text)
 {
     clearProgress();
-    writeErr(ConsoleText(text) + QLatin1Char('\n'));
+    WriteErr(ConsoleText(text) + QLatin1Char('\n'));
     drawProgress();
 }
 
@@ -57,12 +58,12 @@ Operator::Answer ConsoleOperator::ask(const QString& text, Buttons buttons, Icon
         answer = m_answerYes ? Answer::Yes : Answer::No;
     else if (buttons == Buttons::OkCancel)
         answer = m_answerYes ? Answer::Ok : Answer::Cancel;
-    writeErr(ConsoleText(text) + QLatin1Char('\n'));
+    WriteErr(ConsoleText(text) + QLatin1Char('\n'));
     if (buttons != Buttons::Ok) {
         const bool declined = answer == Answer::No || answer == Answer::Cancel;
         m_declined = m_declined || declined;
-        writeErr(QStringLiteral("-> %1%2\n")
-                     .arg(QLatin1String(answerName(answer)), declined
+        WriteErr(QStringLiteral("-> %1%2\n")
+                     .arg(QLatin1String(AnswerName(answer)), declined
                                                                  ? QStringLiteral(" (give --yes to go ahead)")
                                                                  : QStringLiteral(" (--yes)")));
     }
@@ -95,10 +96,10 @@ void ConsoleOperator::drawProgress()
 {
     if (!m_showProgress || !m_progressShown)
         return;
-    QString line = m_label;
+    QString line = PrintableMessage(m_label);
     if (m_value >= 0 && m_maximum > 0)
         line += QStringLiteral(" %1 %").arg(m_value * 100 / m_maximum);
-    writeErr(QStringLiteral("\r\x1b[K") + line);
+    WriteErr(QStringLiteral("\r\x1b[K") + line);
     m_lineDrawn = true;
 }
 
@@ -106,7 +107,7 @@ void ConsoleOperator::clearProgress()
 {
     if (!m_lineDrawn)
         return;
-    writeErr(QStringLiteral("\r\x1b[K"));
+    WriteErr(QStringLiteral("\r\x1b[K"));
     m_lineDrawn = false;
 }
 

@@ -69,7 +69,8 @@ class ConsoleOperator : public Operator {
     bool m_lineDrawn = false;
 };
 
-// A message as the message box shows it, with line breaks for the console.
+// A message as the message box shows it, with line breaks for the console
+// and any other control character escaped.
 QString ConsoleText(const QString& text);
 
 }  // namespace pravik::cli

@@ -11,9 +11,12 @@
 // user says No). The file commands load and save configuration files as the
 // program's file buttons do, with the kind given by --kind (kind 0 without
 // it) as the selected kind. The exit status is 0 on success, 1 when the task
-// failed or a question stopped it, 2 for a bad command line.
+// failed, a question stopped it or standard output could not be written, 2
+// for a bad command line (found before any port is opened or file read).
+#include "command_line.h"
 #include "configuration_text.h"
 #include "console_operator.h"
+#include "printable_text.h"
 
 #include "device_operations.h"
 #include "files/configuration_files.h"
@@ -25,11 +28,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -37,58 +41,40 @@ using namespace pravik;
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
+using cli::ExitFailed;
+using cli::ExitOk;
+using cli::UsageError;
 
-constexpr int Speeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The first error of a write to standard output, 0 while none failed: a
+// script that reads the output must not take a lost one (a full disk) for
+// success.
+int outputError = 0;
 
-void out(const QString& text)
+void NoteOutputError()
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    if (outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
 }
 
-[[noreturn]] void usageError(const QString& message)
+void Out(const QString& text)
 {
-    std::fprintf(stderr, "pravikctl: %s\n", message.toLocal8Bit().constData());
-    std::exit(ExitUsage);
+    const QByteArray bytes = cli::PrintableMessage(text).toLocal8Bit();
+    errno = 0;
+    if (std::fputs(bytes.constData(), stdout) < 0 || std::fflush(stdout) != 0)
+        NoteOutputError();
 }
 
-int parseInt(const QString& text, const char* what, int low, int high)
+// The exit status, once standard output has been flushed: a failed write
+// there fails the command.
+int Finish(int status)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < low || value > high)
-        usageError(QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"")
-                       .arg(what)
-                       .arg(low)
-                       .arg(high)
-                       .arg(text));
-    return value;
-}
-
-// "COM7", "com7" or "7".
-int parsePort(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1)
-        usageError(QStringLiteral("--port takes a port such as COM7, not \"%1\"").arg(text));
-    return m.captured(1).toInt();
-}
-
-int parseSpeed(const QString& text)
-{
-    bool ok = false;
-    const int speed = text.toInt(&ok, 10);
-    for (int s : Speeds)
-        if (ok && s == speed)
-            return speed;
-    usageError(QStringLiteral("--speed takes one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, not "
-                              "\"%1\"")
-                   .arg(text));
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        NoteOutputError();
+    if (outputError == 0)
+        return status;
+    std::fprintf(stderr, "pravikctl: cannot write the output: %s\n", std::strerror(outputError));
+    return ExitFailed;
 }
 
 // What the program would show on its device page after identification.
@@ -155,7 +141,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("pravikctl"));
 
     const auto printPage = [](const cli::ConsoleOperator& op, const DeviceOperations&,
-                              const ConfigImage& image) { out(DevicePageText(op.page(), image)); };
+                              const ConfigImage& image) { Out(DevicePageText(op.page(), image)); };
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
@@ -164,7 +150,7 @@ int main(int argc, char** argv)
          {"read the whole configuration and print it", false,
           [](DeviceOperations& ops, const LinkTarget& t) { return ops.ReadDeviceTask(t); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
-              out(cli::ConfigurationText(image));
+              Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
@@ -236,44 +222,54 @@ int main(int argc, char** argv)
         QStringLiteral("command"),
         QStringLiteral(
             "identify, read, clock, lock, erase, write FILE, check FILE or convert LEGACY FILE.dlc"));
-    cli.process(app);
+    cli::ParseArguments(cli, QCoreApplication::arguments());
 
     const QStringList positional = cli.positionalArguments();
     if (positional.isEmpty())
-        usageError(QStringLiteral("give one command: identify, read, clock, lock, erase, write, check or "
+        UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, write, check or "
                                   "convert (see --help)"));
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
     if (found == commands.end() && foundFile == fileCommands.end())
-        usageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
-    const QStringList fileNames = positional.mid(1);
+        UsageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
+    QStringList fileNames = positional.mid(1);
     const bool isFileCommand = foundFile != fileCommands.end();
     if (isFileCommand && fileNames.size() != foundFile->second.fileCount)
-        usageError(QStringLiteral("%1 takes %2")
+        UsageError(QStringLiteral("%1 takes %2")
                        .arg(positional.first(), QString::fromLatin1(foundFile->second.arguments)));
     if (!isFileCommand && !fileNames.isEmpty())
-        usageError(QStringLiteral("%1 takes no file name").arg(positional.first()));
+        UsageError(QStringLiteral("%1 takes no file name").arg(positional.first()));
     if (cli.isSet(outFile) && positional.first() != QStringLiteral("read"))
-        usageError(QStringLiteral("--out goes with read only"));
+        UsageError(QStringLiteral("--out goes with read only"));
+    for (QString& name : fileNames)
+        name = cli::ParseFileName(name, qPrintable(positional.first()));
+    const QString outName = cli.isSet(outFile) ? cli::ParseFileName(cli.value(outFile), "--out") : QString();
+    // A conversion onto its own input would destroy the input before it is read.
+    if (positional.first() == QStringLiteral("convert") && cli::SameFile(fileNames[0], fileNames[1]))
+        UsageError(QStringLiteral("convert would overwrite its input: %1 and %2 are the same file")
+                       .arg(fileNames[0], fileNames[1]));
 
     LinkTarget target;
-    target.slave = parseInt(cli.value(address), "--address", 0, 199);
-    target.speed = parseSpeed(cli.value(speed));
-    if (cli.isSet(port)) {
-        target.port = parsePort(cli.value(port));
-    } else if (!isFileCommand || foundFile->second.needsDevice) {
+    target.slave = cli::ParseNumber(cli.value(address), "--address", 0, 199);
+    target.speed = cli::ParseSpeed(cli.value(speed));
+    if (cli.isSet(port))
+        target.port = cli::ParsePort(cli.value(port));
+
+    ConfigImage image;
+    if (cli.isSet(kind))
+        image.SelectKind(
+            static_cast<DeviceKind>(cli::ParseNumber(cli.value(kind), "--kind", 0, KindCount - 1)));
+    else if (!isFileCommand && found->second.needsKind)
+        UsageError(
+            QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
+                .arg(found->first));
+
+    // Only a command that talks to a device looks for a port.
+    if (!cli.isSet(port) && (!isFileCommand || foundFile->second.needsDevice)) {
         PortList ports;
         FillPortList(ports);
         target.port = SelectedPort(ports);
     }
-
-    ConfigImage image;
-    if (cli.isSet(kind))
-        image.SelectKind(static_cast<DeviceKind>(parseInt(cli.value(kind), "--kind", 0, KindCount - 1)));
-    else if (!isFileCommand && found->second.needsKind)
-        usageError(
-            QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
-                .arg(found->first));
 
     cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
     RegisterLink link(op);
@@ -282,15 +278,15 @@ int main(int argc, char** argv)
     ConfigurationFileView fileView;
     ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
     if (isFileCommand)
-        return foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed;
+        return Finish(foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed);
 
     const Command& command = found->second;
     bool ok = command.run(ops, target);
-    if (ok && cli.isSet(outFile))
-        ok = files.SaveConfigurationFile(cli.value(outFile));
+    if (ok && !outName.isEmpty())
+        ok = files.SaveConfigurationFile(outName);
     else if (ok && command.print)
         command.print(op, ops, image);
     else if (ok)
-        out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
-    return ok ? ExitOk : ExitFailed;
+        Out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
+    return Finish(ok ? ExitOk : ExitFailed);
 }

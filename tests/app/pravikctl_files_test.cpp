@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -124,6 +125,27 @@ TEST_F(PravikctlFiles, CheckRefusesBadFilesExactlyAsTheProgramDoes)
           QStringList{QStringLiteral("--out"), path("a"), QStringLiteral("identify")}}) {
         r = RunPravikctl(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(PravikctlFiles, ConvertRefusesToWriteOverItsOwnInput)
+{
+    const QByteArray legacy = LegacyFile("Kociol");
+    WriteBytes(path("old.yxp"), legacy);
+    ASSERT_TRUE(QFile::link(path("old.yxp"), path("link.yxp")));
+    // The same file by its name, another spelling of the path, a symbolic
+    // link either way round.
+    for (const QStringList& names :
+         {QStringList{path("old.yxp"), path("old.yxp")},
+          QStringList{path("old.yxp"), dir.path() + QStringLiteral("/./old.yxp")},
+          QStringList{path("old.yxp"), path("link.yxp")}, QStringList{path("link.yxp"), path("old.yxp")}}) {
+        const Outcome r = RunPravikctl(
+            QStringList{QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("convert")} + names);
+        EXPECT_EQ(r.exitCode, 2) << names.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: convert would overwrite its input")))
+            << r.err.toStdString();
+        EXPECT_EQ(ReadBytes(path("old.yxp")), legacy);
+        EXPECT_TRUE(QFileInfo(path("link.yxp")).isSymLink());
     }
 }
 

@@ -11,9 +11,12 @@ struct Outcome {
     QString err;
 };
 
-inline Outcome RunPravikctl(const QStringList& args)
+// With outputFile, standard output goes to that file instead.
+inline Outcome RunPravikctl(const QStringList& args, const QString& outputFile = QString())
 {
     QProcess p;
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile);
     p.start(QStringLiteral(PRAVIKCTL_PROGRAM), args);
     p.waitForFinished(30000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,

@@ -31,11 +31,12 @@ class Pravikctl : public ::testing::Test {
                                                          QStringLiteral("--request-log"), logPath()});
         ASSERT_TRUE(sim->ready());
     }
-    Outcome run(const QStringList& args)
+    Outcome run(const QStringList& args, const QString& outputFile = QString())
     {
         return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
-                            args);
+                                args,
+                            outputFile);
     }
     int requestsHeard()
     {
@@ -103,15 +104,66 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Write to registers is locked !\n")));
 }
 
-TEST_F(Pravikctl, BadCommandLinesExitWithTwo)
+TEST_F(Pravikctl, BadCommandLinesExitWithTwoBeforeTouchingThePort)
 {
-    for (const QStringList& args :
-         {QStringList{QStringLiteral("--speed"), QStringLiteral("9601"), QStringLiteral("read")},
-          QStringList{QStringLiteral("--address"), QStringLiteral("200"), QStringLiteral("read")},
-          QStringList{QStringLiteral("erase")}, QStringList{QStringLiteral("format")}, QStringList{}}) {
-        const Outcome r = run(args);
-        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: "))) << r.err.toStdString();
+    startSim({});
+    const QString com = QStringLiteral("COM%1").arg(kPort);
+    const QString r = QStringLiteral("read");
+    const QString i = QStringLiteral("identify");
+    for (const QStringList& args : {
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--speed"), QStringLiteral("9601"), r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--address"), QStringLiteral("200"),
+                         r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--address"), QString(), r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--kind"), QStringLiteral("22"), r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--kind"), QStringLiteral("-1"), r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("erase")},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("format")},
+             QStringList{QStringLiteral("--port"), com},
+             QStringList{QStringLiteral("--port"), com, r, QStringLiteral("extra")},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--out"), QString(), r},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--port"), com, i},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--bogus"), i},
+             QStringList{QStringLiteral("--port"), com, QStringLiteral("--yes=1"), i},
+             QStringList{i, QStringLiteral("--port")},
+             QStringList{QStringLiteral("--port"), QStringLiteral("COM0"), i},
+             QStringList{QStringLiteral("--port"), QStringLiteral("-3"), i},
+             QStringList{QStringLiteral("--port"), QStringLiteral("COM1000"), i},
+         }) {
+        const Outcome o = RunPravikctl(args);
+        EXPECT_EQ(o.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("pravikctl: "))) << o.err.toStdString();
+        EXPECT_TRUE(o.out.isEmpty()) << o.out.toStdString();
+    }
+    EXPECT_EQ(requestsHeard(), 0);
+}
+
+TEST_F(Pravikctl, ReadShowsOutOfRangeValuesAndControlCharactersSafely)
+{
+    // Channel 1: decimal point 32, filter 0xFFFF (the low byte is kept), and
+    // the name ESC "[2J", CR, LF, BEL and spaces.
+    startSim({QStringLiteral("--set"), QStringLiteral("67=32"), QStringLiteral("--set"),
+              QStringLiteral("0x44=0xFFFF"), QStringLiteral("--set"), QStringLiteral("0x47=0x1B5B"),
+              QStringLiteral("--set"), QStringLiteral("0x48=0x324A"), QStringLiteral("--set"),
+              QStringLiteral("0x49=0x0D0A"), QStringLiteral("--set"), QStringLiteral("0x4A=0x0720"),
+              QStringLiteral("--set"), QStringLiteral("0x4B=0x2020")});
+    const Outcome r = run({QStringLiteral("read")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* line : {"  name:                  \"\\x1B[2J\\r\\n\\a  \"\n",
+                             "  display range:         ? (0) .. ? (1000)\n",
+                             "  decimals:              ? (32)\n", "  filter:                ? (255)\n"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(line))) << line << "\n" << r.out.toStdString();
+    for (const QChar c : r.out)
+        EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
+}
+
+TEST_F(Pravikctl, OutputThatCannotBeWrittenFailsTheCommand)
+{
+    startSim({});
+    for (const char* command : {"identify", "read"}) {
+        const Outcome r = run({QString::fromLatin1(command)}, QStringLiteral("/dev/full"));
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_EQ(r.err, QStringLiteral("pravikctl: cannot write the output: No space left on device\n"));
     }
 }
 

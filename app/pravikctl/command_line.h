@@ -1,0 +1,35 @@
+// The checks of pravikctl's command line. Everything is checked before a
+// port or a file is touched; a bad command line ends the tool at once with a
+// message and exit status 2.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+
+namespace pravik::cli {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// "pravikctl: message" on standard error, exit status 2.
+[[noreturn]] void UsageError(const QString& message);
+
+// Parses the arguments; an unknown option, a missing or unexpected value and
+// an option given twice are usage errors. --help is served as usual.
+void ParseArguments(QCommandLineParser& parser, const QStringList& arguments);
+
+// A decimal number from low to high.
+int ParseNumber(const QString& text, const char* what, int low, int high);
+// "COM7", "com7" or "7": port 1 to 999.
+int ParsePort(const QString& text);
+// One of the line speeds the program offers.
+int ParseSpeed(const QString& text);
+// A file name given for what; an empty one is refused.
+QString ParseFileName(const QString& text, const char* what);
+
+// Whether both paths name one existing file (the same file through a
+// symbolic link, a hard link or another spelling of the path).
+bool SameFile(const QString& a, const QString& b);
+
+}  // namespace pravik::cli
