@@ -40,10 +40,6 @@ std::span<const BlockSpan> ShapeRequests(ChannelShape shape);
 // 8-bit source field of channels 1 to 8 in ChannelSettings, and words +10 to
 // +13 the 16-bit close delay, open delay, closed hold time and open hold time
 // in LoggerSettings. Offsets are byte offsets in the 42-byte records.
-inline constexpr std::uint16_t OutputModeAt = 0;
-inline constexpr std::uint16_t OutputFunctionAt = 1;
-inline constexpr std::uint16_t OutputSourcesAt = 2;
-inline constexpr std::uint16_t OutputTimesAt = 10;
 inline constexpr std::size_t OutputTimeCount = 4;
 
 struct OutputBlockLayout {

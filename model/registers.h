@@ -24,6 +24,8 @@ inline constexpr Register RegAveragedChannels = 0x0034;
 inline constexpr Register RegOutput1 = 0x0100;
 inline constexpr Register RegOutput2 = 0x0110;
 inline constexpr std::uint16_t OutputBlockSize = 14;
+inline constexpr std::uint16_t OutputModeAt = 0;
+inline constexpr std::uint16_t OutputFunctionAt = 1;
 inline constexpr std::uint16_t OutputSourcesAt = 2;  // offset of channel 1's alarm source
 inline constexpr std::uint16_t OutputTimesAt = 10;   // offset of the close delay
 
