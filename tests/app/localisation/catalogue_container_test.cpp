@@ -22,6 +22,8 @@ namespace {
 const std::array<QString, 5> PackedCodes{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"),
                                          QStringLiteral("fr"), QStringLiteral("pl")};
 
+constexpr std::uint64_t EntrySize = 256;
+
 QString ThisProgram()
 {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -55,7 +57,7 @@ TEST(CatalogueContainer, TheBuiltProgramCarriesTheFiveCataloguesOnce)
     ASSERT_NE(directory, 0u);
     // Five entries of 256 bytes and the end mark close the file: the step
     // appended exactly once.
-    EXPECT_EQ(std::uint64_t(program.size()), directory + 5 * 256 + 8);
+    EXPECT_EQ(std::uint64_t(program.size()), directory + EntrySize * PackedCodes.size() + 8);
 
     Boxes boxes;
     Localisation l10n(boxes.report());
@@ -75,8 +77,8 @@ TEST(CatalogueContainer, TheBuiltProgramCarriesTheFiveCataloguesOnce)
         EXPECT_EQ(l10n.container().data(e), built);
         expectedOffset += e.size;
         // The raw entry: next entry, data, size, name filled with blanks.
-        const qsizetype at = qsizetype(directory + i * 256);
-        EXPECT_EQ(GetU64(program, at), directory + (i + 1) * 256);
+        const qsizetype at = qsizetype(directory) + qsizetype(i * EntrySize);
+        EXPECT_EQ(GetU64(program, at), directory + (i + 1) * EntrySize);
         EXPECT_EQ(program.mid(at + 24, 232).trimmed(), e.name.toLatin1());
         EXPECT_EQ(program.mid(at + 24 + e.name.size(), 232 - e.name.size()),
                   QByteArray(232 - e.name.size(), ' '));
@@ -169,7 +171,7 @@ TEST(CatalogueContainer, ADamagedDirectoryKeepsTheEntriesReadBeforeTheDamage)
          0, false},
         {"end mark cut off", [](FakeProgram& p) { p.bytes.chop(1); }, 3, false},
         {"last entry cut off in its numbers",
-         [](FakeProgram& p) { p.bytes.truncate(qsizetype(p.entryAt[2] + 20)); }, 2, false},
+         [](FakeProgram& p) { p.bytes.truncate(qsizetype(p.entryAt[2]) + 20); }, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,26 +95,14 @@ TEST(Catalogues, TellingRows)
         const char* text[5];  // pl, en, fr, es, de as in Languages; nullptr: stays English
     } rows[] = {
         {"Data Logger", {"Rejestrator", nullptr, nullptr, nullptr, "Datenlogger"}},
-        {"Indicator",
-         {"Wska\xc5\xba"
-          "nik",
-          nullptr, nullptr, nullptr, "Prozessanzeige"}},
+        {"Indicator", {"Wskaźnik", nullptr, nullptr, nullptr, "Prozessanzeige"}},
         {"inact.", {"nieakt.", nullptr, "inact.", "inact.", "inaktiv"}},
         {"DONE", {"WYKONANO", nullptr, "FAIT", "HECHO", "ABGESCHLOSSEN"}},
-        {"ERROR",
-         {"B\xc5\x81\xc4\x84"
-          "D",
-          nullptr, "ERREUR", "ERROR", "FEHLER"}},
-        {"Cancel",
-         {"Zako\xc5\x84"
-          "cz",
-          nullptr, "Annuler", "Cancelar", "Abbrechen"}},
+        {"ERROR", {"BŁĄD", nullptr, "ERREUR", "ERROR", "FEHLER"}},
+        {"Cancel", {"Zakończ", nullptr, "Annuler", "Cancelar", "Abbrechen"}},
         {"Device error: Modbus exception",
-         {"B\xc5\x82\xc4\x85"
-          "d urz\xc4\x85"
-          "dzenia: wyj\xc4\x85tek Modbus",
-          nullptr, "Erreur de l'appareil : exception Modbus", "Error del equipo: excepci\xc3\xb3n Modbus",
-          nullptr}},
+         {"Błąd urządzenia: wyjątek Modbus", nullptr, "Erreur de l'appareil : exception Modbus",
+          "Error del equipo: excepción Modbus", nullptr}},
     };
     Boxes boxes;
     Localisation l10n(boxes.report());

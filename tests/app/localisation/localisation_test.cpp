@@ -70,8 +70,7 @@ TEST(Localisation, CatalogueOpensAtTheFirstLookupAfterASelection)
 {
     ProgramFolder folder;
     folder.put(QStringLiteral("pl"), Catalogue("Zamknij"));
-    folder.put(QStringLiteral("de"), Catalogue("Schlie\xc3\x9f"
-                                               "en"));
+    folder.put(QStringLiteral("de"), Catalogue("Schließen"));
     Boxes boxes;
     Localisation l10n(boxes.report(), folder.program(), 0);
     l10n.SelectLanguage(0);
@@ -116,8 +115,7 @@ TEST(Localisation, ACatalogueWithoutUtf8TurnsTranslationOffForTheRun)
 {
     ProgramFolder folder;
     folder.put(QStringLiteral("pl"), Catalogue("Zamknij", "Content-Type: text/plain; charset=ISO-8859-2"));
-    folder.put(QStringLiteral("de"), Catalogue("Schlie\xc3\x9f"
-                                               "en"));
+    folder.put(QStringLiteral("de"), Catalogue("Schließen"));
     Boxes boxes;
     Localisation l10n(boxes.report(), folder.program(), 0);
     l10n.SelectLanguage(0);
@@ -146,8 +144,7 @@ TEST(Localisation, AFileThatIsNotAnMoCatalogueIsReportedAndTranslatesNothing)
         SCOPED_TRACE(bytes.toHex().toStdString());
         ProgramFolder folder;
         folder.put(QStringLiteral("pl"), bytes);
-        folder.put(QStringLiteral("de"), Catalogue("Schlie\xc3\x9f"
-                                                   "en"));
+        folder.put(QStringLiteral("de"), Catalogue("Schließen"));
         Boxes boxes;
         Localisation l10n(boxes.report(), folder.program(), 0);
         l10n.SelectLanguage(0);
@@ -159,8 +156,7 @@ TEST(Localisation, AFileThatIsNotAnMoCatalogueIsReportedAndTranslatesNothing)
         // Only that catalogue is refused; translation stays on.
         EXPECT_FALSE(l10n.translationOff());
         l10n.SelectLanguage(4);
-        EXPECT_EQ(l10n.Translate(QStringLiteral("Close")), QString::fromUtf8("Schlie\xc3\x9f"
-                                                                             "en"));
+        EXPECT_EQ(l10n.Translate(QStringLiteral("Close")), QString::fromUtf8("Schließen"));
     }
 }
 
