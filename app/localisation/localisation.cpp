@@ -105,21 +105,24 @@ QString Localisation::Translate(const QString& id)
     return ShownText(text ? *text : QByteArrayView(key));
 }
 
+void Localisation::report(const QString& caption, const QString& text) const
+{
+    if (m_report)
+        m_report(caption, text);
+}
+
 void Localisation::openCatalogue()
 {
     m_openPending = false;
     m_catalogue.reset();
 
     // The language's own catalogue, else that of its first two letters.
-    QString code = m_code;
-    QString relative = CatalogueRelativePath(code);
+    QString relative = CatalogueRelativePath(m_code);
     const auto isFile = [this](const QString& rel) {
         return QFileInfo(m_programFolder + u'/' + rel).isFile();
     };
-    if (!m_container.find(relative) && !isFile(relative)) {
-        code = m_code.left(2);
-        relative = CatalogueRelativePath(code);
-    }
+    if (!m_container.find(relative) && !isFile(relative))
+        relative = CatalogueRelativePath(m_code.left(2));
     const QString path = QDir::toNativeSeparators(m_programFolder + u'/' + relative);
 
     QByteArray bytes;
@@ -135,17 +138,17 @@ void Localisation::openCatalogue()
 
     MoCatalogue catalogue = MoCatalogue::Parse(std::move(bytes));
     if (catalogue.status() != MoCatalogue::Status::Ok) {
-        m_report(QStringLiteral("Pravik"),
-                 QStringLiteral("This file is not a valid GNU gettext mo file: ") + path);
+        report(QStringLiteral("Pravik"),
+               QStringLiteral("This file is not a valid GNU gettext mo file: ") + path);
         return;
     }
     if (!catalogue.declaresUtf8()) {
         m_off = true;
-        m_report(QStringLiteral("Localization problem"),
-                 QStringLiteral("The translation for the language code ") + m_code + QStringLiteral(" (in ") +
-                     path +
-                     QStringLiteral(") does not have charset=utf-8 in its Content-Type. "
-                                    "Translations are turned off."));
+        report(QStringLiteral("Localization problem"),
+               QStringLiteral("The translation for the language code ") + m_code + QStringLiteral(" (in ") +
+                   path +
+                   QStringLiteral(") does not have charset=utf-8 in its Content-Type. "
+                                  "Translations are turned off."));
         return;
     }
     m_catalogue = std::move(catalogue);

@@ -73,6 +73,7 @@ class Localisation {
 
   private:
     void openCatalogue();
+    void report(const QString& caption, const QString& text) const;
 
     Report m_report;
     QString m_programFolder;
