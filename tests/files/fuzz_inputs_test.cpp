@@ -1,5 +1,6 @@
 // Replays the fuzz seeds and every input that once made a fuzz target fail,
 // through the same harness the fuzz targets run, in the normal build.
+#include "catalogue_fuzz_harness.h"
 #include "fuzz_harness.h"
 
 #include <QByteArray>
@@ -45,6 +46,16 @@ TEST(FuzzInputs, RegisterFileInputsLoadWithoutFault)
 TEST(FuzzInputs, LegacyFileInputsLoadWithoutFault)
 {
     Replay("fuzz_legacy_file", pravik::fuzz::RunLegacyFile);
+}
+
+TEST(FuzzInputs, MoCatalogueInputsReadWithoutFault)
+{
+    Replay("fuzz_mo_catalogue", pravik::fuzz::RunMoCatalogue);
+}
+
+TEST(FuzzInputs, CatalogueContainerInputsReadWithoutFault)
+{
+    Replay("fuzz_catalogue_container", pravik::fuzz::RunCatalogueContainer);
 }
 
 }  // namespace
