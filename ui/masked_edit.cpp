@@ -43,9 +43,14 @@ QString MaskedEdit::fieldText() const
 
 void MaskedEdit::setFieldText(const QString& value)
 {
+    // A text replaced while the user types keeps the caret where it was.
+    const int caret = cursorPosition();
+    const bool typing = hasFocus();
     const QString shown = m_mask.displayFromText(value);
     if (m_mask.isEmpty() || !shown.contains(m_mask.blank())) {
         setText(shown);
+        if (typing)
+            setCursorPosition(caret);
         return;
     }
     // Qt's setText() packs the characters to the left and ignores blanks, so
@@ -60,7 +65,7 @@ void MaskedEdit::setFieldText(const QString& value)
             setCursorPosition(i);
             insert(QString(shown[i]));
         }
-        setCursorPosition(0);
+        setCursorPosition(typing ? caret : 0);
     }
     if (text() != before)
         emit textChanged(text());

@@ -197,6 +197,20 @@ TEST(ChannelEditor, ChannelNumberStaysWithinTheChannels)
     EXPECT_EQ(rig.fields.nrKanalu.step, 0);
     EXPECT_FALSE(rig.fields.aktKan[1].enabled);
     EXPECT_FALSE(rig.fields.cbal2src[1].enabled);
+
+    // The device reports fewer channels while the editor stands for one of
+    // those that are gone: it shows channel 1 instead.
+    EditorRig shrunk(0);
+    shrunk.image.slot(0).SetName("One");
+    shrunk.image.slot(5).SetName("Six");
+    shrunk.loaded();
+    shrunk.editor.setChannelNumber(6);
+    EXPECT_EQ(shrunk.fields.nazwaKanalu.text, QStringLiteral("Six"));
+    shrunk.image.setChannelCount(4);
+    shrunk.editor.ShowChannel(5);
+    EXPECT_EQ(shrunk.image.currentChannel(), 1);
+    EXPECT_EQ(shrunk.fields.nazwaKanalu.text, QStringLiteral("One"));
+    EXPECT_TRUE(shrunk.asked.isEmpty());
 }
 
 TEST(ChannelEditor, OnlyMeasuredChannelsCanBeRecorded)

@@ -73,6 +73,12 @@ TEST_F(MaskedEditTest, TypingFillsThePositionsAroundTheComma)
     high->setCursorPosition(0);
     QTest::keyClicks(high, QStringLiteral("+1234"));
     EXPECT_EQ(high->fieldNumber(), 1234);  // +123,4
+
+    // A limit that replaces the text while the user types leaves the caret.
+    high->setCursorPosition(2);
+    high->setFieldText(QStringLiteral("+9999"));
+    EXPECT_EQ(high->displayText(), QStringLiteral("+999,9"));
+    EXPECT_EQ(high->cursorPosition(), 2);
 }
 
 TEST_F(MaskedEditTest, LeavingWithAMissingDigitIsRefusedUntilEscape)

@@ -69,11 +69,10 @@ void ChannelEditor::SposobKonfClick()
     if (current >= 1 && current <= ChannelSlots && EditorChanged())
         ConfirmApply(current);
 
-    if (mode() == ModeSingle) {
-        // Back to channel 1, set up for its input; the question was asked above.
+    // Back to channel 1, set up for its input and shown; the question was
+    // asked above.
+    if (mode() == ModeSingle)
         bindChannel(1, false);
-        ShowChannel(0);
-    }
     m_fields.nrKanalu.visible = mode() == ModeSingle;
     applyKanRule(true);
 

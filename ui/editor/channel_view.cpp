@@ -164,7 +164,12 @@ void ChannelEditor::TypWejsciaChange()
 
 void ChannelEditor::ShowChannel(int slot)
 {
+    // Refreshing the boxes may move the editor back to channel 1 when the
+    // channel count shrank; that channel is shown then.
+    const int channel = m_image.currentChannel();
     RefreshChannelBoxes();
+    if (m_image.currentChannel() != channel)
+        return;
     applyKanRule(false);
     if (slot < 0 || slot >= ChannelSlots)
         return;
