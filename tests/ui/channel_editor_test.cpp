@@ -54,6 +54,12 @@ TEST_F(Bracketed, QuestionsAndWarningAreTranslatedPieceByPiece)
     EXPECT_EQ(ConfirmApplyQuestion(9), QStringLiteral("[Save settings for][ all channels ?]"));
     EXPECT_EQ(ConfirmApplyQuestion(10), QStringLiteral("[Save settings for][ selected channels ?]"));
 
+    // Of the input types only the inactive entry is a message; the rest are fixed.
+    EditorRig kind3(3);
+    EXPECT_EQ(
+        TypWejsciaTexts(kind3.fields),
+        (QStringList{QStringLiteral("[inact.]"), QStringLiteral("0-20 mA"), QStringLiteral("4-20 mA")}));
+
     // Equal Hi and Lo values are reported after the Yes and stored all the same.
     EditorRig rig(6);
     rig.fields.kanalLow.text = QStringLiteral("+1000");
@@ -308,10 +314,10 @@ TEST(ChannelEditor, StoringGathersTheOtherPagesIntoLoggerSettings)
     EXPECT_EQ(l.output1Mode, 2);
     EXPECT_EQ(l.output1Function, 1);
     EXPECT_EQ(l.output2Mode, 1);
-    EXPECT_EQ(l.output1CloseDelay, 42);
-    EXPECT_EQ(l.output1OpenHoldTime, 9999);
-    EXPECT_EQ(l.output2OpenDelay, 7);
-    EXPECT_EQ(l.output2ClosedHoldTime, 0);
+    EXPECT_EQ(int{l.output1CloseDelay}, 42);
+    EXPECT_EQ(int{l.output1OpenHoldTime}, 9999);
+    EXPECT_EQ(int{l.output2OpenDelay}, 7);
+    EXPECT_EQ(int{l.output2ClosedHoldTime}, 0);
     EXPECT_EQ(rig.image.slot(2).output1Source, 3);
     EXPECT_EQ(rig.image.slot(5).output2Source, 4);
     EXPECT_EQ(rig.image.slot(7).output1Source, 0);
