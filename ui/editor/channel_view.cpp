@@ -1,0 +1,297 @@
+// Moving one channel between its slot and the editor fields, and arranging
+// the fields for the channel's input.
+#include "ui/editor/channel_editor.h"
+
+#include "model/input_limits.h"
+#include "ui/editor/field_text.h"
+
+#include <algorithm>
+
+namespace pravik {
+
+namespace {
+
+constexpr std::size_t DecimalPointItems = 4;  // "0", "0,0", "0,00", "0,000"
+constexpr std::size_t TwoItems = 2;           // alarm modes, degrees C/F, 3-/2-wire
+
+constexpr NumberField AllNumberFields[] = {
+    NumberField::KanalLow,   NumberField::KanalHigh,   NumberField::Threshold1, NumberField::Hysteresis1,
+    NumberField::Threshold2, NumberField::Hysteresis2, NumberField::ExtHigh,    NumberField::ExtLowBias,
+};
+
+void ShowExtension(MaskedField& field, int value, ValueFormat format)
+{
+    field.text = TextOf(value, format);
+}
+
+void SetExtension(MaskedField& field, const ExtensionSetup& setup)
+{
+    field.visible = setup.visible;
+    field.mask = FromLatin1(setup.mask);
+    field.text = FromLatin1(setup.text);
+    field.label = FromLatin1(setup.label);
+}
+
+}  // namespace
+
+MaskedField& ChannelEditor::numberField(NumberField field)
+{
+    switch (field) {
+    case NumberField::KanalLow:
+        return m_fields.kanalLow;
+    case NumberField::KanalHigh:
+        return m_fields.kanalHigh;
+    case NumberField::Threshold1:
+        return m_fields.threshold1;
+    case NumberField::Hysteresis1:
+        return m_fields.hysteresis1;
+    case NumberField::Threshold2:
+        return m_fields.threshold2;
+    case NumberField::Hysteresis2:
+        return m_fields.hysteresis2;
+    case NumberField::ExtHigh:
+        return m_fields.extHigh;
+    case NumberField::ExtLowBias:
+        break;
+    }
+    return m_fields.extLowBias;
+}
+
+void ChannelEditor::limitField(NumberField field)
+{
+    const LimitedField limited = field == NumberField::ExtHigh      ? LimitedField::ExtHigh
+                                 : field == NumberField::ExtLowBias ? LimitedField::ExtLowBias
+                                                                    : LimitedField::Range;
+    const DeviceKind kind = m_image.kind();
+    const LimitContext context{kind, InputCategory(kind, m_fields.typWejscia.index),
+                               m_image.currentChannel()};
+    MaskedField& target = numberField(field);
+    if (const auto replacement = LimitReplacement(limited, context, ToLatin1(target.text)))
+        target.text = FromLatin1(*replacement);
+}
+
+void ChannelEditor::NumberChange(NumberField field)
+{
+    limitField(field);
+}
+
+void ChannelEditor::JednostkaChange()
+{
+    const UnitEdit edit = ReplaceBackquotes(m_fields.jednostka.text);
+    m_fields.jednostka.text = edit.text;
+    m_unitCaret = edit.caret;
+}
+
+UnitEdit ReplaceBackquotes(const QString& text)
+{
+    UnitEdit edit{text, -1};
+    for (qsizetype i = 0; i < edit.text.size(); ++i) {
+        if (edit.text[i] == QLatin1Char(StoredDegreeSign)) {
+            edit.text[i] = QChar(0xB0);
+            edit.caret = static_cast<int>(i + 1);
+        }
+    }
+    return edit;
+}
+
+void ChannelEditor::applySetup(const InputSetup& setup)
+{
+    EditorFields& f = m_fields;
+    f.grpInputOptionsEnabled = setup.optionsEnabled;
+    f.typWejscia.enabled = setup.typeEnabled;
+    if (!setup.typeList.empty())
+        f.typWejsciaItems = setup.typeList;
+    if (setup.typeIndex >= 0)
+        f.typWejscia.index = setup.typeIndex;
+    f.przecinek = {setup.decimalPoint, setup.decimalPointEnabled, true};
+    f.jednostka = {FromLatin1(setup.unitText), setup.unitEnabled, setup.unitVisible};
+    f.cbJednostka = {0, true, setup.temperatureUnitVisible};
+    f.cbPodlaczenieRTD = {0, true, setup.rtdConnectionVisible};
+    SetExtension(f.extHigh, setup.extHigh);
+    SetExtension(f.extLowBias, setup.extLowBias);
+    if (setup.trigger >= 0)
+        m_pages.zezwolenie.index = setup.trigger;
+    m_pages.zezwolenie.enabled = setup.triggerEnabled;
+    f.sposobKonf.enabled = setup.modeEnabled;
+    m_image.setChannelCount(setup.channelCount);
+    f.kanalHigh.label = FromLatin1(setup.highLabel);
+    f.kanalLow.label = FromLatin1(setup.lowLabel);
+}
+
+void ChannelEditor::SetupInputCategory(InputCat category)
+{
+    applySetup(pravik::SetupInputCategory(m_image.kind(), category, m_image.currentChannel()));
+    ApplyDecimalPoint();
+}
+
+void ChannelEditor::SetupFixedChannel(int position)
+{
+    applySetup(pravik::SetupFixedChannel(m_image.kind(), position));
+    ApplyDecimalPoint();
+}
+
+void ChannelEditor::ApplyDecimalPoint()
+{
+    const QString mask = FromLatin1(MaskForDecimalPoint(m_fields.przecinek.index).mask);
+    for (MaskedField* f : {&m_fields.kanalLow, &m_fields.kanalHigh, &m_fields.threshold1,
+                           &m_fields.hysteresis1, &m_fields.threshold2, &m_fields.hysteresis2})
+        f->mask = mask;
+    const int channel = m_image.currentChannel();
+    if (m_image.kind() == 2 && (channel == 3 || channel == 4)) {
+        m_fields.extLowBias.mask = mask;
+        m_fields.extHigh.mask = mask;
+    }
+}
+
+void ChannelEditor::PrzecinekChange()
+{
+    ApplyDecimalPoint();
+}
+
+void ChannelEditor::ApplyInputType()
+{
+    const int channel = m_image.currentChannel();
+    if (channel >= 1 && channel <= ChannelSlots)
+        m_image.slot(channel - 1).inputType = IndexByte(m_fields.typWejscia.index);
+    SetupInputCategory(InputCategory(m_image.kind(), m_fields.typWejscia.index));
+    ShowChannel(channel - 1);
+}
+
+void ChannelEditor::TypWejsciaChange()
+{
+    ApplyInputType();
+}
+
+void ChannelEditor::ShowChannel(int slot)
+{
+    // Refreshing the boxes may move the editor back to channel 1 when the
+    // channel count shrank; that channel is shown then.
+    const int channel = m_image.currentChannel();
+    RefreshChannelBoxes();
+    if (m_image.currentChannel() != channel)
+        return;
+    applyKanRule(false);
+    if (slot < 0 || slot >= ChannelSlots)
+        return;
+
+    const ChannelSettings c = m_image.slot(slot);
+    const DeviceKind kind = m_image.kind();
+    EditorFields& f = m_fields;
+    const auto setType = [&f](int type) { f.typWejscia.index = ShownIndex(type, f.typWejsciaItems.size()); };
+    // Setting the decimal point runs its handler.
+    const auto setDecimalPoint = [this](int index) {
+        m_fields.przecinek.index = ShownIndex(index, DecimalPointItems);
+        ApplyDecimalPoint();
+    };
+    const QString storedUnit = Unpadded(c.UnitText());
+    const QString degrees = FromLatin1(DegreesCelsius);
+
+    f.nazwaKanalu.text = Unpadded(c.NameText());
+    if (HasCurrentInputs(kind) || HasVoltageInputs(kind)) {
+        setType(c.inputType);
+        f.jednostka.text = storedUnit;
+        setDecimalPoint(c.decimalPoint);
+        ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
+        ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+    } else if (IsRtdKind(kind)) {
+        setType(c.inputType);
+        f.jednostka.text = degrees;
+        setDecimalPoint(1);
+        ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed2);
+    } else if (IsMillivoltTcKind(kind) || IsMillivoltRtdTcKind(kind)) {
+        setType(c.inputType);
+        const InputCat category = InputCategory(kind, f.typWejscia.index);
+        if (category == CatMillivolt) {
+            f.jednostka.text = storedUnit;
+            f.przecinek.enabled = true;
+            setDecimalPoint(c.decimalPoint);
+            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
+            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+        } else if (category == CatThermocouple || category == CatRtdWithUnit) {
+            const bool rtd = category == CatRtdWithUnit;
+            f.cbJednostka.index = ShownIndex(c.temperatureUnit, TwoItems);
+            f.przecinek.enabled = false;
+            setDecimalPoint(rtd ? 1 : 0);
+            ShowExtension(f.extLowBias, c.sensorBias, ValueFormat::Signed3);
+            if (rtd)
+                f.cbPodlaczenieRTD.index = ShownIndex(std::max<int>(c.rtdConnection, 1) - 1, TwoItems);
+        }  // an inactive type shows the type only
+    } else if (kind == 2) {
+        if (slot <= 1) {
+            setType(c.inputType);
+            f.jednostka.text = degrees;
+            setDecimalPoint(1);
+            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed2);
+        } else if (slot == 4) {
+            setType(3);
+            f.jednostka.text = FromLatin1(Volts);
+            setDecimalPoint(2);
+        } else {
+            setType(2);
+            f.jednostka.text = storedUnit;
+            setDecimalPoint(c.decimalPoint);
+            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed4);
+            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Signed4);
+        }
+    } else if (kind == 3) {
+        if (slot == 4) {
+            setType(3);
+            f.jednostka.text = FromLatin1(Volts);
+            setDecimalPoint(2);
+        } else {
+            setType(c.inputType);
+            f.jednostka.text = storedUnit;
+            setDecimalPoint(c.decimalPoint);
+            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
+            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+        }
+    }
+
+    f.filtr = std::clamp<int>(c.filter, 0, 5);
+    f.kanalLow.text = TextOf(c.lowValue, ValueFormat::Signed4);
+    f.kanalHigh.text = TextOf(c.highValue, ValueFormat::Signed4);
+    f.alarm1Mode.index = ShownIndex(c.alarm1Mode, TwoItems);
+    f.threshold1.text = TextOf(c.threshold1, ValueFormat::Signed4);
+    f.hysteresis1.text = TextOf(c.hysteresis1, ValueFormat::Signed4);
+    f.alarm2Mode.index = ShownIndex(c.alarm2Mode, TwoItems);
+    f.threshold2.text = TextOf(c.threshold2, ValueFormat::Signed4);
+    f.hysteresis2.text = TextOf(c.hysteresis2, ValueFormat::Signed4);
+
+    // The limits run on every change of these fields, the program's too.
+    for (const NumberField field : AllNumberFields)
+        limitField(field);
+}
+
+void ChannelEditor::CollectChannel(int slot, int source)
+{
+    if (slot < 0 || slot >= ChannelSlots)
+        return;
+    const EditorFields& f = m_fields;
+    ChannelSettings c = source >= 0 && source < ChannelSlots ? m_image.slot(source) : ChannelSettings{};
+
+    c.inputType = IndexByte(f.typWejscia.index);
+    c.SetName(ToLatin1(f.nazwaKanalu.text));
+    c.SetUnit(ToLatin1(f.jednostka.text));
+    const DeviceKind kind = m_image.kind();
+    if (ExtLowBiasTarget(kind, InputCategory(kind, c.inputType)) == BiasTarget::SensorBias) {
+        c.temperatureUnit = IndexByte(f.cbJednostka.index);
+        c.sensorBias = NumberOf(f.extLowBias.text);
+        c.rtdConnection = IndexByte(std::clamp(f.cbPodlaczenieRTD.index, 0, 254) + 1);
+    } else {
+        c.extLowBias = NumberOf(f.extLowBias.text);
+    }
+    c.decimalPoint = IndexByte(f.przecinek.index);
+    c.filter = static_cast<std::uint8_t>(std::clamp(f.filtr, 0, 5));
+    c.lowValue = NumberOf(f.kanalLow.text);
+    c.highValue = NumberOf(f.kanalHigh.text);
+    c.extHigh = NumberOf(f.extHigh.text);
+    c.alarm1Mode = IndexByte(f.alarm1Mode.index);
+    c.threshold1 = NumberOf(f.threshold1.text);
+    c.hysteresis1 = NumberOf(f.hysteresis1.text);
+    c.alarm2Mode = IndexByte(f.alarm2Mode.index);
+    c.threshold2 = NumberOf(f.threshold2.text);
+    c.hysteresis2 = NumberOf(f.hysteresis2.text);
+    m_image.slot(slot) = c;
+}
+
+}  // namespace pravik

@@ -1,0 +1,148 @@
+// The device-wide settings: gathered from the pages into LoggerSettings when
+// the editor stores, and shown on the pages after a read or a file load.
+#include "ui/editor/channel_editor.h"
+
+#include "ui/editor/field_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pravik {
+
+namespace {
+
+constexpr std::size_t PeriodItems = 8;        // 1, 2, 5, 10, 15, 20, 30, 60
+constexpr std::size_t PeriodUnits = 2;        // sec., min.
+constexpr std::size_t OutputSourceItems = 5;  // inact., AL1, AL2, AL1 or AL2, AL1 and AL2
+
+std::uint16_t TimeOf(const MaskedField& field)
+{
+    return static_cast<std::uint16_t>(std::max<int>(NumberOf(field.text), 0));
+}
+
+// The eight output times, in the same order in the record and on the page.
+using Times = std::array<std::uint16_t, 8>;
+
+Times TimesOf(const LoggerSettings& l)
+{
+    return {l.output1CloseDelay, l.output1OpenDelay, l.output1ClosedHoldTime, l.output1OpenHoldTime,
+            l.output2CloseDelay, l.output2OpenDelay, l.output2ClosedHoldTime, l.output2OpenHoldTime};
+}
+
+void SetTimes(LoggerSettings& l, const Times& t)
+{
+    l.output1CloseDelay = t[0];
+    l.output1OpenDelay = t[1];
+    l.output1ClosedHoldTime = t[2];
+    l.output1OpenHoldTime = t[3];
+    l.output2CloseDelay = t[4];
+    l.output2OpenDelay = t[5];
+    l.output2ClosedHoldTime = t[6];
+    l.output2OpenHoldTime = t[7];
+}
+
+std::array<MaskedField*, 8> TimeFields(LoggerFields& p)
+{
+    return {&p.output1CloseDelay, &p.output1OpenDelay, &p.output1CloseHoldTime, &p.output1OpenHoldTime,
+            &p.output2CloseDelay, &p.output2OpenDelay, &p.output2CloseHoldTime, &p.output2OpenHoldTime};
+}
+
+ValueFormat TimeFormat(const MaskedField& field)
+{
+    return field.mask == FromLatin1(MaskOutputTime3) ? ValueFormat::Unsigned3 : ValueFormat::Unsigned4;
+}
+
+}  // namespace
+
+void ChannelEditor::gatherLoggerSettings()
+{
+    LoggerSettings& l = m_image.logger();
+    const LoggerFields& p = m_pages;
+    l.deviceKind = m_image.kind();
+    std::uint8_t active = 0;
+    std::uint8_t averaged = 0;
+    for (int n = 0; n < channels(); ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        active |= m_fields.aktKan[i].checked ? 1u << n : 0u;
+        averaged |= m_fields.usrKan[i].checked ? 1u << n : 0u;
+        ChannelSettings& c = m_image.slot(n);
+        c.output1Source = IndexByte(m_fields.cbal1src[i].index);
+        c.output2Source = IndexByte(m_fields.cbal2src[i].index);
+    }
+    l.activeMask = active;
+    l.averagingMask = averaged;
+    l.recordingMode = IndexByte(p.trybRej.index);
+    l.trigger = IndexByte(p.zezwolenie.index);
+    l.setPeriod(std::clamp(p.okresCzas.index, 0, static_cast<int>(PeriodItems) - 1),
+                std::clamp(p.okresJednostka.index, 0, static_cast<int>(PeriodUnits) - 1));
+    l.setBacklight(IndexByte(p.podswietl.index));
+    l.setDeviceLanguage(IndexByte(p.jezykYXP.index));
+    l.setBrightnessPercent(RoundedPercent(p.jasnosc));
+    l.setContrastPercent(RoundedPercent(p.kontrast));
+    l.output1Mode = IndexByte(p.output1Mode.index);
+    l.output1Function = IndexByte(p.output1Funct.index);
+    l.output2Mode = IndexByte(p.output2Mode.index);
+    l.output2Function = IndexByte(p.output2Funct.index);
+    Times times{};
+    const auto fields = TimeFields(m_pages);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        times[i] = TimeOf(*fields[i]);
+    SetTimes(l, times);
+}
+
+void ChannelEditor::ShowDeviceSettings()
+{
+    const LoggerSettings& l = m_image.logger();
+    LoggerFields& p = m_pages;
+    for (int n = 0; n < MaxChannels; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        m_fields.aktKan[i].checked = (l.activeMask >> n & 1) != 0;
+        m_fields.usrKan[i].checked = (l.averagingMask >> n & 1) != 0;
+        const ChannelSettings& c = m_image.slot(n);
+        m_fields.cbal1src[i].index = ShownIndex(c.output1Source, OutputSourceItems);
+        m_fields.cbal2src[i].index = ShownIndex(c.output2Source, OutputSourceItems);
+    }
+    p.trybRej.index = ShownIndex(l.recordingMode, 2);
+    p.zezwolenie.index = ShownIndex(l.trigger, 3);
+    p.okresCzas.index = ShownIndex(l.periodIndex(), PeriodItems);
+    p.okresJednostka.index = ShownIndex(l.periodUnit(), PeriodUnits);
+    p.podswietl.index = ShownIndex(l.backlight(), 2);
+    p.jezykYXP.index = ShownIndex(l.deviceLanguage(), 5);
+    p.jasnosc = std::min(l.brightnessPercent(), 100);
+    p.kontrast = std::min(l.contrastPercent(), 100);
+    p.output1Mode.index = ShownIndex(l.output1Mode, 3);
+    p.output1Funct.index = ShownIndex(l.output1Function, 2);
+    p.output2Mode.index = ShownIndex(l.output2Mode, 3);
+    p.output2Funct.index = ShownIndex(l.output2Function, 2);
+    const Times times = TimesOf(l);
+    const auto fields = TimeFields(p);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        fields[i]->text = TextOf(times[i], TimeFormat(*fields[i]));
+}
+
+void ChannelEditor::outputTimesRead(bool fourDigits)
+{
+    const QString mask = FromLatin1(fourDigits ? MaskOutputTime4 : MaskOutputTime3);
+    for (MaskedField* field : TimeFields(m_pages)) {
+        field->mask = mask;
+        field->text = TextOf(NumberOf(field->text), TimeFormat(*field));
+    }
+    m_pages.outputTimeHints = false;
+}
+
+void ChannelEditor::resetOutputs()
+{
+    for (MaskedField* field : TimeFields(m_pages))
+        *field = MaskedField{.text = QStringLiteral("0000"), .mask = FromLatin1(MaskOutputTime4)};
+    m_pages.outputTimeHints = true;
+    m_pages.output1Mode.index = 0;
+    m_pages.output1Funct.index = 0;
+    m_pages.output2Mode.index = 0;
+    m_pages.output2Funct.index = 0;
+    for (int n = 0; n < MaxChannels; ++n) {
+        m_fields.cbal1src[static_cast<std::size_t>(n)].index = 0;
+        m_fields.cbal2src[static_cast<std::size_t>(n)].index = 0;
+    }
+}
+
+}  // namespace pravik
