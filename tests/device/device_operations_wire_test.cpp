@@ -94,7 +94,7 @@ class DeviceOps : public ::testing::Test {
     void openLink()
     {
         link.OpenLink(kPort, kSpeed);
-        ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     }
     // Every request the device heard since the last call.
     QStringList requests()
@@ -244,20 +244,20 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
 
     // Update mode for kind 6: the expected kind is the update's, not the selected one.
     op.clearRecord();
-    ops.setUpdateMode(7, 6);
+    ops.setUpdateMode(7);
     EXPECT_TRUE(ops.Identify(0, Verify));
     EXPECT_TRUE(op.errors.isEmpty());
 
     // Update mode for another kind: the message, and identification goes on.
     op.clearRecord();
-    ops.setUpdateMode(20, 19);
+    ops.setUpdateMode(20);
     EXPECT_TRUE(ops.Identify(0, VerifyUpdate));
     EXPECT_EQ(op.errors, QStringList{"Unknown device"});
     EXPECT_EQ(requests().size(), 2 * IdentificationReads(255, true).size());
 
     // Mode 255 goes by the selected kind again.
     op.clearRecord();
-    ops.setUpdateMode(255, 6);
+    ops.setUpdateMode(255);
     EXPECT_FALSE(ops.Identify(0, Verify));
 }
 
@@ -453,7 +453,7 @@ TEST_F(DeviceOps, WritingToAnotherKindShowsUnknownDeviceAndWritesNothing)
     EXPECT_EQ(op.errors, QStringList{"Unknown device"});
     EXPECT_EQ(requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
     EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
 }
 
 TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
@@ -464,7 +464,7 @@ TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
     EXPECT_EQ(op.errors, QStringList{"Device error: Modbus exception (02h - Illegal register address)"});
     EXPECT_EQ(requests().last(), Read(255, 0x32, 1));
     EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     const QStringList tail = op.events.mid(op.events.indexOf("error: " + op.errors.first()));
     EXPECT_EQ(tail, (QStringList{"error: " + op.errors.first(), "editor: input type",
                                  "task: Device registers reading", "state: ERROR", "dialog: hidden",
@@ -568,7 +568,7 @@ TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
     EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
                                  "cancel button: off", "label: Device identification...", "dialog: shown",
                                  "commands: off", "page: cleared"}));
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
 }
 
 TEST_F(DeviceOps, EraseFailsWhenTheDeviceIsNotReady)
@@ -592,7 +592,7 @@ TEST_F(DeviceOps, EraseFailsWhenTheDeviceIsNotReady)
     EXPECT_EQ(op.errors, QStringList{notReady});
     EXPECT_EQ(op.progressValue, 20);
     EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
 }
 
 TEST_F(DeviceOps, EraseGivesUpAfterTheTimeLimit)
@@ -631,7 +631,7 @@ TEST_F(DeviceOps, RequestEraseSendsTheCommandWithoutWaiting)
     op.answers = {Operator::Answer::Ok};
     ASSERT_TRUE(ops.RequestErase(target));
     EXPECT_EQ(requests(), IdentificationReads(255, true) + kEraseCommand.mid(0, 2));
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(op.statePanel, "...");
 }
 

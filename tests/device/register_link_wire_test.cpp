@@ -35,7 +35,7 @@ class SimLink : public ::testing::Test {
         auto sim = std::make_unique<SimPeer>(ports, kPort, args);
         EXPECT_TRUE(sim->ready());
         link.OpenLink(kPort, 115200);
-        EXPECT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
         if (timeoutMs > 0) {
             modbus::SetMBTimeouts(link.Handle(), timeoutMs);
             modbus::SetMBnoRetry(link.Handle(), retries);
@@ -160,23 +160,23 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     // The first connection holds the port; a second open of the same port
     // only works because the first is closed before it.
     link.OpenLink(kPort, 9600);
-    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     std::uint16_t w = 0;
     EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
     // Another connection cannot take the port meanwhile, and says which one it tried.
     RegisterLink other(op);
     other.OpenLink(kPort, 9600);
-    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(other.isOpen());
     link.CloseLink();
     link.CloseLink();
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
 
     // A link that points nowhere, and a number no rule maps.
     ASSERT_TRUE(QFile::link(ports.path() + QStringLiteral("/missing"), ports.link(5)));
     link.OpenLink(5, 9600);
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     link.OpenLink(-1, 9600);
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     ASSERT_EQ(op.errors.size(), 3);
     // The lock's own wording is the serial port library's.
     EXPECT_TRUE(op.errors[0].startsWith(
@@ -195,7 +195,7 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
     for (const auto& [speed, constant] : {std::pair{9600, B9600}, std::pair{115200, B115200}}) {
         auto sim = startSim({});
         link.OpenLink(kPort, speed);
-        ASSERT_TRUE(link.IsOpen());
+        ASSERT_TRUE(link.isOpen());
         // The terminal settings are the line's, whoever looks at them.
         const int fd = ::open(ports.link(kPort).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(fd, 0);
@@ -213,7 +213,7 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
 
 TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
 {
-    modbus::OpenFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
+    modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
               QStringLiteral("17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
                              "usually by membership in the dialout group)"));
@@ -238,7 +238,7 @@ TEST_F(PymodbusLink, TransfersAgreeWithAnIndependentServer)
     PymodbusPeer server(ports, kPort, 19200, 1000);
     ASSERT_TRUE(server.ready());
     link.OpenLink(kPort, 19200);
-    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     modbus::SetMBTimeouts(link.Handle(), 300);
 
     // The device address field's 0 goes out as 255.
