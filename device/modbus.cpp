@@ -227,7 +227,7 @@ namespace {
 
 // A transfer may start: the connection is there and its port has not failed.
 // A failed port is closed here if that has not happened yet.
-std::optional<int> refused(Handle handle)
+std::optional<int> Refused(Handle handle)
 {
     if (!handle)
         return kOtherFailure;
@@ -285,7 +285,7 @@ int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
 int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
                             std::uint16_t* words)
 {
-    if (const std::optional<int> result = refused(handle))
+    if (const std::optional<int> result = Refused(handle))
         return *result;
     QModbusDataUnit values;
     const int result = finish(*handle,
@@ -303,7 +303,7 @@ int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::
 
 int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
 {
-    if (const std::optional<int> result = refused(handle))
+    if (const std::optional<int> result = Refused(handle))
         return *result;
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
@@ -314,7 +314,7 @@ int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::ui
 int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
                             const std::uint16_t* words)
 {
-    if (const std::optional<int> result = refused(handle))
+    if (const std::optional<int> result = Refused(handle))
         return *result;
     // Function 16 whatever the count, as the device expects for block writes.
     QModbusRequest request(QModbusRequest::WriteMultipleRegisters, start, count, quint8(count * 2));

@@ -14,7 +14,7 @@ RegisterLink::RegisterLink(Operator& op) : m_operator(op) {}
 
 RegisterLink::~RegisterLink()
 {
-    CloseLink();
+    closeConnection();
 }
 
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure)
@@ -56,6 +56,11 @@ void RegisterLink::OpenLink(int portNumber, int speed)
 }
 
 void RegisterLink::CloseLink()
+{
+    closeConnection();
+}
+
+void RegisterLink::closeConnection()
 {
     if (m_handle)
         modbus::CloseModBusRTUMaster(&m_handle);

@@ -72,6 +72,7 @@ class RegisterLink : public DeviceLink {
 
   private:
     static bool isFile(std::uint16_t slave) { return slave == FILE_PSEUDO_SLAVE; }
+    void closeConnection();
     void appendRecord(std::uint16_t reg, std::uint16_t value);
 
     Operator& m_operator;

@@ -1,19 +1,12 @@
 #include "fake_device.h"
 
+#include "request_log.h"
+
 #include "device/task_report.h"
 
 namespace pravik::testing {
 
-namespace {
-
-QString Hex4(unsigned value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-}  // namespace
-
-sim::DeviceProfile FakeDevice::Profile(int kind)
+sim::DeviceProfile FakeDevice::defaultProfile(int kind)
 {
     sim::DeviceProfile p;
     p.kind = kind;
@@ -39,7 +32,7 @@ void FakeDevice::reset(const sim::DeviceProfile& profile, const sim::EraseOption
 
 QStringList FakeDevice::requests()
 {
-    const QStringList fresh = m_log.mid(m_seen);
+    QStringList fresh = m_log.mid(m_seen);
     m_seen = int(m_log.size());
     return fresh;
 }
@@ -58,8 +51,9 @@ std::optional<LinkResult> FakeDevice::hear(std::uint16_t slave, const QString& l
     if (slave != address && slave != 255)
         return LinkNoResponse;
     m_log << logLine;
-    if (const auto fault = faults.find(++m_heard); fault != faults.end())
-        return fault->second;
+    for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault)
+        if (logLine.startsWith(fault.key()))
+            return fault.value();
     return std::nullopt;
 }
 
@@ -79,7 +73,7 @@ LinkResult FakeDevice::exception(std::uint16_t start, int count, bool write)
 LinkResult FakeDevice::ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                                      std::uint16_t* words)
 {
-    if (const auto stopped = hear(slave, QStringLiteral("%1 3 %2 %3").arg(slave).arg(Hex4(start)).arg(count)))
+    if (const auto stopped = hear(slave, Read(slave, start, count)))
         return *stopped;
     if (const LinkResult refused = exception(start, count, false); refused != LinkOk)
         return refused;

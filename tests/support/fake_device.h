@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -27,9 +26,9 @@ namespace pravik::testing {
 class FakeDevice : public DeviceLink {
   public:
     // The device of a kind on its default firmware.
-    static sim::DeviceProfile Profile(int kind);
+    static sim::DeviceProfile defaultProfile(int kind);
 
-    explicit FakeDevice(Operator& op, const sim::DeviceProfile& profile = Profile(19),
+    explicit FakeDevice(Operator& op, const sim::DeviceProfile& profile = defaultProfile(19),
                         const sim::EraseOptions& erase = {});
     ~FakeDevice() override;
 
@@ -43,9 +42,10 @@ class FakeDevice : public DeviceLink {
     bool portPresent = true;
     // Any access to one of these registers is answered with the exception.
     QMap<std::uint16_t, std::uint8_t> exceptions;
-    // The n-th request heard (from 1) is not carried out and ends with this
-    // result instead, as a fault on the line would.
-    std::map<int, LinkResult> faults;
+    // A request whose log line starts with a key is heard but not carried
+    // out, and ends with the key's result instead, as a fault on the line
+    // would.
+    QMap<QString, LinkResult> faults;
 
     // Request-log lines heard since the last call.
     QStringList requests();
@@ -73,7 +73,6 @@ class FakeDevice : public DeviceLink {
     std::unique_ptr<sim::RegisterStore> m_registers;
     std::unique_ptr<sim::ServiceRegisters> m_service;
     bool m_open = false;
-    int m_heard = 0;
     int m_lastException = 0;
     QStringList m_log;
     int m_seen = 0;

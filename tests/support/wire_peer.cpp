@@ -132,6 +132,7 @@ void SimPeer::kill()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.kill();
+    m_killTime = std::chrono::steady_clock::now();
     m_process.waitForFinished(3000);
     m_killed = true;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 namespace pravik::testing {
 
 // A private ports folder, installed as PRAVIK_PORTS_DIR for this process.
@@ -54,6 +56,8 @@ class SimPeer {
     // from the event loop that transfer runs.
     void killWhenOutputHolds(const QString& text);
     bool killed() const { return m_killed; }
+    // When the device was killed.
+    std::chrono::steady_clock::time_point killTime() const { return m_killTime; }
 
   private:
     void collect();
@@ -61,6 +65,7 @@ class SimPeer {
     QProcess m_process;
     bool m_ready = false;
     bool m_killed = false;
+    std::chrono::steady_clock::time_point m_killTime;
     QString m_banner;
     QString m_output;
     QString m_killTrigger;
