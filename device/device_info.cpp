@@ -110,15 +110,12 @@ MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask,
     return f;
 }
 
-bool ShouldOfferUpdate(const OfferedFirmware& offered, std::uint16_t versionWord, std::uint16_t build,
-                       std::uint16_t serial1, std::uint16_t serial2)
+bool ShouldOfferUpdate(const OfferedFirmware& offered, FirmwareVersion device, std::uint16_t serial1,
+                       std::uint16_t serial2)
 {
-    const std::uint32_t offeredVersion =
-        (offered.major & 0xFFu) << 24 | (offered.minor & 0xFFu) << 16 | (offered.build & 0xFFFFu);
-    const std::uint32_t deviceVersion = std::uint32_t{versionWord} << 16 | build;
     const std::uint32_t serial = std::uint32_t{serial2} << 16 | serial1;
-    return offeredVersion > deviceVersion && swapHalves(offered.serialLow) <= serial &&
-           serial <= swapHalves(offered.serialHigh);
+    return FirmwareVersionOf(offered.major, offered.minor, offered.build) > device &&
+           swapHalves(offered.serialLow) <= serial && serial <= swapHalves(offered.serialHigh);
 }
 
 }  // namespace pravik

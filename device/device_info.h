@@ -5,6 +5,8 @@
 // language switch can render them again from the stored values.
 #pragma once
 
+#include "model/firmware_features.h"
+
 #include <cstdint>
 #include <string>
 
@@ -64,7 +66,7 @@ struct OfferedFirmware {
     std::uint32_t serialLow = 0;
     std::uint32_t serialHigh = 0;
 };
-bool ShouldOfferUpdate(const OfferedFirmware& offered, std::uint16_t versionWord, std::uint16_t build,
-                       std::uint16_t serial1, std::uint16_t serial2);
+bool ShouldOfferUpdate(const OfferedFirmware& offered, FirmwareVersion device, std::uint16_t serial1,
+                       std::uint16_t serial2);
 
 }  // namespace pravik

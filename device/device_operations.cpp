@@ -15,9 +15,6 @@ namespace pravik {
 
 namespace {
 
-// Firmware from which identification can read the USB controller version.
-constexpr FirmwareVersion UsbControllerFirmware{0x0203, 964};
-
 constexpr const char* ClockQuestion =
     "Reversing device clock will cause deletion of all data\r\nrecorded by device after the time set during "
     "synchronization.\r\n\r\nDo you want to execute synchronization ?";
@@ -37,11 +34,6 @@ constexpr const char* EraseDoneNotice = "Device memory erased.\r\nAfter automati
 constexpr int DialogLabelOnly = 70;
 constexpr int DialogWithBar = 92;
 
-bool AtLeast(FirmwareVersion v, FirmwareVersion need)
-{
-    return VersionAtLeast(v, need.word >> 8, need.word & 0xFF, need.build);
-}
-
 QString Tr(const char* id)
 {
     return Translate(QString::fromLatin1(id));
@@ -55,21 +47,22 @@ std::int64_t SteadyMilliseconds()
 
 }  // namespace
 
-DeviceCode DeviceCodeFor(std::uint8_t identificationByte, FirmwareVersion version)
-{
-    return static_cast<DeviceCode>(identificationByte +
-                                   (VersionAtLeast(version, 3, 0x00, 978) ? 0x200 : 0x100));
-}
-
 std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind)
 {
     return std::nullopt;
 }
 
-DeviceOperations::DeviceOperations(ConfigImage& image, RegisterLink& link, Operator& op)
+DeviceOperations::DeviceOperations(ConfigImage& image, DeviceLink& link, Operator& op)
     : m_image(image), m_link(link), m_op(op), m_ticks(SteadyMilliseconds),
       m_now([] { return QDateTime::currentDateTime(); })
 {
+}
+
+std::optional<DeviceKind> DeviceOperations::updateKind() const
+{
+    if (m_updateMode >= 1 && m_updateMode <= KindCount)
+        return static_cast<DeviceKind>(m_updateMode - 1);
+    return std::nullopt;
 }
 
 // ---- Task frames --------------------------------------------------------
@@ -77,11 +70,11 @@ DeviceOperations::DeviceOperations(ConfigImage& image, RegisterLink& link, Opera
 bool DeviceOperations::openLink(const LinkTarget& target)
 {
     m_link.OpenLink(target.port, target.speed);
-    return m_link.IsOpen();
+    return m_link.isOpen();
 }
 
-bool DeviceOperations::runTask(const LinkTarget& target, int kind, std::optional<DeviceView::Button> button,
-                               const std::function<bool(int)>& work)
+bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
+                               std::optional<DeviceView::Button> button, const std::function<bool(int)>& work)
 {
     if (!openLink(target))
         return false;
@@ -225,9 +218,8 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
             m_op.kindSelected(m_image.kind());
         }
     } else {
-        const bool updating = m_updateMode != 0 && m_updateMode != 255;
-        const DeviceKind expected = updating ? m_updateKind : m_image.kind();
-        if (id.code != DeviceCodeOf(expected)) {
+        const std::optional<DeviceKind> updating = updateKind();
+        if (id.code != DeviceCodeOf(updating.value_or(m_image.kind()))) {
             ShowError(m_op, eiUnknownDevice);
             if (!updating)
                 return false;
@@ -245,7 +237,7 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
     if (!readVersion(2))
         return false;
 
-    if (AtLeast(id.version, UsbControllerFirmware)) {
+    if (FirmwareHas(id.version, FirmwareRule::UsbController)) {
         std::uint16_t usb = 0;
         if (!read(a, RegUsbControllerVersion, 1, &usb))
             return false;
@@ -264,9 +256,9 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
 
     const FirmwareFeatures features = FeaturesOf(id.version);
     m_image.setFeatures(features);
-    if (VersionAtLeast(id.version, 1, 0x21, 948))
+    if (FirmwareHas(id.version, FirmwareRule::EraseButton))
         m_op.setButtonEnabled(DeviceView::Button::Kasuj, true);
-    if (ShouldOfferUpdate(m_offered, id.version.word, id.version.build, id.serial1, id.serial2))
+    if (ShouldOfferUpdate(m_offered, id.version, id.serial1, id.serial2))
         m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, true);
     m_op.setDeviceLanguageList(HasFeature(features, FeatLanguageSelect),
                                !HasFeature(features, FeatLanguageRead));
@@ -310,7 +302,7 @@ bool DeviceOperations::identifyForWriting(int slave)
     return Identify(slave, Verify) && CheckWritePermission(slave);
 }
 
-void DeviceOperations::setStep(int kind, const char* text)
+void DeviceOperations::setStep(TaskKind kind, const char* text)
 {
     ReportTask(m_op, kind, tsRunning);
     m_op.setProgressLabel(Tr(text) + QStringLiteral("..."));

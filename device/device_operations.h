@@ -11,8 +11,9 @@
 #pragma once
 
 #include "device_info.h"
+#include "device_link.h"
 #include "operator.h"
-#include "register_link.h"
+#include "task_report.h"
 
 #include "model/config_image.h"
 #include "model/register_map.h"
@@ -43,10 +44,6 @@ constexpr std::uint16_t WireAddress(int slave)
 {
     return static_cast<std::uint16_t>(slave == 0 ? 255 : slave);
 }
-
-// DeviceCode: the identification byte plus 0x100, or plus 0x200 from
-// firmware 3.00 build 978 on.
-DeviceCode DeviceCodeFor(std::uint8_t identificationByte, FirmwareVersion version);
 
 // Service command register: a key write, then the serial number and the
 // command, three words each.
@@ -85,7 +82,7 @@ std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind kind);
 
 class DeviceOperations {
   public:
-    DeviceOperations(ConfigImage& image, RegisterLink& link, Operator& op);
+    DeviceOperations(ConfigImage& image, DeviceLink& link, Operator& op);
 
     // ---- The buttons: whole tasks, link opened and closed here ----------
     bool ReadDeviceTask(const LinkTarget& target);   // OdczytYXP
@@ -114,15 +111,13 @@ class DeviceOperations {
 
     const Identification& identification() const { return m_identification; }
 
-    // Firmware-update start mode and the kind it fixes (0 none, 1 to 22 a
-    // kind, 255 any); identification in Verify mode goes by them.
-    void setUpdateMode(int mode, DeviceKind kind)
-    {
-        m_updateMode = mode;
-        m_updateKind = kind;
-    }
+    // Firmware-update start mode: 0 none, 255 any device, 1 to 22 an update
+    // of kind mode - 1. Identification in Verify mode expects that kind
+    // while one is fixed.
+    void setUpdateMode(int mode) { m_updateMode = mode; }
     int updateMode() const { return m_updateMode; }
-    DeviceKind updateKind() const { return m_updateKind; }
+    // The kind the update mode fixes; none for 0, 255 and any other value.
+    std::optional<DeviceKind> updateKind() const;
 
     // The window's part of a configuration read (may be null).
     void setReadHook(ConfigurationReadHook* hook) { m_readHook = hook; }
@@ -136,21 +131,20 @@ class DeviceOperations {
   private:
     // The frame around read, write, clock and lock: open, dialog, work,
     // report, dialog hidden, link closed. button is disabled meanwhile.
-    bool runTask(const LinkTarget& target, int kind, std::optional<DeviceView::Button> button,
+    bool runTask(const LinkTarget& target, TaskKind kind, std::optional<DeviceView::Button> button,
                  const std::function<bool(int)>& work);
     bool openLink(const LinkTarget& target);
     void showOfferedVersion();
-    void setStep(int kind, const char* text);
+    void setStep(TaskKind kind, const char* text);
     bool read(std::uint16_t address, std::uint16_t start, std::uint16_t count, std::uint16_t* words);
     bool identifyForWriting(int slave);
 
     ConfigImage& m_image;
-    RegisterLink& m_link;
+    DeviceLink& m_link;
     Operator& m_op;
     Identification m_identification;
     OfferedFirmware m_offered;  // last successful lookup of this identification
     int m_updateMode = 0;
-    DeviceKind m_updateKind = 0;
     ConfigurationReadHook* m_readHook = nullptr;
     OfferedFirmwareLookup m_offerLookup = NoOfferedFirmware;
     std::function<std::int64_t()> m_ticks;

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QModbusDataUnit>
 #include <QModbusReply>
 #include <QModbusRtuSerialClient>
@@ -11,11 +13,14 @@
 #include <QVariant>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace pravik::modbus {
 
@@ -44,18 +49,96 @@ std::string devicePath(const std::string& name)
     return {};
 }
 
+// Qt's modbus client logs what it discards (a bad CRC, an answer that does
+// not match) as warnings of its own; the program reports those outcomes in
+// its own words, so these lines would only reach the user as noise. The
+// filter is installed once for the process and passes every other category
+// on to the filter that was there before.
+QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
+
+void SilenceQtModbusLog(QLoggingCategory* category)
+{
+    if (previousLogFilter)
+        previousLogFilter(category);
+    if (std::strncmp(category->categoryName(), "qt.modbus", 9) == 0)
+        for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            category->setEnabled(type, false);
+}
+
+void InstallLogFilter()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousLogFilter = QLoggingCategory::installFilter(SilenceQtModbusLog); });
+}
+
+// Whether the descriptor behind a port error is gone for good: hung up (the
+// adapter was pulled, the far end of a pseudo-terminal closed), in error or
+// no longer open. A passing error on a working port does not end a transfer.
+bool DescriptorDead(int fd)
+{
+    if (fd < 0)
+        return true;
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The system's error for I/O on a dead descriptor. The serial port class's
+// own error text is not reliable here (errno has moved on by the time it is
+// composed), so the descriptor is asked again with a write of nothing, which
+// a hung-up line refuses with the error every transfer would get.
+int DeadDescriptorError(int fd)
+{
+    errno = 0;
+    if (::write(fd, nullptr, 0) < 0 && errno != 0)
+        return errno;
+    return EIO;
+}
+
 }  // namespace
 
 struct Connection {
     std::unique_ptr<QModbusRtuSerialClient> client;
+    std::string path;  // the device the port name resolved to
     int lastExceptionCode = 0;
+    std::optional<PortFailure> failure;  // set once the port has failed
+    QEventLoop* waiting = nullptr;       // the loop of the transfer under way
+
+    QSerialPort* port() const { return qobject_cast<QSerialPort*>(client->device()); }
+
+    // A port error while open: when the descriptor is dead, remember why and
+    // end the wait of the transfer under way. The port is closed outside the
+    // port's own signal (closing it there would delete the notifier that is
+    // emitting); with no transfer waiting, as soon as events run again.
+    void portError(QSerialPort::SerialPortError error)
+    {
+        if (failure || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+                        error != QSerialPort::WriteError))
+            return;
+        QSerialPort* serial = port();
+        if (!serial || !DescriptorDead(int(serial->handle())))
+            return;
+        const int cause = DeadDescriptorError(int(serial->handle()));
+        failure = PortFailure{path, cause, "the port failed: " + std::string(std::strerror(cause))};
+        if (waiting)
+            waiting->quit();
+        else
+            QMetaObject::invokeMethod(
+                client.get(), [this] { closePort(); }, Qt::QueuedConnection);
+    }
+
+    void closePort()
+    {
+        if (client->state() != QModbusDevice::UnconnectedState)
+            client->disconnectDevice();
+    }
 };
 
-int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failure)
+int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failure)
 {
     *handle = nullptr;
-    OpenFailure local;
-    OpenFailure& f = failure ? *failure : local;
+    InstallLogFilter();
+    PortFailure local;
+    PortFailure& f = failure ? *failure : local;
     f = {};
     f.path = devicePath(portName ? portName : "");
     if (f.path.empty()) {
@@ -87,6 +170,13 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failu
         f.reason = "busy or cannot be set up (" + client.errorString().toStdString() + ")";
         return 0;
     }
+    // The device behind a link in the ports folder, for a later failure:
+    // the link may be gone by then.
+    const QString target = QFileInfo(QString::fromStdString(f.path)).canonicalFilePath();
+    connection->path = target.isEmpty() ? f.path : target.toStdString();
+    Connection* c = connection.get();
+    QObject::connect(c->port(), &QSerialPort::errorOccurred, c->client.get(),
+                     [c](QSerialPort::SerialPortError error) { c->portError(error); });
     *handle = connection.release();
     return 1;
 }
@@ -135,17 +225,37 @@ int SetMBnoRetry(Handle handle, int retries)
 
 namespace {
 
+// A transfer may start: the connection is there and its port has not failed.
+// A failed port is closed here if that has not happened yet.
+std::optional<int> Refused(Handle handle)
+{
+    if (!handle)
+        return kOtherFailure;
+    if (handle->failure) {
+        handle->closePort();
+        return kNoResponse;
+    }
+    return std::nullopt;
+}
+
 // Waits for the reply without letting user input in, and turns its outcome
-// into a result.
+// into a result. The wait also ends when the port fails.
 int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
 {
     if (!reply)
         return kOtherFailure;
     std::unique_ptr<QModbusReply> owned(reply);
-    if (!reply->isFinished()) {
+    if (!reply->isFinished() && !c.failure) {
         QEventLoop loop;
         QObject::connect(reply, &QModbusReply::finished, &loop, &QEventLoop::quit);
+        c.waiting = &loop;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        c.waiting = nullptr;
+    }
+    if (c.failure) {
+        // Closing aborts the reply; it is deleted afterwards.
+        c.closePort();
+        return kNoResponse;
     }
     switch (reply->error()) {
     case QModbusDevice::NoError:
@@ -175,8 +285,8 @@ int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
 int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
                             std::uint16_t* words)
 {
-    if (!handle)
-        return kOtherFailure;
+    if (const std::optional<int> result = Refused(handle))
+        return *result;
     QModbusDataUnit values;
     const int result = finish(*handle,
                               handle->client->sendReadRequest(
@@ -193,8 +303,8 @@ int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::
 
 int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
 {
-    if (!handle)
-        return kOtherFailure;
+    if (const std::optional<int> result = Refused(handle))
+        return *result;
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
     unit.setValue(0, value);
@@ -204,8 +314,8 @@ int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::ui
 int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
                             const std::uint16_t* words)
 {
-    if (!handle)
-        return kOtherFailure;
+    if (const std::optional<int> result = Refused(handle))
+        return *result;
     // Function 16 whatever the count, as the device expects for block writes.
     QModbusRequest request(QModbusRequest::WriteMultipleRegisters, start, count, quint8(count * 2));
     QByteArray data = request.data();
@@ -220,6 +330,11 @@ int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::
 int getLastExceptionCode(Handle handle)
 {
     return handle ? handle->lastExceptionCode : 0;
+}
+
+const PortFailure* PortFailureOf(Handle handle)
+{
+    return handle && handle->failure ? &*handle->failure : nullptr;
 }
 
 }  // namespace pravik::modbus

@@ -7,10 +7,19 @@
 // and the serial port run but no user input, so nothing can start a second
 // transfer meanwhile. The line is 8 data bits, no parity, 1 stop bit.
 //
-// Results: 4 done; 5 no answer within the time-out after every retry; 7 the
-// answers that came were damaged (bad CRC, or not an answer to the request);
-// 9 the device answered with an exception, whose code getLastExceptionCode
-// then gives; 1 any other failure (port closed, write error).
+// Results: 4 done; 5 no answer within the time-out after every retry, or the
+// port failed (see PortFailureOf); 7 the answers that came were damaged (bad
+// CRC, or not an answer to the request); 9 the device answered with an
+// exception, whose code getLastExceptionCode then gives; 1 any other failure
+// (no connection, a request that could not be made).
+//
+// A port that fails while it is open (a USB adapter pulled, the far end of a
+// pseudo-terminal gone) ends the transfer under way at once; the port is
+// closed then, so nothing waits on or writes to a dead descriptor, and every
+// later transfer on the handle ends at once with 5.
+//
+// Qt's own modbus log lines are silenced: only the program's messages reach
+// the user.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +30,17 @@ namespace pravik::modbus {
 struct Connection;
 using Handle = Connection*;
 
-// Why an open failed, for the message the user sees.
-struct OpenFailure {
+// Why a port could not be opened or stopped working, for the message the
+// user sees.
+struct PortFailure {
     std::string path;    // the device that was tried, empty when the name resolves to none
-    int error = 0;       // errno of the failing open, 0 when not from the system
+    int error = 0;       // errno of the failing open, 0 when not known
     std::string reason;  // readable cause
 };
 
 // Opens the port named "\\.\COMn" (or "COMn", or a device path) and stores the
 // handle. Returns exactly 1 on success; anything else leaves *handle null.
-int OpenModBusRTUMaster(Handle* handle, const char* portName, OpenFailure* failure = nullptr);
+int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failure = nullptr);
 // Closes the connection stored at *handle and nulls it.
 void CloseModBusRTUMaster(Handle* handle);
 
@@ -49,5 +59,9 @@ int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::
 
 // Exception code of the last exception answer on this connection.
 int getLastExceptionCode(Handle handle);
+
+// Why the port of this connection failed while open (path: the device it
+// resolved to when opened); null while it works.
+const PortFailure* PortFailureOf(Handle handle);
 
 }  // namespace pravik::modbus

@@ -14,10 +14,10 @@ RegisterLink::RegisterLink(Operator& op) : m_operator(op) {}
 
 RegisterLink::~RegisterLink()
 {
-    CloseLink();
+    closeConnection();
 }
 
-QString PortOpenFailureDetail(int portNumber, const modbus::OpenFailure& failure)
+QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure)
 {
     QString detail = QString::number(portNumber);
     if (failure.path.empty())
@@ -32,11 +32,19 @@ QString PortOpenFailureDetail(int portNumber, const modbus::OpenFailure& failure
     return detail + QStringLiteral(")");
 }
 
+QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure)
+{
+    return QStringLiteral(" (COM%1: %2: %3)")
+        .arg(portNumber)
+        .arg(QString::fromStdString(failure.path), QString::fromStdString(failure.reason));
+}
+
 void RegisterLink::OpenLink(int portNumber, int speed)
 {
     CloseLink();
+    m_portNumber = portNumber;
     const std::string name = "\\\\.\\COM" + std::to_string(portNumber);
-    modbus::OpenFailure failure;
+    modbus::PortFailure failure;
     if (modbus::OpenModBusRTUMaster(&m_handle, name.c_str(), &failure) != 1) {
         m_handle = nullptr;
         ShowError(m_operator, eiPortOpenFailed, PortOpenFailureDetail(portNumber, failure));
@@ -48,6 +56,11 @@ void RegisterLink::OpenLink(int portNumber, int speed)
 }
 
 void RegisterLink::CloseLink()
+{
+    closeConnection();
+}
+
+void RegisterLink::closeConnection()
 {
     if (m_handle)
         modbus::CloseModBusRTUMaster(&m_handle);
@@ -100,8 +113,10 @@ LinkResult RegisterLink::WriteRegisters(std::uint16_t slave, std::uint16_t start
 
 bool RegisterLink::CheckLinkResult(LinkResult result)
 {
-    return pravik::CheckLinkResult(m_operator, result,
-                                   [this] { return modbus::getLastExceptionCode(m_handle); });
+    const modbus::PortFailure* failure = modbus::PortFailureOf(m_handle);
+    return pravik::CheckLinkResult(
+        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); },
+        failure ? PortFailureDetail(m_portNumber, *failure) : QString());
 }
 
 void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)

@@ -7,12 +7,15 @@
 // a configuration file, and writes append 4-byte records (register, value,
 // both little-endian) to the output file. The register map therefore reads
 // and writes devices and files with the same code.
+//
+// A port that fails while open (the adapter pulled) ends the transfer under
+// way as "no answer"; the message then names the port and the cause, and the
+// link counts as closed.
 #pragma once
 
+#include "device_link.h"
 #include "modbus.h"
 #include "operator.h"
-
-#include "model/register_transfers.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -34,19 +37,17 @@ class OutputFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class RegisterLink : public RegisterTransfers {
+class RegisterLink : public DeviceLink {
   public:
     explicit RegisterLink(Operator& op);
     ~RegisterLink() override;
     RegisterLink(const RegisterLink&) = delete;
     RegisterLink& operator=(const RegisterLink&) = delete;
 
-    // Opens the Modbus connection on COM<portNumber> at the given line speed,
-    // closing an open one first. A failure is reported to the user; IsOpen
-    // tells the caller the outcome.
-    void OpenLink(int portNumber, int speed);
-    void CloseLink();
-    bool IsOpen() const { return m_handle != nullptr; }
+    void OpenLink(int portNumber, int speed) override;
+    void CloseLink() override;
+    // False also once the open port has failed.
+    bool isOpen() const override { return m_handle != nullptr && !modbus::PortFailureOf(m_handle); }
 
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;
@@ -71,16 +72,21 @@ class RegisterLink : public RegisterTransfers {
 
   private:
     static bool isFile(std::uint16_t slave) { return slave == FILE_PSEUDO_SLAVE; }
+    void closeConnection();
     void appendRecord(std::uint16_t reg, std::uint16_t value);
 
     Operator& m_operator;
     modbus::Handle m_handle = nullptr;
+    int m_portNumber = -1;
     std::vector<RegisterEntry> m_registerList;
     QIODevice* m_outputFile = nullptr;
 };
 
 // The detail shown after "Cannot open COM port": the number, then what was
 // tried and why it failed (with a hint when the user lacks the permission).
-QString PortOpenFailureDetail(int portNumber, const modbus::OpenFailure& failure);
+QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure);
+// The detail shown after "Communication error: Device not responding" when
+// the port failed while open: " (COM7: /dev/pts/5: the port failed: ...)".
+QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure);
 
 }  // namespace pravik

@@ -6,12 +6,12 @@ namespace pravik {
 
 namespace {
 
-struct NumberedText {
-    int value;
+template <typename Value> struct NumberedText {
+    Value value;
     const char* text;
 };
 
-constexpr NumberedText kTaskKinds[] = {
+constexpr NumberedText<TaskKind> kTaskKinds[] = {
     {tkReadDevice, "Device registers reading"},
     {tkWriteDevice, "Device registers writing"},
     {tkClockSync, "Clock synchronization"},
@@ -28,14 +28,15 @@ constexpr NumberedText kTaskKinds[] = {
 enum class Detail { Ignored, Appended, NewLineAppended, InPlace };
 
 struct ErrorMessage {
-    int id;
+    ErrorId id;
     const char* text;
     Detail detail;
 };
 
 constexpr ErrorMessage kErrors[] = {
     {eiUnknownDevice, "Unknown device", Detail::Ignored},
-    {eiNoResponse, "Communication error: Device not responding", Detail::Ignored},
+    // The detail says why, when the port itself failed.
+    {eiNoResponse, "Communication error: Device not responding", Detail::Appended},
     {eiUnknownQuery, "Device error: Unknown query", Detail::Ignored},
     {eiTransmissionError, "Device error: Transmission error", Detail::Ignored},
     {eiModbusException, "Device error: Modbus exception", Detail::Appended},
@@ -55,7 +56,7 @@ constexpr ErrorMessage kErrors[] = {
     {eiParameterMissing, "Expected parameter not found", Detail::Appended},
 };
 
-constexpr NumberedText kExceptions[] = {
+constexpr NumberedText<int> kExceptions[] = {
     {1, "Illegal Modbus function"},
     {2, "Illegal register address"},
     {3, "Illegal data value"},
@@ -65,7 +66,7 @@ constexpr NumberedText kExceptions[] = {
 };
 constexpr const char* kUnknownException = "Unknown exception, see manual";
 
-template <typename Table> const auto* find(const Table& table, int value)
+template <typename Table, typename Value> const auto* find(const Table& table, Value value)
 {
     for (const auto& row : table)
         if (row.value == value)
@@ -75,13 +76,13 @@ template <typename Table> const auto* find(const Table& table, int value)
 
 }  // namespace
 
-QString TaskKindText(int kind)
+QString TaskKindText(TaskKind kind)
 {
-    const NumberedText* row = find(kTaskKinds, kind);
+    const auto* row = find(kTaskKinds, kind);
     return row ? Translate(QString::fromUtf8(row->text)) : QString();
 }
 
-QString TaskStateText(int state)
+QString TaskStateText(TaskState state)
 {
     switch (state) {
     case tsError:
@@ -95,13 +96,13 @@ QString TaskStateText(int state)
     }
 }
 
-void ReportTask(Operator& op, int kind, int state)
+void ReportTask(Operator& op, TaskKind kind, TaskState state)
 {
     op.setTaskPanel(TaskKindText(kind));
     op.setStatePanel(TaskStateText(state));
 }
 
-QString ErrorText(int id, const QString& detail)
+QString ErrorText(ErrorId id, const QString& detail)
 {
     for (const ErrorMessage& e : kErrors) {
         if (e.id != id)
@@ -128,27 +129,28 @@ QString ErrorText(int id, const QString& detail)
     return {};
 }
 
-void ShowError(Operator& op, int id, const QString& detail)
+void ShowError(Operator& op, ErrorId id, const QString& detail)
 {
     op.showError(ErrorText(id, detail));
 }
 
 QString ExceptionText(int code)
 {
-    const NumberedText* row = find(kExceptions, code);
+    const auto* row = find(kExceptions, code);
     const QString prefix =
         QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QStringLiteral("h - ");
     return prefix + Translate(QString::fromUtf8(row ? row->text : kUnknownException));
 }
 
-bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode)
+bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
+                     const QString& noResponseDetail)
 {
     if (result == LinkOk)
         return true;
     op.setStatePanel(TaskStateText(tsError));
     switch (result) {
     case LinkNoResponse:
-        ShowError(op, eiNoResponse);
+        ShowError(op, eiNoResponse, noResponseDetail);
         break;
     case LinkUnknownQuery:
         ShowError(op, eiUnknownQuery);

@@ -5,15 +5,16 @@
 
 #include "operator.h"
 
+#include "model/register_transfers.h"
+
 #include <QString>
 
-#include "model/register_transfers.h"
 #include <functional>
 
 namespace pravik {
 
-// Numbers as the callers use them; values outside the tables are allowed and
-// empty the panel or the message.
+// Numbers as the callers use them. A value outside the tables (a cast
+// number) is still a value of the type: it empties the panel or the message.
 enum TaskKind : int {
     tkReadDevice = 0,
     tkWriteDevice = 1,
@@ -54,17 +55,17 @@ enum ErrorId : int {
 
 // Translated text of a task kind or state for the status bar; empty for
 // values outside the tables.
-QString TaskKindText(int kind);
-QString TaskStateText(int state);
+QString TaskKindText(TaskKind kind);
+QString TaskStateText(TaskState state);
 
 // Panel 1 = the kind's text, panel 3 = the state's text.
-void ReportTask(Operator& op, int kind, int state);
+void ReportTask(Operator& op, TaskKind kind, TaskState state);
 
 // The message of an error as shown: translated, with the detail appended or
 // put in place where the error takes one. Empty for unlisted values.
-QString ErrorText(int id, const QString& detail = {});
+QString ErrorText(ErrorId id, const QString& detail = {});
 // Shows ErrorText in an error box and returns once it was acknowledged.
-void ShowError(Operator& op, int id, const QString& detail = {});
+void ShowError(Operator& op, ErrorId id, const QString& detail = {});
 
 // "02h - Illegal register address": the code in at least two upper-case
 // hexadecimal digits, then the translated text for it.
@@ -72,7 +73,9 @@ QString ExceptionText(int code);
 
 // True for LinkOk. Any other result shows "ERROR" in the status bar at once,
 // then the result's message (none for results without one), and returns
-// false. exceptionCode is asked only for LinkException.
-bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode);
+// false. exceptionCode is asked only for LinkException. noResponseDetail
+// follows the no-answer message: why the port failed, when it did.
+bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
+                     const QString& noResponseDetail = {});
 
 }  // namespace pravik

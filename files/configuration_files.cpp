@@ -95,8 +95,7 @@ FirmwareVersion ConfigurationFiles::currentVersion() const
     const std::optional<OfferedFirmware> offered = m_offered(m_image.kind());
     if (!offered)
         return {};
-    return {static_cast<std::uint16_t>((offered->major & 0xFF) << 8 | (offered->minor & 0xFF)),
-            static_cast<std::uint16_t>(offered->build)};
+    return FirmwareVersionOf(offered->major, offered->minor, offered->build);
 }
 
 void ConfigurationFiles::selectKind(DeviceKind kind)
@@ -105,11 +104,11 @@ void ConfigurationFiles::selectKind(DeviceKind kind)
     m_operator.kindSelected(kind);
 }
 
-bool ConfigurationFiles::fail(int task, int errorId, const QString& detail)
+bool ConfigurationFiles::fail(TaskKind task, std::optional<ErrorId> error, const QString& detail)
 {
     ReportTask(m_operator, task, tsError);
-    if (errorId != 0)
-        ShowError(m_operator, errorId, detail);
+    if (error)
+        ShowError(m_operator, *error, detail);
     return false;
 }
 

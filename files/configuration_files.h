@@ -16,8 +16,11 @@
 #include "model/firmware_features.h"
 #include "operator.h"
 #include "register_link.h"
+#include "task_report.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace pravik {
 
@@ -50,8 +53,8 @@ class ConfigurationFiles {
     bool ValidateRegisterList();
 
   private:
-    // Ends the task with the error state and, for a non-zero id, its message.
-    bool fail(int task, int errorId = 0, const QString& detail = {});
+    // Ends the task with the error state and, when given, the error's message.
+    bool fail(TaskKind task, std::optional<ErrorId> error = std::nullopt, const QString& detail = {});
     // Asks whether to switch to the kind the file was written for.
     bool acceptOtherKind();
     // Channel count after a load: 5 for the five-channel kinds, else the

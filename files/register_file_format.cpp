@@ -42,8 +42,7 @@ FirmwareVersion FileFirmwareVersion(std::span<const RegisterEntry> records)
 
 DeviceCode FileDeviceCode(std::span<const RegisterEntry> records)
 {
-    const unsigned generation = VersionAtLeast(FileFirmwareVersion(records), 0x03, 0x00, 978) ? 0x200 : 0x100;
-    return static_cast<DeviceCode>((records[1].value & 0xFF) + generation);
+    return DeviceCodeFor(static_cast<std::uint8_t>(records[1].value & 0xFF), FileFirmwareVersion(records));
 }
 
 }  // namespace pravik

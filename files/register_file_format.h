@@ -46,9 +46,8 @@ bool HeaderAccepted(std::span<const RegisterEntry> records);
 // whatever their register numbers say. Needs an accepted header.
 FirmwareVersion FileFirmwareVersion(std::span<const RegisterEntry> records);
 
-// The device code the file was written for: its identification byte plus
-// 0x200 when the file's firmware is at least 3.00 build 978, else 0x100.
-// Needs an accepted header.
+// The device code the file was written for: DeviceCodeFor its
+// identification byte and the file's firmware. Needs an accepted header.
 DeviceCode FileDeviceCode(std::span<const RegisterEntry> records);
 
 }  // namespace pravik

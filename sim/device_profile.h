@@ -40,6 +40,11 @@ struct DeviceProfile {
     std::uint16_t usbVersion = 0x0105;            // USB controller version word; 0 = none
 
     const KindTraits& traits() const { return kKindTraits[kind]; }
+    // The firmware a device of the kind runs unless told otherwise. Kinds
+    // without outputs (0-5) run firmware older than 3.00 build 978: from
+    // there on their identification byte counts as that of the kind with
+    // outputs.
+    std::uint16_t defaultVersion() const { return traits().outputs ? 0x0334 : 0x0230; }
     std::uint8_t idByte() const
     {
         return identificationByte >= 0 ? std::uint8_t(identificationByte) : traits().identificationByte;

@@ -203,10 +203,7 @@ int main(int argc, char** argv)
 
     sim::DeviceProfile profile;
     profile.kind = ParseNumber(cli.value(kind), "--kind", 0, 21);
-    // Kinds 0-5 run firmware older than 3.00 build 978: from there on the
-    // identification byte is counted as that of the kind with outputs.
-    profile.version =
-        cli.isSet(version) ? ParseVersion(cli.value(version)) : (profile.traits().outputs ? 0x0334 : 0x0230);
+    profile.version = cli.isSet(version) ? ParseVersion(cli.value(version)) : profile.defaultVersion();
     profile.build = std::uint16_t(ParseNumber(cli.value(build), "--build", 0, 65535));
     if (cli.isSet(idByte))
         profile.identificationByte = ParseNumber(cli.value(idByte), "--id-byte", 0, 255);

@@ -9,9 +9,7 @@ namespace sim {
 namespace {
 
 constexpr std::uint8_t kIllegalFunction = 1;
-constexpr std::uint8_t kIllegalAddress = 2;
 constexpr std::uint8_t kIllegalValue = 3;
-constexpr std::uint8_t kNoWritePermission = 8;
 
 std::uint16_t word(const QByteArray& b, int at)
 {
@@ -195,21 +193,15 @@ QByteArray ModbusSlave::execute(const QByteArray& pdu)
 
 int ModbusSlave::accessFault(std::uint16_t start, int count, bool write) const
 {
-    if (start + count > 0x10000)
-        return kIllegalAddress;
-    for (int i = 0; i < count; ++i) {
-        const std::uint16_t reg = std::uint16_t(start + i);
-        if (const auto it = m_options.exceptions.find(reg); it != m_options.exceptions.end())
-            return it.value();
+    // A block past the last register is refused before anything else.
+    if (start + count <= 0x10000) {
+        for (int i = 0; i < count; ++i) {
+            const std::uint16_t reg = std::uint16_t(start + i);
+            if (const auto it = m_options.exceptions.find(reg); it != m_options.exceptions.end())
+                return it.value();
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        const Access access = m_registers.access(std::uint16_t(start + i));
-        if (access == Access::Absent || (write && access == Access::ReadOnly))
-            return kIllegalAddress;
-    }
-    if (write && m_registers.writesLocked() && start < RegisterStore::kServiceCommand)
-        return kNoWritePermission;
-    return 0;
+    return m_registers.accessFault(start, count, write);
 }
 
 QByteArray ModbusSlave::readHolding(std::uint16_t start, int count)

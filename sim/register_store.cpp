@@ -94,6 +94,22 @@ RegisterStore::RegisterStore(const DeviceProfile& profile)
     fillDefaults(profile);
 }
 
+std::uint8_t RegisterStore::accessFault(std::uint16_t start, int count, bool write) const
+{
+    constexpr std::uint8_t kIllegalAddress = 2;
+    constexpr std::uint8_t kNoWritePermission = 8;
+    if (start + count > 0x10000)
+        return kIllegalAddress;
+    for (int i = 0; i < count; ++i) {
+        const Access a = m_access[std::uint16_t(start + i)];
+        if (a == Access::Absent || (write && a == Access::ReadOnly))
+            return kIllegalAddress;
+    }
+    if (write && writesLocked() && start < kServiceCommand)
+        return kNoWritePermission;
+    return 0;
+}
+
 void RegisterStore::fillDefaults(const DeviceProfile& p)
 {
     const KindTraits& t = p.traits();

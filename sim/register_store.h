@@ -34,6 +34,12 @@ class RegisterStore {
     // Register writes are refused while the write permission register is 0.
     bool writesLocked() const { return m_value[kWritePermission] == 0; }
 
+    // The exception a real device answers for an access to start ..
+    // start+count-1: 2 for a register it does not have (or a write to a
+    // read-only one), 8 for a write while writes are locked (the service
+    // registers stay writable); 0 when the access is allowed.
+    std::uint8_t accessFault(std::uint16_t start, int count, bool write) const;
+
     static constexpr std::uint16_t kLanguage = 0x14;
     static constexpr std::uint16_t kLanguageRead = 0xFFF7;
     static constexpr std::uint16_t kWritePermission = 0x23;

@@ -38,7 +38,7 @@ bool runAt(int speed, double seconds, const QString& simProgram)
     op.onError = [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); };
     pravik::RegisterLink link(op);
     link.OpenLink(9, speed);
-    if (!link.IsOpen())
+    if (!link.isOpen())
         return false;
 
     std::uint16_t words[16];

@@ -94,20 +94,20 @@ TEST(DeviceInfo, UpdateOfferNeedsNewerFirmwareAndSerialInWindow)
 {
     // Bounds as stored in the image: second serial word in the low half.
     const OfferedFirmware everyone{2, 0x38, 1, 0x00000000, 0xFFFFFFFF};
-    EXPECT_TRUE(ShouldOfferUpdate(everyone, 0x0237, 900, 1, 1));
-    EXPECT_TRUE(ShouldOfferUpdate(everyone, 0x0238, 0, 1, 1));
-    EXPECT_FALSE(ShouldOfferUpdate(everyone, 0x0238, 1, 1, 1));  // same version
-    EXPECT_FALSE(ShouldOfferUpdate(everyone, 0x0340, 5, 1, 1));  // device newer
+    EXPECT_TRUE(ShouldOfferUpdate(everyone, {0x0237, 900}, 1, 1));
+    EXPECT_TRUE(ShouldOfferUpdate(everyone, {0x0238, 0}, 1, 1));
+    EXPECT_FALSE(ShouldOfferUpdate(everyone, {0x0238, 1}, 1, 1));  // same version
+    EXPECT_FALSE(ShouldOfferUpdate(everyone, {0x0340, 5}, 1, 1));  // device newer
     // Only the low 16 bits of the offered build count.
-    EXPECT_FALSE(ShouldOfferUpdate({2, 0x38, 0x10001, 0, 0xFFFFFFFF}, 0x0238, 2, 1, 1));
+    EXPECT_FALSE(ShouldOfferUpdate({2, 0x38, 0x10001, 0, 0xFFFFFFFF}, {0x0238, 2}, 1, 1));
 
     // Window for serials (word2=0x0002, word1=0x0010) to (0x0002, 0x0020),
     // stored with the halves exchanged.
     const OfferedFirmware window{2, 0x38, 1, 0x00100002, 0x00200002};
-    EXPECT_TRUE(ShouldOfferUpdate(window, 0x0200, 1, 0x0010, 0x0002));
-    EXPECT_TRUE(ShouldOfferUpdate(window, 0x0200, 1, 0x0020, 0x0002));
-    EXPECT_FALSE(ShouldOfferUpdate(window, 0x0200, 1, 0x000F, 0x0002));
-    EXPECT_FALSE(ShouldOfferUpdate(window, 0x0200, 1, 0x0010, 0x0003));
+    EXPECT_TRUE(ShouldOfferUpdate(window, {0x0200, 1}, 0x0010, 0x0002));
+    EXPECT_TRUE(ShouldOfferUpdate(window, {0x0200, 1}, 0x0020, 0x0002));
+    EXPECT_FALSE(ShouldOfferUpdate(window, {0x0200, 1}, 0x000F, 0x0002));
+    EXPECT_FALSE(ShouldOfferUpdate(window, {0x0200, 1}, 0x0010, 0x0003));
     // The never-looked-up record (all zeros) offers nothing.
-    EXPECT_FALSE(ShouldOfferUpdate(OfferedFirmware{}, 0x0100, 1, 0, 0));
+    EXPECT_FALSE(ShouldOfferUpdate(OfferedFirmware{}, {0x0100, 1}, 0, 0));
 }

@@ -1,18 +1,22 @@
 // Device commands end to end: the real register link over a pseudo-terminal
-// to the virtual device, which logs every request it hears. What went on the
-// wire is checked from the device's side of the line.
+// to the virtual device, which logs every request it hears, and to pymodbus
+// as an independent peer. What went on the wire is checked from the device's
+// side of the line. The rules of each command are tested in-process in
+// device_operations_test.cpp; these are the cases that need the real line.
+#include "configuration_round_trip.h"
 #include "device_operations.h"
 #include "modbus.h"
 #include "register_link.h"
+#include "request_log.h"
 #include "scripted_operator.h"
 #include "wire_peer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cstring>
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,43 +35,6 @@ namespace {
 constexpr int kPort = 11;
 constexpr int kSpeed = 115200;
 
-QString Hex4(unsigned value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-// Request-log lines as the virtual device writes them.
-QString Read(int slave, unsigned start, int count)
-{
-    return QStringLiteral("%1 3 %2 %3").arg(slave).arg(Hex4(start)).arg(count);
-}
-QString WriteOne(int slave, unsigned reg, unsigned value)
-{
-    return QStringLiteral("%1 6 %2 1 = %3").arg(slave).arg(Hex4(reg), Hex4(value));
-}
-QString WriteMany(int slave, unsigned start, std::initializer_list<unsigned> words)
-{
-    QString line = QStringLiteral("%1 16 %2 %3 =").arg(slave).arg(Hex4(start)).arg(words.size());
-    for (unsigned w : words)
-        line += QLatin1Char(' ') + Hex4(w);
-    return line;
-}
-// Only the start and count of a multiple write.
-QString WriteBlock(int slave, unsigned start, int count)
-{
-    return QStringLiteral("%1 16 %2 %3 =").arg(slave).arg(Hex4(start)).arg(count);
-}
-
-// The reads of an identification that gets through, in order.
-QStringList IdentificationReads(int slave, bool usbController)
-{
-    QStringList r{Read(slave, 0x21, 1), Read(slave, 0x28, 2), Read(slave, 0x33, 1), Read(slave, 0x28, 2)};
-    if (usbController)
-        r << Read(slave, 0xFFF8, 1);
-    r << Read(slave, 0x28, 6) << Read(slave, 0x30, 1) << Read(slave, 0x38, 3);
-    return r;
-}
-
 class DeviceOps : public ::testing::Test {
   protected:
     PortsFolder ports;
@@ -81,11 +48,12 @@ class DeviceOps : public ::testing::Test {
 
     QString logPath() const { return logDir.filePath(QStringLiteral("requests.log")); }
 
-    void startSim(QStringList args)
+    void startSim(QStringList args, int speed = kSpeed)
     {
         sim.reset();
         QFile::remove(logPath());
-        args << QStringLiteral("--speed") << QString::number(kSpeed) << QStringLiteral("--request-log")
+        m_seen = 0;
+        args << QStringLiteral("--speed") << QString::number(speed) << QStringLiteral("--request-log")
              << logPath();
         sim = std::make_unique<SimPeer>(ports, kPort, args);
         ASSERT_TRUE(sim->ready());
@@ -94,7 +62,7 @@ class DeviceOps : public ::testing::Test {
     void openLink()
     {
         link.OpenLink(kPort, kSpeed);
-        ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     }
     // Every request the device heard since the last call.
     QStringList requests()
@@ -149,209 +117,24 @@ TEST_F(DeviceOps, IdentifyAdoptsTheDevicesKindAndFillsThePage)
     EXPECT_TRUE(op.errors.isEmpty());
 }
 
-TEST_F(DeviceOps, IdentifyReadsTheOwnAddressAndStopsAtAnUnacceptedByte)
-{
-    startSim(args({"--kind", "0", "--address", "17", "--id-byte", "0x54"}));
-    openLink();
-    EXPECT_FALSE(ops.Identify(17, Adopt));
-    EXPECT_EQ(requests(), QStringList{Read(17, 0x21, 1)});
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-}
-
-TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
-{
-    const struct {
-        const char* version;
-        const char* build;
-        DeviceCode code;
-    } cases[] = {{"2.99", "5000", 0x151}, {"3.00", "977", 0x151}, {"3.00", "978", 0x251}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version + std::string(" b") + c.build);
-        startSim(args({"--kind", "19", "--version", c.version, "--build", c.build}));
-        image.SelectKind(19);
-        openLink();
-        ops.Identify(0, Adopt);
-        EXPECT_EQ(ops.identification().code, c.code);
-        // A code no kind has is adopted as kind 0.
-        EXPECT_EQ(image.kind(), c.code == 0x251 ? 19 : 0);
-        link.CloseLink();
-    }
-}
-
-TEST_F(DeviceOps, EveryKindOnItsDefaultFirmwareIsReadAsItself)
-{
-    // The virtual device's own firmware must give the code of its kind, and
-    // it must have every register the kind's configuration takes.
-    for (int kind = 0; kind < KindCount; ++kind) {
-        SCOPED_TRACE("kind " + std::to_string(kind));
-        startSim(args({"--kind", std::to_string(kind).c_str()}));
-        image = ConfigImage();
-        op.clearRecord();
-        ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(image.kind(), kind);
-    }
-}
-
-TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
-{
-    const struct {
-        const char* word;
-        int count;
-    } cases[] = {{"0", 8}, {"9", 8}, {"0x0105", 5}, {"3", 3}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.word);
-        startSim(args({"--kind", "19", "--channels", c.word}));
-        openLink();
-        ASSERT_TRUE(ops.Identify(1, Adopt));
-        EXPECT_EQ(image.channelCount(), c.count);
-        link.CloseLink();
-    }
-}
-
-TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
-{
-    // 1.40 build 950: user channels, language read, update erases.
-    startSim(args({"--kind", "1", "--version", "1.40", "--build", "950", "--memory", "0"}));
-    openLink();
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(image.features(), 11);
-    EXPECT_EQ(requests(), IdentificationReads(255, false));
-    EXPECT_TRUE(op.events.contains("button: Kasuj on"));
-    EXPECT_TRUE(op.events.contains("language list: plain"));
-    EXPECT_TRUE(op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
-    EXPECT_TRUE(op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
-        << op.events.join(QLatin1Char('\n')).toStdString();
-
-    // Older still: no erase button, and the language list falls back to its first entry.
-    startSim(args({"--kind", "1", "--version", "1.20", "--build", "947"}));
-    op.clearRecord();
-    openLink();
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(image.features(), FeatUpdateErases);
-    EXPECT_FALSE(op.events.contains("button: Kasuj on"));
-    EXPECT_TRUE(op.events.contains("language list: plain first"));
-}
-
-TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
-{
-    startSim(args({"--kind", "6"}));
-    image.SelectKind(19);
-    openLink();
-    EXPECT_FALSE(ops.Identify(0, Verify));
-    EXPECT_EQ(image.kind(), 19);
-    EXPECT_EQ(requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-
-    // Update mode for kind 6: the expected kind is the update's, not the selected one.
-    op.clearRecord();
-    ops.setUpdateMode(7, 6);
-    EXPECT_TRUE(ops.Identify(0, Verify));
-    EXPECT_TRUE(op.errors.isEmpty());
-
-    // Update mode for another kind: the message, and identification goes on.
-    op.clearRecord();
-    ops.setUpdateMode(20, 19);
-    EXPECT_TRUE(ops.Identify(0, VerifyUpdate));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-    EXPECT_EQ(requests().size(), 2 * IdentificationReads(255, true).size());
-
-    // Mode 255 goes by the selected kind again.
-    op.clearRecord();
-    ops.setUpdateMode(255, 6);
-    EXPECT_FALSE(ops.Identify(0, Verify));
-}
-
 // ---- Read and write ------------------------------------------------------
-
-// Changes every field the kind's transfers carry, so a read back shows
-// whether each one made the round trip.
-void EditCarriedFields(ConfigImage& image)
-{
-    const DeviceKind kind = image.kind();
-    const bool outputs = image.has(FeatOutputs) && !IsFixedLayoutKind(kind);
-    LoggerSettings& logger = image.logger();
-    logger.activeMask = 0x05;
-    logger.averagingMask = 0x03;
-    logger.recordingMode = 1;
-    logger.trigger = IsFixedLayoutKind(kind) ? logger.trigger : 2;
-    logger.periodCode = 9;
-    logger.setBacklight(1);
-    logger.brightnessStep = 7;
-    logger.contrastStep = 12;
-    logger.setDeviceLanguage(3);
-    if (outputs) {
-        logger.output1Mode = 1;
-        logger.output1Function = 1;
-        logger.output1CloseDelay = image.has(FeatFourDigitTimes) ? 1234 : 234;
-        logger.output2OpenHoldTime = 999;
-    }
-    for (int n = 1; n <= image.channelCount(); ++n) {
-        ChannelSettings& c = image.slot(n - 1);
-        const ChannelShape shape = ShapeOf(kind, n);
-        if (shape != ChannelShape::Scaled13 && shape != ChannelShape::Supply && !IsFixedLayoutKind(kind))
-            c.inputType = 2;
-        c.SetName("Kanal " + std::to_string(n));
-        c.lowValue = static_cast<std::int16_t>(-100 * n);
-        c.highValue = static_cast<std::int16_t>(2000 + n);
-        c.filter = static_cast<std::uint8_t>(n % 6);
-        c.extLowBias = static_cast<std::int16_t>(n);
-        if (shape == ChannelShape::Full14 || shape == ChannelShape::Full16 ||
-            shape == ChannelShape::Scaled13) {
-            c.SetUnit("bar");
-            c.decimalPoint = 2;
-            c.extHigh = static_cast<std::int16_t>(3000 + n);
-        }
-        if (shape == ChannelShape::Full16) {
-            c.temperatureUnit = 1;
-            c.sensorBias = -7;
-            c.rtdConnection = 2;
-        }
-        if (outputs) {
-            c.alarm1Mode = 1;
-            c.threshold1 = static_cast<std::int16_t>(500 + n);
-            c.hysteresis2 = 3;
-            c.output1Source = 3;
-            c.output2Source = 4;
-        }
-    }
-}
-
-// Offsets of the bytes where two records differ.
-std::string Differences(const void* a, const void* b)
-{
-    std::string out;
-    for (std::size_t i = 0; i < RecordSize; ++i)
-        if (static_cast<const unsigned char*>(a)[i] != static_cast<const unsigned char*>(b)[i])
-            out += " " + std::to_string(i);
-    return out;
-}
-
-void ExpectSameConfiguration(const ConfigImage& a, const ConfigImage& b)
-{
-    EXPECT_EQ(a.kind(), b.kind());
-    EXPECT_EQ(a.channelCount(), b.channelCount());
-    EXPECT_EQ(std::memcmp(&a.logger(), &b.logger(), RecordSize), 0)
-        << "device-wide settings differ at" << Differences(&a.logger(), &b.logger());
-    for (int n = 0; n < a.channelCount(); ++n)
-        EXPECT_EQ(std::memcmp(&a.slot(n), &b.slot(n), RecordSize), 0)
-            << "channel " << n + 1 << " differs at" << Differences(&a.slot(n), &b.slot(n));
-}
 
 TEST_F(DeviceOps, ReadAndWriteRoundTripForRepresentativeKinds)
 {
     const struct {
         const char* kind;
-        const char* version;
+        const char* version;  // none: the virtual device's default firmware for the kind
         const char* build;
     } cases[] = {
         {"6", "3.34", "1"},    // current inputs, outputs, four-digit times
         {"7", "3.10", "990"},  // resistance thermometers, outputs, three-digit times
-        {"2", "2.10", "970"},  // fixed layout, no outputs
+        {"2", nullptr, "1"},   // fixed layout, no outputs
         {"19", "3.34", "1"},   // millivolt/RTD/thermocouple with every feature
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("kind ") + c.kind);
-        startSim(args({"--kind", c.kind, "--version", c.version, "--build", c.build}));
+        startSim(c.version ? args({"--kind", c.kind, "--version", c.version, "--build", c.build})
+                           : args({"--kind", c.kind}));
         image = ConfigImage();
         op.clearRecord();
         ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
@@ -369,93 +152,6 @@ TEST_F(DeviceOps, ReadAndWriteRoundTripForRepresentativeKinds)
     }
 }
 
-TEST_F(DeviceOps, Kind19WithEveryFeatureSendsExactlyTheMappedRequests)
-{
-    startSim(args({"--kind", "19", "--version", "3.34", "--build", "1"}));
-    target.slave = 1;  // the device's own address
-    image.SelectKind(19);
-    ASSERT_TRUE(ops.ReadDeviceTask(target));
-    QStringList read = IdentificationReads(1, true);
-    read << Read(1, 0x30, 1) << Read(1, 0x34, 1) << Read(1, 0x33, 1) << Read(1, 0x31, 1) << Read(1, 0x32, 1)
-         << Read(1, 0x11, 1) << Read(1, 0x12, 1) << Read(1, 0x13, 1) << Read(1, 0xFFF7, 1)
-         << Read(1, 0x100, 14) << Read(1, 0x110, 14);
-    for (int n = 0; n < 8; ++n)
-        read << Read(1, 0x40 + 0x10 * n, 16) << Read(1, 0x140 + 0x10 * n, 1) << Read(1, 0xC0 + 8 * n, 6);
-    EXPECT_EQ(requests(), read);
-    EXPECT_EQ(op.events.filter(QStringLiteral("label:")),
-              (QStringList{"label: Device identification...", "label: Device registers reading..."}));
-    EXPECT_TRUE(op.events.contains("editor: input type"));
-
-    op.clearRecord();
-    image.logger().output1CloseDelay = 12345;  // four digits: sent modulo 10000
-    ASSERT_TRUE(ops.WriteDeviceTask(target));
-    const QStringList written = IdentificationReads(1, true) << Read(1, 0x23, 1);
-    const QStringList got = requests();
-    ASSERT_GT(got.size(), written.size());
-    EXPECT_EQ(got.mid(0, written.size()), written);
-    QStringList blocks;
-    for (const QString& line : got.mid(written.size()))
-        blocks << line.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    QStringList expected{WriteBlock(1, 0x30, 4), WriteBlock(1, 0x34, 1), WriteBlock(1, 0x11, 4),
-                         WriteBlock(1, 0x100, 14), WriteBlock(1, 0x110, 14)};
-    for (int n = 0; n < 8; ++n)
-        expected << WriteBlock(1, 0x40 + 0x10 * n, 16) << WriteBlock(1, 0x140 + 0x10 * n, 1)
-                 << WriteBlock(1, 0xC0 + 8 * n, 6);
-    EXPECT_EQ(blocks, expected);
-    EXPECT_TRUE(got.contains(WriteMany(1, 0x100, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2345, 0, 0, 0})))
-        << got.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(op.events.first(), "editor: applied");
-    EXPECT_EQ(op.statePanel, "DONE");
-}
-
-TEST_F(DeviceOps, Kind2WritesItsFixedLayoutShapes)
-{
-    startSim(args({"--kind", "2", "--version", "2.10", "--build", "970"}));
-    image.SelectKind(2);
-    ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-    QStringList blocks;
-    for (const QString& line : requests())
-        if (line.contains(QLatin1String(" 16 ")))
-            blocks << line.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-    EXPECT_EQ(blocks,
-              (QStringList{WriteBlock(255, 0x30, 1), WriteBlock(255, 0x32, 2), WriteBlock(255, 0x34, 1),
-                           WriteBlock(255, 0x11, 4), WriteBlock(255, 0x40, 3), WriteBlock(255, 0x44, 2),
-                           WriteBlock(255, 0x47, 5), WriteBlock(255, 0x50, 3), WriteBlock(255, 0x54, 2),
-                           WriteBlock(255, 0x57, 5), WriteBlock(255, 0x61, 13), WriteBlock(255, 0x71, 13),
-                           WriteBlock(255, 0x81, 2), WriteBlock(255, 0x84, 2), WriteBlock(255, 0x87, 5)}));
-}
-
-TEST_F(DeviceOps, Kind19WithoutOutputsMovesNoOutputOrAlarmBlocks)
-{
-    // Firmware before 3.00 build 977 has no outputs, and its code names no
-    // kind, so the register map runs here on an image set up by hand.
-    startSim(args({"--kind", "19", "--version", "2.50", "--build", "970"}));
-    image.SelectKind(19);
-    image.setFeatures(FeaturesOf({0x0250, 970}));
-    EditCarriedFields(image);
-    openLink();
-    ASSERT_TRUE(WriteConfiguration(image, link, 255)) << op.errors.join(QLatin1Char('|')).toStdString();
-    ConfigImage back;
-    back.SelectKind(19);
-    back.setFeatures(image.features());
-    ASSERT_TRUE(ReadConfiguration(back, link, 255)) << op.errors.join(QLatin1Char('|')).toStdString();
-    ExpectSameConfiguration(image, back);
-    for (const QString& line : requests())
-        EXPECT_FALSE(line.contains(QLatin1String(" 0100 ")) || line.contains(QLatin1String(" 00C0 ")))
-            << line.toStdString();
-}
-
-TEST_F(DeviceOps, WritingToAnotherKindShowsUnknownDeviceAndWritesNothing)
-{
-    startSim(args({"--kind", "7"}));
-    image.SelectKind(19);
-    EXPECT_FALSE(ops.WriteDeviceTask(target));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-    EXPECT_EQ(requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
-    EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
-}
-
 TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
 {
     startSim(args({"--kind", "19", "--exception", "0x32:2"}));
@@ -464,175 +160,69 @@ TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
     EXPECT_EQ(op.errors, QStringList{"Device error: Modbus exception (02h - Illegal register address)"});
     EXPECT_EQ(requests().last(), Read(255, 0x32, 1));
     EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     const QStringList tail = op.events.mid(op.events.indexOf("error: " + op.errors.first()));
     EXPECT_EQ(tail, (QStringList{"error: " + op.errors.first(), "editor: input type",
                                  "task: Device registers reading", "state: ERROR", "dialog: hidden",
                                  "button: OdczytYXP on"}));
 }
 
-TEST_F(DeviceOps, APortThatDoesNotOpenStartsNoTask)
+TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
 {
-    image.SelectKind(19);
-    target.port = 99;
-    EXPECT_FALSE(ops.ReadDeviceTask(target));
-    ASSERT_EQ(op.errors.size(), 1);
-    EXPECT_TRUE(op.errors.first().startsWith(QLatin1String("Cannot open COM port99")));
-    EXPECT_TRUE(op.statePanel.isEmpty());
-    EXPECT_FALSE(op.events.contains("dialog: shown"));
-}
-
-// ---- Clock and lock ------------------------------------------------------
-
-TEST_F(DeviceOps, ClockSyncWritesDateThenTimeTakenSeparately)
-{
-    startSim(args({"--kind", "19"}));
-    image.SelectKind(19);
-    // Declined: nothing happens at all.
-    op.answers = {Operator::Answer::No};
-    EXPECT_FALSE(ops.ClockSyncTask(target));
-    EXPECT_TRUE(requests().isEmpty());
-    EXPECT_EQ(op.events.size(), 1);
-    EXPECT_TRUE(
-        op.events.first().startsWith("ask: Reversing device clock will cause deletion of all data\r\n"));
-
-    // Just before midnight: the date of one day, the time of the next.
-    QList<QDateTime> clock{QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 900)),
-                           QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 10))};
-    ops.setClock([&clock] { return clock.takeFirst(); });
-    op.answers = {Operator::Answer::Yes};
-    ASSERT_TRUE(ops.ClockSyncTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-    QStringList expected = IdentificationReads(255, true);
-    expected << Read(255, 0x23, 1) << WriteMany(255, 0x19, {2026, 12, 31}) << WriteOne(255, 0x1F, 2)
-             << WriteMany(255, 0x1C, {0, 0, 0, 1});
-    EXPECT_EQ(requests(), expected);
-    EXPECT_TRUE(clock.isEmpty());
-    EXPECT_TRUE(op.events.contains("label: Clock synchronization..."));
-    EXPECT_EQ(op.statePanel, "DONE");
-}
-
-TEST_F(DeviceOps, LockWriteLocksOnceAndThenEveryWriteIsRefused)
-{
-    startSim(args({"--kind", "19"}));
-    image.SelectKind(19);
-    ASSERT_TRUE(ops.LockWriteTask(target));
-    EXPECT_EQ(requests().last(), WriteOne(255, 0x23, 0));
-    EXPECT_TRUE(op.events.contains("label: Setting of Lock write to registers ..."));
-    EXPECT_EQ(op.taskPanel, "Locking write to device registers");
-
-    const QString locked =
-        QStringLiteral("Write to registers is locked !\r\nTo enable writing you must change "
-                       "\"Config change\"\r\nsettings in \"RS485 port options\" menu of "
-                       "device.");
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The device dies as its adapter would be pulled: at its first request
+    // heard, at the first register write, at the first poll of an erase. The
+    // line is paced, so an answer may still be on its way.
+    const struct {
+        const char* task;
+        const char* killAt;  // a line of the device's own log
+    } cases[] = {{"read", "<- ff 03 00 21"}, {"write", "<- ff 10 "}, {"erase", "<- ff 06 ff ff 40 00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        target.speed = 4800;
+        startSim(args({"--kind", "19", "--in-menu", "--log", "--pace"}), target.speed);
+        const QString line = sim->linePath();
+        image.SelectKind(19);
         op.clearRecord();
-        EXPECT_FALSE(attempt == 0 ? ops.LockWriteTask(target) : ops.WriteDeviceTask(target));
-        EXPECT_EQ(op.errors, QStringList{locked});
-        // The dialog goes away before the message.
-        const int error = int(op.events.indexOf("error: " + locked));
-        EXPECT_EQ(op.events.at(error - 1), "dialog: hidden");
-        EXPECT_EQ(requests().last(), Read(255, 0x23, 1));
+        sim->killWhenOutputHolds(QString::fromLatin1(c.killAt));
+        const std::string task = c.task;
+        op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+        const bool ok = task == "read"    ? ops.ReadDeviceTask(target)
+                        : task == "write" ? ops.WriteDeviceTask(target)
+                                          : ops.EraseMemoryTask(target);
+        ASSERT_TRUE(sim->killed());
+        const auto sinceKill = std::chrono::steady_clock::now() - sim->killTime();
+        EXPECT_FALSE(ok);
+        // Well within one time-out of the link and its retries.
+        EXPECT_LT(sinceKill, std::chrono::milliseconds(RegisterLink::kTimeout * RegisterLink::kRetries));
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Communication error: Device not responding (COM%1: "
+                                                        "%2: the port failed: Input/output error)")
+                                             .arg(kPort)
+                                             .arg(line)});
         EXPECT_EQ(op.statePanel, "ERROR");
+        EXPECT_GT(op.events.lastIndexOf("dialog: hidden"), op.events.indexOf("error: " + op.errors.value(0)));
+        EXPECT_FALSE(link.isOpen());
+
+        // The port is back: the next task works with the same link.
+        target.speed = kSpeed;
+        startSim(args({"--kind", "19"}));
+        op.clearRecord();
+        EXPECT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     }
 }
 
-// ---- Memory erase --------------------------------------------------------
+// ---- Memory erase and bootloader entry -----------------------------------
 
-const QStringList kEraseCommand{WriteMany(255, 0xFFFD, {0x4D36, 0x6A6A, 0x8000}),
-                                WriteMany(255, 0xFFFD, {0x1234, 0x5678, 0x4000}), Read(255, 0xFFFF, 1)};
-
-TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
+TEST_F(DeviceOps, EraseRunsToTheEndOnTheDevice)
 {
-    startSim(args({"--kind", "19", "--in-menu"}));
+    startSim(args({"--kind", "19", "--in-menu", "--log"}));
     image.SelectKind(19);
     op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
     ASSERT_TRUE(ops.EraseMemoryTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-
-    QStringList expected = IdentificationReads(255, true) + kEraseCommand;
-    for (int pass = 0; pass <= 10; ++pass)
-        expected << WriteOne(255, 0xFFFF, 0x4000) << Read(255, 0xFFFF, 1);
-    EXPECT_EQ(requests(), expected);
-    QStringList progress = op.events.filter(QRegularExpression(QStringLiteral("^progress: ")));
-    EXPECT_EQ(progress, (QStringList{"progress: 0", "progress: 0", "progress: 10", "progress: 20",
-                                     "progress: 30", "progress: 40", "progress: 50", "progress: 60",
-                                     "progress: 70", "progress: 80", "progress: 90", "progress: 100"}));
-    EXPECT_EQ(op.eventsProcessed, 11);
     EXPECT_EQ(op.statePanel, "DONE");
-    const QStringList tail = op.events.mid(op.events.indexOf("state: DONE") - 1);
-    EXPECT_EQ(tail,
-              (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
-                           "ask: Device memory erased.\r\nAfter automatic restart\r\ndevice will be ready "
-                           "to work.",
-                           "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
-    const QStringList head = op.events.mid(2, 9);
-    EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
-                                 "cancel button: off", "label: Device identification...", "dialog: shown",
-                                 "commands: off", "page: cleared"}));
-    EXPECT_FALSE(link.IsOpen());
-}
-
-TEST_F(DeviceOps, EraseFailsWhenTheDeviceIsNotReady)
-{
-    const QString notReady = QStringLiteral("An error occur when erasing memory!\r\nDevice not ready");
-    // Not standing in its menu: the status after the command is not 1.
-    startSim(args({"--kind", "19"}));
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{notReady});
-    EXPECT_EQ(requests(), IdentificationReads(255, true) + kEraseCommand);
-    EXPECT_EQ(op.statePanel, "ERROR");
-
-    // Breaking off half-way: a status without bit 7.
-    startSim(args({"--kind", "19", "--in-menu", "--erase-not-ready-at", "30"}));
-    forgetRequests();
-    op.clearRecord();
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{notReady});
-    EXPECT_EQ(op.progressValue, 20);
-    EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.IsOpen());
-}
-
-TEST_F(DeviceOps, EraseGivesUpAfterTheTimeLimit)
-{
-    startSim(args({"--kind", "19", "--in-menu", "--erase-stall-at", "40"}));
-    image.SelectKind(19);
-    std::int64_t now = 0;
-    ops.setTickSource([&now] { return now += 100; });  // every look at the clock: 100 ms later
-    ops.setEraseLimit(1000);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
-    // Start at 100, then one look per pass: the pass that sees 1200 is the last.
-    EXPECT_EQ(op.eventsProcessed, 11);
-    EXPECT_EQ(op.progressValue, 40);
-    EXPECT_EQ(op.statePanel, "ERROR");
-}
-
-TEST_F(DeviceOps, EraseAsksTwiceAndEitherRefusalTouchesNothing)
-{
-    startSim(args({"--kind", "19", "--in-menu"}));
-    for (const auto& script : {std::deque{Operator::Answer::No}, std::deque{Operator::Answer::Yes}}) {
-        op.clearRecord();
-        op.answers = script;  // the second question falls back to its default, Cancel
-        EXPECT_FALSE(ops.EraseMemoryTask(target));
-        EXPECT_TRUE(op.errors.isEmpty());
-        EXPECT_EQ(op.events.size(), int(script.front() == Operator::Answer::No ? 1 : 2));
-    }
-    EXPECT_TRUE(requests().isEmpty());
-}
-
-TEST_F(DeviceOps, RequestEraseSendsTheCommandWithoutWaiting)
-{
-    startSim(args({"--kind", "19", "--in-menu"}));
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Ok};
-    ASSERT_TRUE(ops.RequestErase(target));
-    EXPECT_EQ(requests(), IdentificationReads(255, true) + kEraseCommand.mid(0, 2));
-    EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(op.statePanel, "...");
+    EXPECT_EQ(op.progressValue, 100);
+    EXPECT_TRUE(sim->output().contains(QStringLiteral("** erase done"))) << sim->output().toStdString();
+    EXPECT_EQ(requests().last(), Read(255, 0xFFFF, 1));
+    EXPECT_FALSE(link.isOpen());
 }
 
 TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
@@ -648,6 +238,62 @@ TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
                                        WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
     link.CloseLink();
     EXPECT_TRUE(sim->output().contains(QStringLiteral("** bootloader entry"))) << sim->output().toStdString();
+}
+
+// ---- Against an independent server ---------------------------------------
+
+TEST(PymodbusDeviceOps, CommandsGoOutAsModbusFramesAnIndependentServerTakes)
+{
+    if (!HavePymodbus())
+        GTEST_SKIP() << "socat or Debian's python3-pymodbus is missing";
+    PortsFolder ports;
+    // Register r holds r + 89: register 33 holds 0x7A, kind 0's identification
+    // byte, on firmware 0.81 build 130; writes are allowed (register 35 is
+    // not 0) and kept.
+    PymodbusPeer server(ports, kPort, 19200, 89);
+    ASSERT_TRUE(server.ready());
+    ScriptedOperator op;
+    ConfigImage image;
+    image.SelectKind(5);
+    RegisterLink link(op);
+    DeviceOperations ops(image, link, op);
+    const LinkTarget target{kPort, 19200, 0};
+
+    ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(image.kind(), 0);
+    EditCarriedFields(image);
+    ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ConfigImage back;
+    back.SelectKind(5);  // switched to kind 0 by the read, as the first image was
+    DeviceOperations reader(back, link, op);
+    ASSERT_TRUE(reader.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ExpectSameConfiguration(image, back);
+
+    ops.setClock([] { return QDateTime(QDate(2027, 3, 4), QTime(5, 6, 7)); });
+    op.answers = {Operator::Answer::Yes};
+    ASSERT_TRUE(ops.ClockSyncTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.LockWriteTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(ops.LockWriteTask(target));
+    EXPECT_TRUE(op.errors.last().startsWith(QLatin1String("Write to registers is locked !")));
+
+    // The frames in order, requests only: address 0 goes out as 255,
+    // function 16 for blocks, 6 for single registers.
+    const QString wire = server.log();
+    const QStringList frames = {
+        QStringLiteral("ff 03 00 21 00 01"),                             // identification byte
+        QStringLiteral("ff 10 00 30 00 "),                               // a configuration block
+        QStringLiteral("ff 10 00 19 00 03 06 07 eb 00 03 00 04"),        // date
+        QStringLiteral("ff 06 00 1f 00 02"),                             // clock command
+        QStringLiteral("ff 10 00 1c 00 04 08 00 05 00 06 00 07 00 01"),  // time
+        QStringLiteral("ff 06 00 23 00 00"),                             // lock
+    };
+    qsizetype from = 0;
+    for (const QString& f : frames) {
+        const qsizetype at = wire.indexOf(f, from);
+        EXPECT_GE(at, 0) << f.toStdString() << "\n" << wire.toStdString();
+        if (at >= 0)
+            from = at;
+    }
 }
 
 }  // namespace

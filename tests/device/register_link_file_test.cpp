@@ -89,7 +89,7 @@ TEST_F(PseudoSlave, AFailedRecordWriteRaisesAndNoPortIsNeeded)
     EXPECT_THROW(link.WriteRegister(FILE_PSEUDO_SLAVE, 17, 1), OutputFileError);
 
     // The slave test is on the low 16 bits, and none of this opened a port.
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     EXPECT_TRUE(op.events.isEmpty());
 }
 

@@ -28,18 +28,21 @@ class SimLink : public ::testing::Test {
     ScriptedOperator op;
     RegisterLink link{op};
 
+    static constexpr int KeepRetries = -1;
+
     // Opens the link on a fresh virtual device; a short time-out unless the
-    // test is about the one OpenLink sets.
+    // test is about the one OpenLink sets (0), and the retries given unless
+    // the test is about the ones OpenLink sets (KeepRetries).
     std::unique_ptr<SimPeer> startSim(const QStringList& args, int timeoutMs = 150, int retries = 3)
     {
         auto sim = std::make_unique<SimPeer>(ports, kPort, args);
         EXPECT_TRUE(sim->ready());
         link.OpenLink(kPort, 115200);
-        EXPECT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
-        if (timeoutMs > 0) {
+        EXPECT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        if (timeoutMs > 0)
             modbus::SetMBTimeouts(link.Handle(), timeoutMs);
+        if (timeoutMs > 0 && retries != KeepRetries)
             modbus::SetMBnoRetry(link.Handle(), retries);
-        }
         return sim;
     }
     static int requestsLogged(SimPeer& sim) { return int(sim.output().count(QStringLiteral("<- "))); }
@@ -122,27 +125,62 @@ TEST_F(SimLink, SilenceEndsAsNoResponseAfterEveryRetry)
     EXPECT_EQ(requestsLogged(*sim), 5);
 }
 
-TEST_F(SimLink, RetriesAreCountedAndALateAnswerStillCounts)
+TEST_F(SimLink, OpenLinkWaitsOneSecondPerAttemptAndRetriesThreeTimes)
 {
-    // Seven requests are ignored: the first read uses up four, the second
-    // is answered at its fourth attempt.
-    auto sim = startSim({QStringLiteral("--drop"), QStringLiteral("7"), QStringLiteral("--log")}, 50, 3);
-    std::uint16_t w = 0;
-    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
-    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
-    EXPECT_EQ(w, 0x51);
-    EXPECT_EQ(requestsLogged(*sim), 8);
+    // The time-out OpenLink sets: one dropped request costs one second.
+    {
+        auto sim = startSim({QStringLiteral("--drop"), QStringLiteral("1")}, 0);
+        std::uint16_t w = 0;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(link.ReadRegisters(1, 33, 1, &w), LinkOk);
+        EXPECT_GE(t.elapsed(), 1000);
+        EXPECT_LT(t.elapsed(), 1900);
+    }
+    // The retries OpenLink sets, with a shorter time-out to keep it quick:
+    // three dropped requests are made up by the retries, a fourth is not.
+    for (const int dropped : {3, 4}) {
+        SCOPED_TRACE(dropped);
+        auto sim = startSim({QStringLiteral("--drop"), QString::number(dropped), QStringLiteral("--log")},
+                            100, KeepRetries);
+        std::uint16_t w = 0;
+        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), dropped == 3 ? LinkOk : LinkNoResponse);
+        EXPECT_EQ(requestsLogged(*sim), 4);
+        // The next request is answered at once either way.
+        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        EXPECT_EQ(w, 0x51);
+    }
 }
 
-TEST_F(SimLink, OpenLinkSetsOneSecondAndThreeRetries)
+TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
 {
-    auto sim = startSim({QStringLiteral("--drop"), QStringLiteral("3")}, 0);
-    std::uint16_t w = 0;
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(link.ReadRegisters(1, 33, 1, &w), LinkOk);
-    EXPECT_GE(t.elapsed(), 3000);
-    EXPECT_LT(t.elapsed(), 3900);
+    // Whether or not events ran between the death and the next transfer
+    // (a window that processes its events notices the dead port by itself).
+    for (const bool eventsRan : {false, true}) {
+        SCOPED_TRACE(eventsRan);
+        auto sim = startSim({}, 0);
+        std::uint16_t w = 0;
+        ASSERT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        sim->kill();
+        if (eventsRan)
+            QCoreApplication::processEvents();
+        op.clearRecord();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkNoResponse);
+        EXPECT_LT(t.elapsed(), RegisterLink::kTimeout);
+        EXPECT_FALSE(link.isOpen());
+        // Every later transfer on the dead link ends the same way at once.
+        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
+        EXPECT_LT(t.elapsed(), RegisterLink::kTimeout);
+        EXPECT_FALSE(link.CheckLinkResult(LinkNoResponse));
+        EXPECT_EQ(op.errors,
+                  QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
+                                             "the port failed: Input/output error)")
+                                  .arg(kPort)
+                                  .arg(sim->linePath())});
+        link.CloseLink();
+    }
 }
 
 TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
@@ -160,23 +198,23 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     // The first connection holds the port; a second open of the same port
     // only works because the first is closed before it.
     link.OpenLink(kPort, 9600);
-    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     std::uint16_t w = 0;
     EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
     // Another connection cannot take the port meanwhile, and says which one it tried.
     RegisterLink other(op);
     other.OpenLink(kPort, 9600);
-    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(other.isOpen());
     link.CloseLink();
     link.CloseLink();
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
 
     // A link that points nowhere, and a number no rule maps.
     ASSERT_TRUE(QFile::link(ports.path() + QStringLiteral("/missing"), ports.link(5)));
     link.OpenLink(5, 9600);
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     link.OpenLink(-1, 9600);
-    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.isOpen());
     ASSERT_EQ(op.errors.size(), 3);
     // The lock's own wording is the serial port library's.
     EXPECT_TRUE(op.errors[0].startsWith(
@@ -195,7 +233,7 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
     for (const auto& [speed, constant] : {std::pair{9600, B9600}, std::pair{115200, B115200}}) {
         auto sim = startSim({});
         link.OpenLink(kPort, speed);
-        ASSERT_TRUE(link.IsOpen());
+        ASSERT_TRUE(link.isOpen());
         // The terminal settings are the line's, whoever looks at them.
         const int fd = ::open(ports.link(kPort).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(fd, 0);
@@ -213,7 +251,7 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
 
 TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
 {
-    modbus::OpenFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
+    modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
               QStringLiteral("17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
                              "usually by membership in the dialout group)"));
@@ -238,7 +276,7 @@ TEST_F(PymodbusLink, TransfersAgreeWithAnIndependentServer)
     PymodbusPeer server(ports, kPort, 19200, 1000);
     ASSERT_TRUE(server.ready());
     link.OpenLink(kPort, 19200);
-    ASSERT_TRUE(link.IsOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
     modbus::SetMBTimeouts(link.Handle(), 300);
 
     // The device address field's 0 goes out as 255.

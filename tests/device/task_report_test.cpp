@@ -11,7 +11,7 @@ using pravik::testing::ScriptedOperator;
 namespace {
 
 struct ErrorCase {
-    int id;
+    ErrorId id;
     const char* detail;
     const char* shown;
 };
@@ -20,7 +20,9 @@ struct ErrorCase {
 // stray detail where it must be ignored.
 const ErrorCase kErrorCases[] = {
     {eiUnknownDevice, "x", "Unknown device"},
-    {eiNoResponse, "x", "Communication error: Device not responding"},
+    // Only a port that failed while open gives this one a detail.
+    {eiNoResponse, " (COM7: /dev/pts/5: the port failed: Input/output error)",
+     "Communication error: Device not responding (COM7: /dev/pts/5: the port failed: Input/output error)"},
     {eiUnknownQuery, "x", "Device error: Unknown query"},
     {eiTransmissionError, "x", "Device error: Transmission error"},
     {eiModbusException, " (02h - Illegal register address)",
@@ -38,8 +40,8 @@ const ErrorCase kErrorCases[] = {
     {eiUnknownFileFormat, "x", "Unknown configuration file format"},
     {eiFileNewer, "x", "Read file format is newer than current configuration"},
     {eiParameterMissing, " (0x0030,1)", "Expected parameter not found (0x0030,1)"},
-    {11, "x", ""},
-    {36, "x", ""},
+    {static_cast<ErrorId>(11), "x", ""},
+    {static_cast<ErrorId>(36), "x", ""},
 };
 
 TEST(ErrorText, EveryErrorIdComposesItsMessage)
@@ -95,10 +97,10 @@ TEST(ReportTask, PanelsFollowTheTablesAndEmptyOutsideThem)
     ReportTask(op, tkCopyUsbDriver, tsDone);
     EXPECT_EQ(op.taskPanel, QStringLiteral("Copying USB driver to FlashDisk"));
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-    ReportTask(op, 10, 3);
+    ReportTask(op, static_cast<TaskKind>(10), static_cast<TaskState>(3));
     EXPECT_EQ(op.taskPanel, QString());
     EXPECT_EQ(op.statePanel, QString());
-    ReportTask(op, -1, tsError);
+    ReportTask(op, static_cast<TaskKind>(-1), tsError);
     EXPECT_EQ(op.taskPanel, QString());
     EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
 

@@ -2,6 +2,8 @@
 #include "fwlink.h"
 #include "sim_process.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,3 +316,10 @@ TEST_F(FwlinkWire, FullUpdateLeavesTheImageInTheFlash)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

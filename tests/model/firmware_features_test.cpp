@@ -11,6 +11,38 @@ TEST(FirmwareFeatures, VersionAtLeastComparesVersionWordThenBuild)
     EXPECT_FALSE(VersionAtLeast(v, 3, 0x00, 978));
     EXPECT_TRUE(VersionAtLeast(v, 2, 0x99, 65535));
     EXPECT_FALSE(VersionAtLeast(v, 3, 0x01, 0));
+    EXPECT_LT((FirmwareVersion{0x0299, 65535}), (FirmwareVersion{0x0300, 0}));
+    // Parts are taken by their register widths: the offered image's 32-bit
+    // build counts by its low 16 bits.
+    EXPECT_EQ(FirmwareVersionOf(2, 0x38, 0x10001), (FirmwareVersion{0x0238, 1}));
+}
+
+TEST(FirmwareFeatures, DeviceCodeTakesFirmware300Build978AsTheBoundary)
+{
+    const struct {
+        FirmwareVersion version;
+        DeviceCode code;
+    } cases[] = {
+        {{0x0299, 5000}, 0x151}, {{0x0300, 977}, 0x151}, {{0x0300, 978}, 0x251}, {{0x0334, 1}, 0x251}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceCodeFor(0x51, c.version), c.code)
+            << std::hex << c.version.word << " " << std::dec << c.version.build;
+}
+
+TEST(FirmwareFeatures, RulesOutsideTheFeatureBitsApplyFromTheirBuild)
+{
+    const struct {
+        FirmwareRule rule;
+        FirmwareVersion before, from;
+    } cases[] = {
+        {FirmwareRule::EraseButton, {0x0121, 947}, {0x0121, 948}},
+        {FirmwareRule::UsbController, {0x0203, 963}, {0x0203, 964}},
+        {FirmwareRule::SecondGenerationCode, {0x0300, 977}, {0x0300, 978}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(FirmwareHas(c.before, c.rule)) << int(c.rule);
+        EXPECT_TRUE(FirmwareHas(c.from, c.rule)) << int(c.rule);
+    }
 }
 
 TEST(FirmwareFeatures, FeaturesFollowTheFirmwareVersion)

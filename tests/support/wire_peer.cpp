@@ -24,7 +24,7 @@ bool HavePymodbus()
 
 namespace {
 
-void stop(QProcess& process)
+void StopProcess(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
@@ -86,14 +86,62 @@ SimPeer::SimPeer(const PortsFolder& ports, int port, const QStringList& argument
 
 SimPeer::~SimPeer()
 {
-    stop(m_process);
+    stop();
+}
+
+QString SimPeer::linePath() const
+{
+    // "pravik-sim: <link> -> <line>, modbus, ..."
+    return m_banner.section(QStringLiteral(" -> "), 1).section(QLatin1Char(','), 0, 0);
+}
+
+void SimPeer::collect()
+{
+    m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+    if (!m_killTrigger.isEmpty() && m_output.contains(m_killTrigger)) {
+        m_killTrigger.clear();
+        kill();
+    }
 }
 
 QString SimPeer::output()
 {
     m_process.waitForReadyRead(20);
-    m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+    collect();
     return m_output;
+}
+
+bool SimPeer::waitForOutput(const QString& text, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (collect(); !m_output.contains(text); collect()) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return false;
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
+void SimPeer::stop()
+{
+    StopProcess(m_process);
+}
+
+void SimPeer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_killTime = std::chrono::steady_clock::now();
+    m_process.waitForFinished(3000);
+    m_killed = true;
+}
+
+void SimPeer::killWhenOutputHolds(const QString& text)
+{
+    m_killTrigger = text;
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { collect(); });
+    collect();
 }
 
 PymodbusPeer::PymodbusPeer(const PortsFolder& ports, int port, int baud, int offset)
@@ -120,8 +168,8 @@ PymodbusPeer::PymodbusPeer(const PortsFolder& ports, int port, int baud, int off
 
 PymodbusPeer::~PymodbusPeer()
 {
-    stop(m_server);
-    stop(m_socat);
+    StopProcess(m_server);
+    StopProcess(m_socat);
 }
 
 QString PymodbusPeer::log()

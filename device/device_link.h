@@ -1,0 +1,24 @@
+// What the device operations need of the register link: a connection to a
+// serial port that a task opens at its start and closes at its end, and the
+// register transfers over it.
+//
+// The register link implements it over Modbus RTU; tests put an in-process
+// device behind it.
+#pragma once
+
+#include "model/register_transfers.h"
+
+namespace pravik {
+
+class DeviceLink : public RegisterTransfers {
+  public:
+    // Opens the connection to COM<portNumber> at the given line speed,
+    // closing an open one first. A failure is reported to the user; isOpen
+    // tells the caller the outcome.
+    virtual void OpenLink(int portNumber, int speed) = 0;
+    // Closes the connection if one is open; harmless otherwise.
+    virtual void CloseLink() = 0;
+    virtual bool isOpen() const = 0;
+};
+
+}  // namespace pravik

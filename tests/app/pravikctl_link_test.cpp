@@ -1,0 +1,116 @@
+// pravikctl on a line that misbehaves: a device that vanishes mid-command,
+// answers that arrive damaged, and the slave address as the command line
+// takes it. What reaches standard error is the program's messages only.
+#include "pravikctl_process.h"
+#include "wire_peer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+// Readable failures for texts.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int kPort = 13;
+
+QStringList Args(const QString& speed, const QStringList& rest)
+{
+    return QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
+                       QStringLiteral("--speed"), speed} +
+           rest;
+}
+
+TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
+{
+    PortsFolder ports;
+    SimPeer sim(ports, kPort,
+                {QStringLiteral("--speed"), QStringLiteral("4800"), QStringLiteral("--pace"),
+                 QStringLiteral("--log")});
+    ASSERT_TRUE(sim.ready());
+    QProcess tool;
+    tool.start(QStringLiteral(PRAVIKCTL_PROGRAM), Args(QStringLiteral("4800"), {QStringLiteral("read")}));
+    ASSERT_TRUE(tool.waitForStarted(5000));
+    // Pulled as soon as the device has heard the first request.
+    ASSERT_TRUE(sim.waitForOutput(QStringLiteral("<- ")));
+    sim.kill();
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    const auto sinceKill = std::chrono::steady_clock::now() - sim.killTime();
+    EXPECT_LT(sinceKill, std::chrono::seconds(3));  // one second per attempt, four attempts at most
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
+              QStringLiteral("Communication error: Device not responding (COM%1: %2: the port failed: "
+                             "Input/output error)\n")
+                  .arg(kPort)
+                  .arg(sim.linePath()));
+}
+
+TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)
+{
+    PortsFolder ports;
+    SimPeer sim(ports, kPort,
+                {QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--bad-crc")});
+    ASSERT_TRUE(sim.ready());
+    const Outcome r = RunPravikctl(Args(QStringLiteral("115200"), {QStringLiteral("identify")}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Device error: Transmission error\n"));
+}
+
+TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
+{
+    PortsFolder ports;
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("requests.log"));
+    SimPeer sim(ports, kPort,
+                {QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--address"),
+                 QStringLiteral("199"), QStringLiteral("--request-log"), log});
+    ASSERT_TRUE(sim.ready());
+    // The first request heard since the last look.
+    qsizetype seen = 0;
+    const auto firstRequest = [&log, &seen] {
+        QFile file(log);
+        QStringList lines;
+        if (file.open(QIODevice::ReadOnly))
+            lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList fresh = lines.mid(seen, 1);
+        seen = lines.size();
+        return fresh;
+    };
+    const struct {
+        const char* address;
+        int exitCode;
+        QStringList heard;
+    } cases[] = {
+        {"199", 0, {QStringLiteral("199 3 0021 1")}},
+        {"0", 0, {QStringLiteral("255 3 0021 1")}},
+        {"200", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const Outcome r = RunPravikctl(
+            Args(QStringLiteral("115200"),
+                 {QStringLiteral("--address"), QString::fromLatin1(c.address), QStringLiteral("identify")}));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(firstRequest(), c.heard);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

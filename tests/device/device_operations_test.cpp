@@ -1,0 +1,521 @@
+// Device commands against a device in the test's own process: the same
+// registers, defaults and handshakes as the virtual device, without a serial
+// line. What the commands sent is read from the device's request log.
+#include "configuration_round_trip.h"
+#include "device/device_operations.h"
+#include "fake_device.h"
+#include "request_log.h"
+#include "scripted_operator.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+// Readable failures for texts and lists of texts.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace pravik;
+using namespace pravik::testing;
+
+namespace {
+
+// A device of the kind on the firmware given; version 0 is the kind's default.
+sim::DeviceProfile Device(int kind, std::uint16_t version = 0, std::uint16_t build = 1)
+{
+    sim::DeviceProfile p = FakeDevice::defaultProfile(kind);
+    if (version != 0) {
+        p.version = version;
+        p.build = build;
+    }
+    return p;
+}
+
+class DeviceOps : public ::testing::Test {
+  protected:
+    ScriptedOperator op;
+    ConfigImage image;
+    FakeDevice device{op};
+    DeviceOperations ops{image, device, op};
+    LinkTarget target{7, 9600, 0};
+
+    // A fresh device, with nothing heard yet, and the link opened as a task
+    // would before the operations under test.
+    void use(const sim::DeviceProfile& profile, const sim::EraseOptions& erase = {})
+    {
+        device.reset(profile, erase);
+        device.requests();
+    }
+    void openLink() { device.OpenLink(target.port, target.speed); }
+    QString errors() const { return op.errors.join(QLatin1Char('|')); }
+};
+
+// ---- Identification ------------------------------------------------------
+
+TEST_F(DeviceOps, OnlyTheLowByteOfRegister33IsTheIdentificationByte)
+{
+    // Bytes not accepted stop the identification after its first read.
+    device.address = 17;
+    for (const std::uint16_t word : {0x0054, 0x0000, 0x0063, 0x51A5}) {
+        SCOPED_TRACE(word);
+        op.clearRecord();
+        device.registers().setValue(0x21, word);
+        openLink();
+        EXPECT_FALSE(ops.Identify(17, Adopt));
+        EXPECT_EQ(device.requests(), QStringList{Read(17, 0x21, 1)});
+        EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+    }
+    // An accepted low byte is enough, whatever the high byte holds.
+    op.clearRecord();
+    device.registers().setValue(0x21, 0xFF51);
+    EXPECT_TRUE(ops.Identify(17, Adopt)) << errors().toStdString();
+    EXPECT_EQ(image.kind(), 19);
+}
+
+TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
+{
+    const struct {
+        std::uint16_t version, build;
+        DeviceCode code;
+    } cases[] = {{0x0299, 5000, 0x151}, {0x0300, 977, 0x151}, {0x0300, 978, 0x251}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        use(Device(19, c.version, c.build));
+        image.SelectKind(19);
+        op.clearRecord();
+        openLink();
+        ops.Identify(0, Adopt);
+        EXPECT_EQ(ops.identification().code, c.code);
+        // A code no kind has is adopted as kind 0.
+        EXPECT_EQ(image.kind(), c.code == 0x251 ? 19 : 0);
+        EXPECT_EQ(op.events.contains("kind selected: 0"), c.code != 0x251);
+    }
+}
+
+TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
+{
+    const struct {
+        int word;
+        int count;
+    } cases[] = {{0, 8}, {9, 8}, {0x0105, 5}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        sim::DeviceProfile p = Device(19);
+        p.channelsWord = c.word;
+        use(p);
+        op.clearRecord();
+        openLink();
+        ASSERT_TRUE(ops.Identify(1, Adopt));
+        EXPECT_EQ(image.channelCount(), c.count);
+        EXPECT_TRUE(op.events.contains(QStringLiteral("channels: %1").arg(c.count)));
+    }
+
+    // Only the channels the device has count as recording: with three, a
+    // mask of channels 4 to 8 means nothing is recorded.
+    sim::DeviceProfile p = Device(19);
+    p.channelsWord = 3;
+    use(p);
+    device.registers().setValue(0x30, 0x00F8);
+    op.clearRecord();
+    ASSERT_TRUE(ops.Identify(1, Adopt));
+    EXPECT_EQ(ops.identification().memory.recordingState, rsDisabled);
+    EXPECT_TRUE(ops.identification().memory.recordingStateVisible);
+}
+
+TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
+{
+    // 1.40 build 950: user channels, language read, update erases.
+    sim::DeviceProfile p = Device(1, 0x0140, 950);
+    p.memoryKb = 0;
+    use(p);
+    openLink();
+    ASSERT_TRUE(ops.Identify(0, Adopt));
+    EXPECT_EQ(image.features(), 11);
+    EXPECT_EQ(device.requests(), IdentificationReads(255, false));
+    EXPECT_TRUE(op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(op.events.contains("language list: plain"));
+    EXPECT_TRUE(op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
+    EXPECT_TRUE(op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
+        << op.events.join(QLatin1Char('\n')).toStdString();
+
+    // Older still: no erase button, and the language list falls back to its first entry.
+    use(Device(1, 0x0120, 947));
+    op.clearRecord();
+    ASSERT_TRUE(ops.Identify(0, Adopt));
+    EXPECT_EQ(image.features(), FeatUpdateErases);
+    EXPECT_FALSE(op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(op.events.contains("language list: plain first"));
+
+    // The USB controller register is read from 2.03 build 964 on.
+    use(Device(19, 0x0203, 963));
+    ASSERT_TRUE(ops.Identify(0, Adopt));
+    EXPECT_EQ(device.requests(), IdentificationReads(255, false));
+    use(Device(19, 0x0203, 964));
+    ASSERT_TRUE(ops.Identify(0, Adopt));
+    EXPECT_EQ(device.requests(), IdentificationReads(255, true));
+}
+
+TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
+{
+    use(Device(6));
+    image.SelectKind(19);
+    openLink();
+    EXPECT_FALSE(ops.Identify(0, Verify));
+    EXPECT_EQ(image.kind(), 19);
+    EXPECT_EQ(device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
+    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+
+    // Update mode 7 updates kind 6: the expected kind is the update's, not the selected one.
+    op.clearRecord();
+    ops.setUpdateMode(7);
+    EXPECT_EQ(ops.updateKind(), DeviceKind{6});
+    EXPECT_TRUE(ops.Identify(0, Verify));
+    EXPECT_TRUE(op.errors.isEmpty());
+
+    // An update of another kind: the message, and identification goes on.
+    device.requests();
+    op.clearRecord();
+    ops.setUpdateMode(20);
+    EXPECT_TRUE(ops.Identify(0, VerifyUpdate));
+    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+    EXPECT_EQ(device.requests(), IdentificationReads(255, true));
+
+    // 0, 255 and values outside 1 to 22 fix no kind: the selected one counts.
+    for (const int mode : {255, 0, 23}) {
+        ops.setUpdateMode(mode);
+        EXPECT_EQ(ops.updateKind(), std::nullopt) << mode;
+        EXPECT_FALSE(ops.Identify(0, Verify)) << mode;
+    }
+}
+
+// ---- Read and write ------------------------------------------------------
+
+TEST_F(DeviceOps, EveryKindOnItsDefaultFirmwareRoundTrips)
+{
+    // Each kind's device identifies as itself and has every register the
+    // kind's configuration takes; what is written reads back the same.
+    for (int kind = 0; kind < KindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        use(Device(kind));
+        image = ConfigImage();
+        op.clearRecord();
+        ASSERT_TRUE(ops.ReadDeviceTask(target)) << errors().toStdString();
+        EXPECT_EQ(image.kind(), kind);
+        EditCarriedFields(image);
+        ASSERT_TRUE(ops.WriteDeviceTask(target)) << errors().toStdString();
+
+        ConfigImage back;
+        DeviceOperations reader(back, device, op);
+        ASSERT_TRUE(reader.ReadDeviceTask(target)) << errors().toStdString();
+        ExpectSameConfiguration(image, back);
+        EXPECT_FALSE(device.isOpen());
+    }
+}
+
+TEST_F(DeviceOps, Kind19WithEveryFeatureSendsExactlyTheMappedRequests)
+{
+    use(Device(19, 0x0334, 1));
+    target.slave = 1;  // the device's own address goes out as it is
+    image.SelectKind(19);
+    ASSERT_TRUE(ops.ReadDeviceTask(target));
+    QStringList read = IdentificationReads(1, true);
+    read << Read(1, 0x30, 1) << Read(1, 0x34, 1) << Read(1, 0x33, 1) << Read(1, 0x31, 1) << Read(1, 0x32, 1)
+         << Read(1, 0x11, 1) << Read(1, 0x12, 1) << Read(1, 0x13, 1) << Read(1, 0xFFF7, 1)
+         << Read(1, 0x100, 14) << Read(1, 0x110, 14);
+    for (int n = 0; n < 8; ++n)
+        read << Read(1, 0x40 + 0x10 * n, 16) << Read(1, 0x140 + 0x10 * n, 1) << Read(1, 0xC0 + 8 * n, 6);
+    EXPECT_EQ(device.requests(), read);
+    EXPECT_EQ(op.events.filter(QStringLiteral("label:")),
+              (QStringList{"label: Device identification...", "label: Device registers reading..."}));
+    EXPECT_TRUE(op.events.contains("editor: input type"));
+
+    op.clearRecord();
+    image.logger().output1CloseDelay = 12345;  // four digits: sent modulo 10000
+    ASSERT_TRUE(ops.WriteDeviceTask(target));
+    const QStringList written = IdentificationReads(1, true) << Read(1, 0x23, 1);
+    const QStringList got = device.requests();
+    ASSERT_GT(got.size(), written.size());
+    EXPECT_EQ(got.mid(0, written.size()), written);
+    QStringList expected{WriteBlock(1, 0x30, 4), WriteBlock(1, 0x34, 1), WriteBlock(1, 0x11, 4),
+                         WriteBlock(1, 0x100, 14), WriteBlock(1, 0x110, 14)};
+    for (int n = 0; n < 8; ++n)
+        expected << WriteBlock(1, 0x40 + 0x10 * n, 16) << WriteBlock(1, 0x140 + 0x10 * n, 1)
+                 << WriteBlock(1, 0xC0 + 8 * n, 6);
+    EXPECT_EQ(WriteBlocks(got.mid(written.size())), expected);
+    EXPECT_TRUE(got.contains(WriteMany(1, 0x100, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2345, 0, 0, 0})))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(op.events.first(), "editor: applied");
+    EXPECT_EQ(op.statePanel, "DONE");
+}
+
+TEST_F(DeviceOps, Kind2WritesItsFixedLayoutShapes)
+{
+    use(Device(2, 0x0210, 970));
+    image.SelectKind(2);
+    ASSERT_TRUE(ops.WriteDeviceTask(target)) << errors().toStdString();
+    EXPECT_EQ(WriteBlocks(device.requests()),
+              (QStringList{WriteBlock(255, 0x30, 1), WriteBlock(255, 0x32, 2), WriteBlock(255, 0x34, 1),
+                           WriteBlock(255, 0x11, 4), WriteBlock(255, 0x40, 3), WriteBlock(255, 0x44, 2),
+                           WriteBlock(255, 0x47, 5), WriteBlock(255, 0x50, 3), WriteBlock(255, 0x54, 2),
+                           WriteBlock(255, 0x57, 5), WriteBlock(255, 0x61, 13), WriteBlock(255, 0x71, 13),
+                           WriteBlock(255, 0x81, 2), WriteBlock(255, 0x84, 2), WriteBlock(255, 0x87, 5)}));
+}
+
+TEST_F(DeviceOps, Kind19WithoutOutputsMovesNoOutputOrAlarmBlocks)
+{
+    // Firmware before 3.00 build 977 has no outputs, and its code names no
+    // kind, so the register map runs here on an image set up by hand.
+    use(Device(19, 0x0250, 970));
+    image.SelectKind(19);
+    image.setFeatures(FeaturesOf({0x0250, 970}));
+    EditCarriedFields(image);
+    openLink();
+    ASSERT_TRUE(WriteConfiguration(image, device, 255)) << errors().toStdString();
+    ConfigImage back;
+    back.SelectKind(19);
+    back.setFeatures(image.features());
+    ASSERT_TRUE(ReadConfiguration(back, device, 255)) << errors().toStdString();
+    ExpectSameConfiguration(image, back);
+    for (const QString& line : device.requests())
+        EXPECT_FALSE(line.contains(QLatin1String(" 0100 ")) || line.contains(QLatin1String(" 00C0 ")))
+            << line.toStdString();
+}
+
+TEST_F(DeviceOps, WritingToAnotherKindShowsUnknownDeviceAndWritesNothing)
+{
+    use(Device(7));
+    image.SelectKind(19);
+    EXPECT_FALSE(ops.WriteDeviceTask(target));
+    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+    EXPECT_EQ(device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
+    EXPECT_EQ(op.statePanel, "ERROR");
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(DeviceOps, APortThatDoesNotOpenStartsNoTask)
+{
+    device.portPresent = false;
+    image.SelectKind(19);
+    target.port = 99;
+    EXPECT_FALSE(ops.ReadDeviceTask(target));
+    EXPECT_EQ(op.errors, QStringList{"Cannot open COM port99"});
+    EXPECT_TRUE(op.statePanel.isEmpty());
+    EXPECT_FALSE(op.events.contains("dialog: shown"));
+    EXPECT_TRUE(device.requests().isEmpty());
+}
+
+// ---- Clock and lock ------------------------------------------------------
+
+TEST_F(DeviceOps, ClockSyncWritesDateThenTimeTakenSeparately)
+{
+    image.SelectKind(19);
+    // Declined: nothing happens at all.
+    op.answers = {Operator::Answer::No};
+    EXPECT_FALSE(ops.ClockSyncTask(target));
+    EXPECT_TRUE(device.requests().isEmpty());
+    EXPECT_EQ(op.events.size(), 1);
+    EXPECT_TRUE(
+        op.events.first().startsWith("ask: Reversing device clock will cause deletion of all data\r\n"));
+
+    // Just before midnight: the date of one day, the time of the next.
+    QList<QDateTime> clock{QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 900)),
+                           QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 10))};
+    ops.setClock([&clock] { return clock.takeFirst(); });
+    op.answers = {Operator::Answer::Yes};
+    ASSERT_TRUE(ops.ClockSyncTask(target)) << errors().toStdString();
+    QStringList expected = IdentificationReads(255, true);
+    expected << Read(255, 0x23, 1) << WriteMany(255, 0x19, {2026, 12, 31}) << WriteOne(255, 0x1F, 2)
+             << WriteMany(255, 0x1C, {0, 0, 0, 1});
+    EXPECT_EQ(device.requests(), expected);
+    EXPECT_TRUE(clock.isEmpty());
+    EXPECT_TRUE(op.events.contains("label: Clock synchronization..."));
+    EXPECT_EQ(op.statePanel, "DONE");
+}
+
+TEST_F(DeviceOps, LockWriteLocksOnceAndThenEveryWriteIsRefused)
+{
+    image.SelectKind(19);
+    ASSERT_TRUE(ops.LockWriteTask(target));
+    EXPECT_EQ(device.requests().last(), WriteOne(255, 0x23, 0));
+    EXPECT_TRUE(op.events.contains("label: Setting of Lock write to registers ..."));
+    EXPECT_EQ(op.taskPanel, "Locking write to device registers");
+
+    const QString locked =
+        QStringLiteral("Write to registers is locked !\r\nTo enable writing you must change "
+                       "\"Config change\"\r\nsettings in \"RS485 port options\" menu of "
+                       "device.");
+    const std::function<bool()> tasks[] = {
+        [&] { return ops.LockWriteTask(target); },
+        [&] { return ops.WriteDeviceTask(target); },
+        [&] {
+            op.answers = {Operator::Answer::Yes};
+            return ops.ClockSyncTask(target);
+        },
+    };
+    for (const auto& task : tasks) {
+        op.clearRecord();
+        EXPECT_FALSE(task());
+        EXPECT_EQ(op.errors, QStringList{locked});
+        // The dialog goes away before the message.
+        const int error = int(op.events.indexOf("error: " + locked));
+        EXPECT_EQ(op.events.at(error - 1), "dialog: hidden");
+        EXPECT_EQ(device.requests().last(), Read(255, 0x23, 1));
+        EXPECT_EQ(op.statePanel, "ERROR");
+    }
+}
+
+// ---- Memory erase --------------------------------------------------------
+
+const QStringList kEraseCommand{WriteMany(255, 0xFFFD, {0x4D36, 0x6A6A, 0x8000}),
+                                WriteMany(255, 0xFFFD, {0x1234, 0x5678, 0x4000}), Read(255, 0xFFFF, 1)};
+
+sim::EraseOptions InMenu()
+{
+    sim::EraseOptions e;
+    e.inMenu = true;
+    return e;
+}
+
+TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
+{
+    use(Device(19), InMenu());
+    image.SelectKind(19);
+    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    ASSERT_TRUE(ops.EraseMemoryTask(target)) << errors().toStdString();
+
+    QStringList expected = IdentificationReads(255, true) + kEraseCommand;
+    for (int pass = 0; pass <= 10; ++pass)
+        expected << WriteOne(255, 0xFFFF, 0x4000) << Read(255, 0xFFFF, 1);
+    EXPECT_EQ(device.requests(), expected);
+    QStringList progress = op.events.filter(QRegularExpression(QStringLiteral("^progress: ")));
+    EXPECT_EQ(progress, (QStringList{"progress: 0", "progress: 0", "progress: 10", "progress: 20",
+                                     "progress: 30", "progress: 40", "progress: 50", "progress: 60",
+                                     "progress: 70", "progress: 80", "progress: 90", "progress: 100"}));
+    EXPECT_EQ(op.eventsProcessed, 11);
+    EXPECT_EQ(op.statePanel, "DONE");
+    const QStringList tail = op.events.mid(op.events.indexOf("state: DONE") - 1);
+    EXPECT_EQ(tail,
+              (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
+                           "ask: Device memory erased.\r\nAfter automatic restart\r\ndevice will be ready "
+                           "to work.",
+                           "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
+    const QStringList head = op.events.mid(2, 9);
+    EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
+                                 "cancel button: off", "label: Device identification...", "dialog: shown",
+                                 "commands: off", "page: cleared"}));
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(DeviceOps, EraseFailsWhenTheDeviceIsNotReady)
+{
+    const QString notReady = QStringLiteral("An error occur when erasing memory!\r\nDevice not ready");
+    // Not standing in its menu: the status after the command is not 1.
+    image.SelectKind(19);
+    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(ops.EraseMemoryTask(target));
+    EXPECT_EQ(op.errors, QStringList{notReady});
+    EXPECT_EQ(device.requests(), IdentificationReads(255, true) + kEraseCommand);
+    EXPECT_EQ(op.statePanel, "ERROR");
+
+    // Breaking off half-way: a status without bit 7.
+    sim::EraseOptions breaking = InMenu();
+    breaking.notReadyAt = 30;
+    use(Device(19), breaking);
+    op.clearRecord();
+    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(ops.EraseMemoryTask(target));
+    EXPECT_EQ(op.errors, QStringList{notReady});
+    EXPECT_EQ(op.progressValue, 20);
+    EXPECT_EQ(op.statePanel, "ERROR");
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(DeviceOps, EraseGivesUpAfterTheTimeLimit)
+{
+    sim::EraseOptions stalling = InMenu();
+    stalling.stallAt = 40;
+    use(Device(19), stalling);
+    image.SelectKind(19);
+    std::int64_t now = 0;
+    ops.setTickSource([&now] { return now += 100; });  // every look at the clock: 100 ms later
+    ops.setEraseLimit(1000);
+    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(ops.EraseMemoryTask(target));
+    EXPECT_EQ(op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
+    // Start at 100, then one look per pass: the pass that sees 1200 is the last.
+    EXPECT_EQ(op.eventsProcessed, 11);
+    EXPECT_EQ(op.progressValue, 40);
+    EXPECT_EQ(op.statePanel, "ERROR");
+
+    // A time-out wins over the end of the erase seen in the same pass.
+    use(Device(19), InMenu());
+    now = 0;
+    ops.setEraseLimit(1050);
+    op.clearRecord();
+    op.eventsProcessed = 0;
+    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(ops.EraseMemoryTask(target));
+    EXPECT_EQ(op.progressValue, 100);
+    EXPECT_EQ(op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
+}
+
+TEST_F(DeviceOps, EraseAsksTwiceAndEitherRefusalTouchesNothing)
+{
+    use(Device(19), InMenu());
+    for (const auto& script : {std::deque{Operator::Answer::No}, std::deque{Operator::Answer::Yes}}) {
+        op.clearRecord();
+        op.answers = script;  // the second question falls back to its default, Cancel
+        EXPECT_FALSE(ops.EraseMemoryTask(target));
+        EXPECT_TRUE(op.errors.isEmpty());
+        EXPECT_EQ(op.events.size(), int(script.front() == Operator::Answer::No ? 1 : 2));
+    }
+    EXPECT_TRUE(device.requests().isEmpty());
+}
+
+TEST_F(DeviceOps, RequestEraseSendsTheCommandWithoutWaiting)
+{
+    use(Device(19), InMenu());
+    image.SelectKind(19);
+    op.answers = {Operator::Answer::Ok};
+    ASSERT_TRUE(ops.RequestErase(target));
+    EXPECT_EQ(device.requests(), IdentificationReads(255, true) + kEraseCommand.mid(0, 2));
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(op.statePanel, "...");
+
+    // A failed identification closes the link; a failed command write
+    // leaves it open for the caller.
+    image.SelectKind(6);
+    op.answers = {Operator::Answer::Ok};
+    EXPECT_FALSE(ops.RequestErase(target));
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(op.taskPanel, "Logger memory erasing");
+
+    image.SelectKind(19);
+    device.requests();
+    device.faults = {{kEraseCommand[1], LinkNoResponse}};
+    op.clearRecord();
+    op.answers = {Operator::Answer::Ok};
+    EXPECT_FALSE(ops.RequestErase(target));
+    EXPECT_EQ(op.errors, QStringList{"Communication error: Device not responding"});
+    EXPECT_TRUE(device.isOpen());
+}
+
+TEST_F(DeviceOps, BootloaderEntryCarriesTheSerialNumber)
+{
+    sim::DeviceProfile p = Device(19);
+    p.serial1 = 0x0A0B;
+    p.serial2 = 0x0C0D;
+    use(p);
+    image.SelectKind(19);
+    openLink();
+    ASSERT_TRUE(ops.Identify(0, Verify));
+    device.requests();
+    EXPECT_EQ(ops.WriteServiceKey(0, BootloaderKey), LinkOk);
+    EXPECT_EQ(ops.WriteServiceCommand(0, BootloaderCommand), LinkOk);
+    EXPECT_EQ(device.requests(), (QStringList{WriteMany(255, 0xFFFD, {0x4D36, 0x9696, 0x8000}),
+                                              WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
+}
+
+}  // namespace
