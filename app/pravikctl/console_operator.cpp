@@ -1,10 +1,18 @@
 #include "console_operator.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace pravik::cli {
 
 namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void Interrupted(int)
+{
+    interrupted = 1;
+}
 
 void writeErr(const QString& text)
 {
@@ -85,6 +93,22 @@ void ConsoleOperator::setProgressVisible(bool visible)
     drawProgress();
 }
 
+void ConsoleOperator::catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = Interrupted;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ConsoleOperator::processEvents()
+{
+    if (interrupted)
+        setCancelRequested(true);
+}
+
 void ConsoleOperator::setProgressValue(int value)
 {
     m_value = value;
@@ -95,7 +119,9 @@ void ConsoleOperator::drawProgress()
 {
     if (!m_showProgress || !m_progressShown)
         return;
+    // One line: a label with a line break reads on as one sentence.
     QString line = m_label;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     if (m_value >= 0 && m_maximum > 0)
         line += QStringLiteral(" %1 %").arg(m_value * 100 / m_maximum);
     writeErr(QStringLiteral("\r\x1b[K") + line);
