@@ -5,11 +5,19 @@
 // within its 35 ms and are not counted again; a read that ends when its
 // reply is complete counts the reply's bytes.
 //
+// That is the floor on a real port, where a request is drained onto the wire
+// before the loader pauses and reads. On a pseudo-terminal a write returns at
+// once and the request's wire time passes during the pause and the read after
+// it (each request is shorter than those), so there the floor is the same
+// less the requests' wire time (requestWire).
+//
 // Used by the benchmarks, from the request logs of the virtual device.
 #pragma once
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -23,15 +31,17 @@ inline double WireSeconds(long bytes, int baud)
 struct Floor {
     long bytesOut = 0;
     long bytesIn = 0;
-    double wire = 0;    // s
-    double pauses = 0;  // s, the loader's sleeps and the procedure's waits
-    double reads = 0;   // s, reads that wait out their time-out
+    double wire = 0;         // s
+    double pauses = 0;       // s, the loader's sleeps and the procedure's waits
+    double reads = 0;        // s, reads that wait out their time-out
+    double requestWire = 0;  // s, the part of wire that requests take
     double total() const { return wire + pauses + reads; }
 
     void out(long bytes, int baud)
     {
         bytesOut += bytes;
         wire += WireSeconds(bytes, baud);
+        requestWire += WireSeconds(bytes, baud);
     }
     void in(long bytes, int baud)
     {
@@ -52,6 +62,7 @@ struct Floor {
         wire += o.wire;
         pauses += o.pauses;
         reads += o.reads;
+        requestWire += o.requestWire;
         return *this;
     }
 
@@ -64,12 +75,15 @@ struct Floor {
 // The line runs at 19200 bit/s until a speed change names another speed.
 // writeReplyBytes is the length of the device's reply to a page write (2 for
 // "FO"): shorter than the 5 bytes asked for, the write's read waits 35 ms.
+// Each page counts once: a page the loader sent again (a reply that came too
+// late on a busy machine) is time above the floor.
 struct BootloaderFloor {
     Floor connect, pages, close;
 };
 inline BootloaderFloor BootloaderFloorOf(const std::vector<std::string>& log, int writeReplyBytes = 2)
 {
     BootloaderFloor f;
+    std::set<std::pair<char, unsigned>> pagesDone;
     int baud = 19200;
     f.connect.pause(5);  // after opening the port
     for (const std::string& line : log) {
@@ -94,6 +108,8 @@ inline BootloaderFloor BootloaderFloorOf(const std::vector<std::string>& log, in
             baud = speed;
             f.connect.in(1, baud);  // 'O', read one byte at a time
         } else if (std::sscanf(line.c_str(), "%c %x %7s", &letter, &page, result) >= 2) {
+            if (letter != 'R' && !pagesDone.insert({letter, page}).second)
+                continue;
             if (letter == 'R') {
                 f.connect.out(5, baud);
                 f.connect.pause(1);

@@ -114,7 +114,12 @@ int main(int argc, char** argv)
     Print("pages", loader.pages);
     Print("quit", loader.close);
     Print("whole update", all);
-    std::printf("took %.3f s, ratio to the floor %.2f\n", took, took / all.total());
+    // Modbus requests are answered only once they are complete, also on a
+    // pseudo-terminal; the bootloader's requests overlap what follows them.
+    const double ptyFloor = all.total() - (all.requestWire - modbus.requestWire);
+    std::printf("took %.3f s\n", took);
+    std::printf("  ratio to the floor on a real port                 %.2f\n", took / all.total());
+    std::printf("  ratio to the floor on this pseudo-terminal (%.3f s) %.2f\n", ptyFloor, took / ptyFloor);
     std::printf("logs and flash dump: %s\n", qPrintable(work.path()));
     return 0;
 }

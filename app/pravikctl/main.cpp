@@ -191,9 +191,8 @@ int main(int argc, char** argv)
          {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
           [](Tools& t, const LinkTarget& target) { return t.ops.EraseMemoryTask(target); }, nullptr}},
         {QStringLiteral("update"),
-         {"write the firmware Pravik offers for the device's kind into the device (--slow: at 38400 "
-          "bit/s; --recover --kind K: kind K's firmware into a device that answers only in its bootloader)",
-          false, [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
+         {"update the device firmware to what Pravik offers for its kind (see --slow, --recover)", false,
+          [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
           [](const cli::ConsoleOperator& op, const DeviceOperations&, const ConfigImage&) {
               out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
               out(QStringLiteral("%1 %2\n")
@@ -220,8 +219,8 @@ int main(int argc, char** argv)
               return t.files.LoadLegacyFile(names[0]) && t.files.SaveConfigurationFile(names[1]);
           }}},
         {QStringLiteral("export"),
-         {"read the whole configuration from the device and save it in DIR, the flash disk's mount point, "
-          "under the name the device looks for (CFG_Q06.dlc for kind 6)",
+         {"read the configuration from the device into DIR, a flash disk's mount point, as the file the "
+          "device looks for there",
           "DIR", 1, true,
           [](Tools& t, const LinkTarget& target, const QStringList& names) {
               return t.ops.ReadDeviceTask(target) && t.flashDisk.exportTo(names[0]);
