@@ -74,12 +74,16 @@ TShellNotify::TShellNotify(QObject* parent) : QObject(parent) {}
 
 TShellNotify::~TShellNotify()
 {
-    setActive(false);
+    deactivate();
+    delete m_notifier;
+    m_notifier = nullptr;
     closeTable();
 }
 
 void TShellNotify::closeTable()
 {
+    // Another table may be opened from inside a notification: the notifier
+    // goes once its signal has returned.
     if (m_notifier) {
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
@@ -109,23 +113,32 @@ bool TShellNotify::openTable()
 
 void TShellNotify::setActive(bool active)
 {
-    if (active == m_active)
+    if (active)
+        activate();
+    else
+        deactivate();
+}
+
+void TShellNotify::deactivate()
+{
+    if (!m_active)
+        return;
+    // Allowed inside the notifier's own signal: it is only switched off.
+    ++m_session;
+    m_active = false;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    m_known.clear();
+}
+
+void TShellNotify::activate()
+{
+    if (m_active)
         return;
     ++m_session;
-    if (!active) {
-        // Allowed inside the notifier's own signal: it is only switched off.
-        m_active = false;
-        if (m_notifier)
-            m_notifier->setEnabled(false);
-        m_known.clear();
-        return;
-    }
-
-    // The table stays open between activations: the kernel's change mark
-    // is consumed by whoever polls the file first, so one open file with one
-    // notifier is never shared with a notifier on its way out. A change made
-    // while inactive wakes the notifier once more, and the reading finds
-    // nothing new.
+    // The table stays open between activations, its one notifier switched
+    // on and off. A change made while inactive wakes the notifier once more;
+    // the reading then finds nothing new.
     m_error.clear();
     if (!openTable())
         return;
@@ -140,13 +153,13 @@ void TShellNotify::setNotifyEvents(TShellNotifyEvents events)
 {
     if (events == m_events)
         return;
-    setActive(false);
+    deactivate();
     m_events = events;
 }
 
 void TShellNotify::setPathList(const QStringList& paths)
 {
-    setActive(false);
+    deactivate();
     m_paths = paths;
 }
 

@@ -15,7 +15,7 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 24;
+constexpr int Port = 24;
 
 QStringList Args(std::initializer_list<const char*> list)
 {
@@ -26,7 +26,7 @@ QStringList Args(std::initializer_list<const char*> list)
 }
 
 class PravikctlUpdate : public ::testing::Test {
-  protected:
+  public:
     PortsFolder ports;
     QTemporaryDir work;
     std::unique_ptr<SimPeer> sim;
@@ -36,7 +36,7 @@ class PravikctlUpdate : public ::testing::Test {
     {
         // Five-byte page write replies are taken as soon as they are in.
         sim = std::make_unique<SimPeer>(
-            ports, kPort,
+            ports, Port,
             args + QStringList{QStringLiteral("--speed"), QStringLiteral("115200"),
                                QStringLiteral("--request-log"), path("requests.log"),
                                QStringLiteral("--boot-log"), path("boot.log"),
@@ -45,7 +45,7 @@ class PravikctlUpdate : public ::testing::Test {
     }
     Outcome run(const QStringList& args)
     {
-        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
+        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
                             args);
     }

@@ -59,7 +59,7 @@ class HandDrives : public DriveArrivalSource {
 };
 
 class FlashDiskTest : public ::testing::Test {
-  protected:
+  public:
     QTemporaryDir dir;
     PumpingOperator op;
     ConfigImage image;
@@ -89,7 +89,7 @@ class FlashDiskTest : public ::testing::Test {
 };
 
 class HandDriveTest : public FlashDiskTest {
-  protected:
+  public:
     HandDrives drives{op.events};
     FlashDisk flashDisk{image, files, op, [this] { return controllerWord; }, drivers, drives};
     void SetUp() override { instantSleeps(flashDisk); }
@@ -234,7 +234,7 @@ TEST_F(FlashDiskTest, ControllerFirmwareGoesUnderTheNameOfTheDevicesGeneration)
 
 // The watcher itself, over a mount table the test writes.
 class WatchedTableTest : public FlashDiskTest {
-  protected:
+  public:
     QString table = dir.filePath(QStringLiteral("mountinfo"));
     TShellNotify shellNotify1;
     FlashDisk flashDisk{image, files, op, [this] { return controllerWord; }, drivers, shellNotify1};

@@ -42,7 +42,7 @@ TEST(MountTable, MountPointsAreDecoded)
 }
 
 class ScriptedTable : public ::testing::Test {
-  protected:
+  public:
     QTemporaryDir dir;
     QString table = dir.filePath(QStringLiteral("mountinfo"));
     TShellNotify watcher;

@@ -38,8 +38,8 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 23;
-constexpr int kSpeed = 115200;
+constexpr int Port = 23;
+constexpr int Speed = 115200;
 
 const QString EraseWarning = QStringLiteral(
     "During the firmware update device memory WILL BE DELETED.\r\nBefore this update download all device "
@@ -78,7 +78,7 @@ QByteArray ImageBytes(const QString& identifier, const QString& folder)
 }
 
 class FirmwareUpdateWire : public ::testing::Test {
-  protected:
+  public:
     PortsFolder ports;
     QTemporaryDir work;
     ScriptedOperator op;
@@ -88,7 +88,7 @@ class FirmwareUpdateWire : public ::testing::Test {
     RecordingLoader loader;
     FirmwareUpdate update{image, link, ops, op, &loader};
     QList<int> sleeps;
-    LinkTarget target{kPort, kSpeed, 0};
+    LinkTarget target{Port, Speed, 0};
     std::unique_ptr<SimPeer> sim;
 
     void SetUp() override
@@ -102,8 +102,8 @@ class FirmwareUpdateWire : public ::testing::Test {
     void startSim(const QStringList& args)
     {
         sim = std::make_unique<SimPeer>(
-            ports, kPort,
-            args + QStringList{QStringLiteral("--speed"), QString::number(kSpeed),
+            ports, Port,
+            args + QStringList{QStringLiteral("--speed"), QString::number(Speed),
                                QStringLiteral("--request-log"), path("requests.log"),
                                QStringLiteral("--boot-log"), path("boot.log"),
                                QStringLiteral("--boot-flash-dump"), path("flash.bin"),
@@ -136,11 +136,11 @@ class FirmwareUpdateWire : public ::testing::Test {
     void expectFlashHolds(const QString& identifier, int total)
     {
         const QByteArray expected = ImageBytes(identifier, work.path());
-        ASSERT_EQ(expected.size(), total * 256);  // the information page is the last with data
+        ASSERT_EQ(expected.size(), qsizetype{total} * 256);  // the information page is the last with data
         const QByteArray written = flash();
-        ASSERT_EQ(written.size(), (total + 4) * 256);
-        EXPECT_TRUE(written.left(total * 256) == expected);
-        EXPECT_EQ(written.mid(total * 256), QByteArray(4 * 256, char(0xFF)));
+        ASSERT_EQ(written.size(), qsizetype{total + 4} * 256);
+        EXPECT_TRUE(written.left(qsizetype{total} * 256) == expected);
+        EXPECT_EQ(written.mid(qsizetype{total} * 256), QByteArray(qsizetype{4} * 256, char(0xFF)));
     }
     int lastIndexOf(const QString& event) const { return int(op.events.lastIndexOf(event)); }
 };

@@ -135,12 +135,12 @@ class TShellNotify : public QObject, public DriveArrivalSource {
     // Which kinds are reported (default: the shell's file events, which never
     // come here; the flash-disk watch sets [neDriveAdd]). Setting another set
     // deactivates the component.
-    TShellNotifyEvents NotifyEvents() const { return m_events; }
+    TShellNotifyEvents notifyEvents() const { return m_events; }
     void setNotifyEvents(TShellNotifyEvents events);
     // Folders to watch, each with its sub-folders: only mount points at or
     // below one of them are reported. Empty: every mount point. Assigning it
     // deactivates the component.
-    const QStringList& PathList() const { return m_paths; }
+    const QStringList& pathList() const { return m_paths; }
     void setPathList(const QStringList& paths);
 
     // The mount table to watch; takes effect at the next activation.
@@ -151,6 +151,8 @@ class TShellNotify : public QObject, public DriveArrivalSource {
     void rescan();
 
   private:
+    void activate();
+    void deactivate();
     bool openTable();
     void closeTable();
     bool readTable(std::map<QString, QString>* mounts);
