@@ -51,7 +51,7 @@ UpdateSwitch ParseUpdateSwitch(const QStringList& arguments)
         return {};
     const std::string word = AsciiLower(arguments.front());
     if (word == AnyKindWord)
-        return {UpdateAnyKind, 0};
+        return {UpdateModeAny, 0};
     for (const std::string_view prefix : UpdateWords) {
         if (!std::string_view(word).starts_with(prefix))
             continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/device_catalogue.h"
+#include "model/update_mode.h"
 
 #include <QStringList>
 
@@ -14,8 +15,6 @@ struct UpdateSwitch {
     int mode = 0;
     DeviceKind kind = 0;
 };
-
-inline constexpr int UpdateAnyKind = 255;
 
 // Reads the switch from the program's arguments (without the program name).
 // Only the first argument counts, compared as a whole word with its ASCII

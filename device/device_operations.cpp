@@ -4,6 +4,7 @@
 #include "translate.h"
 
 #include "model/registers.h"
+#include "model/update_mode.h"
 
 #include <QDate>
 #include <QTime>
@@ -60,8 +61,8 @@ DeviceOperations::DeviceOperations(ConfigImage& image, DeviceLink& link, Operato
 
 std::optional<DeviceKind> DeviceOperations::updateKind() const
 {
-    if (m_updateMode >= 1 && m_updateMode <= KindCount)
-        return static_cast<DeviceKind>(m_updateMode - 1);
+    if (IsKindUpdateMode(m_updateMode))
+        return UpdateKindOf(m_updateMode);
     return std::nullopt;
 }
 

@@ -29,6 +29,9 @@ class DeviceView {
     virtual void clearDeviceInfo() {}
     // `wersjaBoot`: the firmware version the program can install.
     virtual void showOfferedVersion(const QString& /*text*/) {}
+    // After a successful firmware update: `wersja` takes the text that
+    // `wersjaBoot` shows, the version the device now runs.
+    virtual void showOfferedAsDeviceVersion() {}
     // `wersja` and `Seryjny`.
     virtual void showDeviceVersion(const QString& /*version*/, const QString& /*serial*/) {}
     // The USB controller version word was read (0: no controller): decide on

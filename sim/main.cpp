@@ -269,8 +269,7 @@ int main(int argc, char** argv)
             if (auto v = l->firmwareVersion()) {
                 profile.version = std::uint16_t(v->major << 8 | v->minor);
                 profile.build = std::uint16_t(v->build);
-                registers.setValue(0x28, profile.version);
-                registers.setValue(0x29, profile.build);
+                registers.restartWith(profile);
             }
             d.line().setSpeed(baud);
             d.requestSwitch(QString::fromLatin1(sim::SimDevice::kModbus));

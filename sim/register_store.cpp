@@ -87,11 +87,24 @@ void packText(std::uint16_t* words, const char* text, int chars)
 
 RegisterStore::RegisterStore(const DeviceProfile& profile)
 {
+    mapRegisters(profile);
+    fillDefaults(profile);
+}
+
+void RegisterStore::mapRegisters(const DeviceProfile& profile)
+{
+    m_access.fill(Access::Absent);
     for (const RegisterRange& r : kRegisterMap)
         for (unsigned reg = r.first; reg <= r.last; ++reg)
             if (has(profile, r.present, std::uint16_t(reg)))
                 m_access[reg] = r.access;
-    fillDefaults(profile);
+}
+
+void RegisterStore::restartWith(const DeviceProfile& profile)
+{
+    mapRegisters(profile);
+    m_value[0x28] = profile.version;
+    m_value[0x29] = profile.build;
 }
 
 std::uint8_t RegisterStore::accessFault(std::uint16_t start, int count, bool write) const

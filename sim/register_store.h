@@ -31,6 +31,11 @@ class RegisterStore {
             m_value[kLanguageRead] = value;
     }
 
+    // The device restarted into other firmware (after a firmware update):
+    // its version registers and the set of registers it has follow the
+    // profile's version; every other value stays.
+    void restartWith(const DeviceProfile& profile);
+
     // Register writes are refused while the write permission register is 0.
     bool writesLocked() const { return m_value[kWritePermission] == 0; }
 
@@ -47,6 +52,7 @@ class RegisterStore {
     static constexpr std::uint16_t kServiceStatus = 0xFFFF;
 
   private:
+    void mapRegisters(const DeviceProfile& profile);
     void fillDefaults(const DeviceProfile& profile);
 
     std::array<Access, 65536> m_access{};

@@ -5,6 +5,7 @@
 //
 // Run it against pravik-sim --pace (scripts/bench-fwlink does), so that the
 // bytes take their time on the wire.
+#include "bootloader_floor.h"
 #include "fwlink.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     // back, an erase 5 out and 'O' back.
     const long out = 261L * writes.count + 5L * erases.count;
     const long in = 2L * writes.count + 1L * erases.count;
-    const double floor = double(out + in) * 10 / baud;
+    const double floor = bench::WireSeconds(out + in, baud);
     const double programming = Seconds(connected, programmed);
 
     std::printf("image %s, %d pages (%d written, %d erased) at %d bit/s\n", image, pages, writes.count,

@@ -1,11 +1,19 @@
 #include "console_operator.h"
 #include "printable_text.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace pravik::cli {
 
 namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void Interrupted(int)
+{
+    interrupted = 1;
+}
 
 void WriteErr(const QString& text)
 {
@@ -86,6 +94,22 @@ void ConsoleOperator::setProgressVisible(bool visible)
     drawProgress();
 }
 
+void ConsoleOperator::catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = Interrupted;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ConsoleOperator::processEvents()
+{
+    if (interrupted)
+        setCancelRequested(true);
+}
+
 void ConsoleOperator::setProgressValue(int value)
 {
     m_value = value;
@@ -96,7 +120,10 @@ void ConsoleOperator::drawProgress()
 {
     if (!m_showProgress || !m_progressShown)
         return;
-    QString line = PrintableMessage(m_label);
+    // One line: a label with a line break reads on as one sentence.
+    QString label = m_label;
+    label.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    QString line = PrintableMessage(label);
     if (m_value >= 0 && m_maximum > 0)
         line += QStringLiteral(" %1 %").arg(m_value * 100 / m_maximum);
     WriteErr(QStringLiteral("\r\x1b[K") + line);

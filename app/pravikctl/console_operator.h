@@ -33,6 +33,11 @@ class ConsoleOperator : public Operator {
     QString statePanel() const { return m_state; }
     // Whether a question was answered No or Cancel because --yes was missing.
     bool declined() const { return m_declined; }
+    // From now on Ctrl+C and a termination request set the cancel flag (at
+    // the next processEvents) instead of ending the program: a firmware
+    // update stops waiting for the bootloader, and is not cut off while it
+    // writes pages.
+    void catchInterrupts();
 
     void showError(const QString& text) override;
     Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) override;
@@ -44,7 +49,7 @@ class ConsoleOperator : public Operator {
     void setProgressRange(int maximum) override { m_maximum = maximum; }
     void setProgressValue(int value) override;
     void setCancelEnabled(bool) override {}
-    void processEvents() override {}
+    void processEvents() override;
 
     void setButtonEnabled(Button button, bool enabled) override;
     void clearDeviceInfo() override;
@@ -53,6 +58,7 @@ class ConsoleOperator : public Operator {
     void showChannelCount(int count) override { m_page.channelCount = count; }
     void showMemorySize(int kilobytes) override { m_page.memorySize = kilobytes; }
     void showMemoryFigures(const MemoryFigures& figures) override { m_page.memory = figures; }
+    void showOfferedAsDeviceVersion() override { m_page.deviceVersion = m_page.offeredVersion; }
 
   private:
     void drawProgress();

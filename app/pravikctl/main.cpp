@@ -3,6 +3,7 @@
 //
 //   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes]
 //             identify | read [--out FILE.dlc] | clock | lock | erase
+//             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
 //
 // Each command runs the same task as the program's button: the same requests
@@ -10,9 +11,11 @@
 // (answered Yes only with --yes; otherwise the command stops, as when the
 // user says No). The file commands load and save configuration files as the
 // program's file buttons do, with the kind given by --kind (kind 0 without
-// it) as the selected kind. The exit status is 0 on success, 1 when the task
-// failed, a question stopped it or standard output could not be written, 2
-// for a bad command line (found before any port is opened or file read).
+// it) as the selected kind; export and import do what the flash-disk buttons
+// do, on the folder given (the flash disk's mount point) without waiting for
+// a drive. The exit status is 0 on success, 1 when the task failed, a
+// question stopped it or standard output could not be written, 2 for a bad
+// command line (found before any port is opened or file read).
 #include "command_line.h"
 #include "configuration_text.h"
 #include "console_operator.h"
@@ -20,8 +23,11 @@
 
 #include "device_operations.h"
 #include "files/configuration_files.h"
+#include "files/flash_disk.h"
+#include "files/usb_driver_files.h"
 #include "register_link.h"
 #include "translate.h"
+#include "update/firmware_update.h"
 #include "update/offered_firmware.h"
 
 #include <pravik/port_list.h>
@@ -116,10 +122,20 @@ QString DevicePageText(const cli::DevicePage& page, const ConfigImage& image)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// What the commands work with.
+struct Tools {
+    ConfigImage& image;
+    DeviceOperations& ops;
+    ConfigurationFiles& files;
+    FlashDiskTransfer& flashDisk;
+    FirmwareUpdate& update;
+    bool slow;  // update at 38400 bit/s
+};
+
 struct Command {
     const char* help;
     bool needsKind;  // the device must be of the kind given with --kind
-    std::function<bool(DeviceOperations&, const LinkTarget&)> run;
+    std::function<bool(Tools&, const LinkTarget&)> run;
     std::function<void(const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage&)> print;
 };
 
@@ -129,8 +145,7 @@ struct FileCommand {
     const char* arguments;  // as the usage shows them
     int fileCount;
     bool needsDevice;
-    std::function<bool(ConfigurationFiles&, DeviceOperations&, const LinkTarget&, const QStringList& files)>
-        run;
+    std::function<bool(Tools&, const LinkTarget&, const QStringList& files)> run;
 };
 
 }  // namespace
@@ -145,41 +160,65 @@ int main(int argc, char** argv)
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
-          [](DeviceOperations& ops, const LinkTarget& t) { return ops.IdentifyTask(t, Adopt); }, printPage}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.IdentifyTask(target, Adopt); }, printPage}},
         {QStringLiteral("read"),
          {"read the whole configuration and print it", false,
-          [](DeviceOperations& ops, const LinkTarget& t) { return ops.ReadDeviceTask(t); },
+          [](Tools& t, const LinkTarget& target) { return t.ops.ReadDeviceTask(target); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
               Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
-          [](DeviceOperations& ops, const LinkTarget& t) { return ops.ClockSyncTask(t); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.ClockSyncTask(target); }, nullptr}},
         {QStringLiteral("lock"),
          {"lock register writes (unlocking is done on the device)", true,
-          [](DeviceOperations& ops, const LinkTarget& t) { return ops.LockWriteTask(t); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.LockWriteTask(target); }, nullptr}},
         {QStringLiteral("erase"),
          {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
-          [](DeviceOperations& ops, const LinkTarget& t) { return ops.EraseMemoryTask(t); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.EraseMemoryTask(target); }, nullptr}},
+        {QStringLiteral("update"),
+         {"update the device firmware to what Pravik offers for its kind (see --slow, --recover)", false,
+          [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
+          [](const cli::ConsoleOperator& op, const DeviceOperations&, const ConfigImage&) {
+              Out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
+              Out(QStringLiteral("%1 %2\n")
+                      .arg(QStringLiteral("Firmware:"), -18)
+                      .arg(op.page().deviceVersion));
+          }}},
     };
 
     const std::map<QString, FileCommand> fileCommands{
         {QStringLiteral("write"),
          {"load a configuration file and write it to the device", "FILE", 1, true,
-          [](ConfigurationFiles& files, DeviceOperations& ops, const LinkTarget& t,
-             const QStringList& names) {
-              return files.OpenConfigurationFile(names[0]) && ops.WriteDeviceTask(t);
+          [](Tools& t, const LinkTarget& target, const QStringList& names) {
+              return t.files.OpenConfigurationFile(names[0]) && t.ops.WriteDeviceTask(target);
           }}},
         {QStringLiteral("check"),
          {"load a configuration file (.dlc or legacy) as the program would, showing its messages", "FILE", 1,
           false,
-          [](ConfigurationFiles& files, DeviceOperations&, const LinkTarget&, const QStringList& names) {
-              return files.OpenConfigurationFile(names[0]);
+          [](Tools& t, const LinkTarget&, const QStringList& names) {
+              return t.files.OpenConfigurationFile(names[0]);
           }}},
         {QStringLiteral("convert"),
          {"load a legacy configuration file and save it as a register file", "LEGACY FILE.dlc", 2, false,
-          [](ConfigurationFiles& files, DeviceOperations&, const LinkTarget&, const QStringList& names) {
-              return files.LoadLegacyFile(names[0]) && files.SaveConfigurationFile(names[1]);
+          [](Tools& t, const LinkTarget&, const QStringList& names) {
+              return t.files.LoadLegacyFile(names[0]) && t.files.SaveConfigurationFile(names[1]);
+          }}},
+        {QStringLiteral("export"),
+         {"read the configuration from the device into DIR, a flash disk's mount point, as the file the "
+          "device looks for there",
+          "DIR", 1, true,
+          [](Tools& t, const LinkTarget& target, const QStringList& names) {
+              return t.ops.ReadDeviceTask(target) && t.flashDisk.exportTo(names[0]);
+          }}},
+        {QStringLiteral("import"),
+         {"load the configuration file of --kind from DIR, a flash disk's mount point, and print it", "DIR",
+          1, false,
+          [](Tools& t, const LinkTarget&, const QStringList& names) {
+              if (!t.flashDisk.importFrom(names[0]))
+                  return false;
+              Out(cli::ConfigurationText(t.image));
+              return true;
           }}},
     };
 
@@ -211,23 +250,30 @@ int main(int argc, char** argv)
                                    QStringLiteral("9600"));
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase); "
-                                                 "the selected kind of the file commands (default 0)."),
+                                                 "the selected kind of the file commands (default 0); the "
+                                                 "firmware to write with update --recover."),
                                   QStringLiteral("K"));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes/OK to the questions."));
     const QCommandLineOption outFile(
         QStringLiteral("out"), QStringLiteral("With read: save the configuration to this register file."),
         QStringLiteral("FILE.dlc"));
-    cli.addOptions({port, address, speed, kind, yes, outFile});
-    cli.addPositionalArgument(
-        QStringLiteral("command"),
-        QStringLiteral(
-            "identify, read, clock, lock, erase, write FILE, check FILE or convert LEGACY FILE.dlc"));
+    const QCommandLineOption slow(QStringLiteral("slow"),
+                                  QStringLiteral("With update: talk to the bootloader at 38400 bit/s instead "
+                                                 "of 115200."));
+    const QCommandLineOption recover(
+        QStringLiteral("recover"),
+        QStringLiteral("With update and --kind: write that kind's firmware without asking the device first, "
+                       "for a device that answers only in its bootloader."));
+    cli.addOptions({port, address, speed, kind, yes, outFile, slow, recover});
+    cli.addPositionalArgument(QStringLiteral("command"),
+                              QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
+                                             "DIR, write FILE, check FILE or convert LEGACY FILE.dlc"));
     cli::ParseArguments(cli, QCoreApplication::arguments());
 
     const QStringList positional = cli.positionalArguments();
     if (positional.isEmpty())
-        UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, write, check or "
-                                  "convert (see --help)"));
+        UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, update, export, "
+                                  "import, write, check or convert (see --help)"));
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
     if (found == commands.end() && foundFile == fileCommands.end())
@@ -241,6 +287,11 @@ int main(int argc, char** argv)
         UsageError(QStringLiteral("%1 takes no file name").arg(positional.first()));
     if (cli.isSet(outFile) && positional.first() != QStringLiteral("read"))
         UsageError(QStringLiteral("--out goes with read only"));
+    const bool isUpdate = positional.first() == QStringLiteral("update");
+    if ((cli.isSet(slow) || cli.isSet(recover)) && !isUpdate)
+        UsageError(QStringLiteral("--slow and --recover go with update only"));
+    if (cli.isSet(recover) && !cli.isSet(kind))
+        UsageError(QStringLiteral("--recover needs --kind: the kind whose firmware to write"));
     for (QString& name : fileNames)
         name = cli::ParseFileName(name, qPrintable(positional.first()));
     const QString outName = cli.isSet(outFile) ? cli::ParseFileName(cli.value(outFile), "--out") : QString();
@@ -277,11 +328,23 @@ int main(int argc, char** argv)
     ops.setOfferedFirmwareLookup(LookUpOfferedFirmware);
     ConfigurationFileView fileView;
     ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
+    const UsbDriverFiles drivers = ScanUsbDriverFiles(QCoreApplication::applicationDirPath());
+    FlashDiskTransfer flashDisk(
+        image, files, op, [&ops] { return ops.identification().usbVersion.value_or(0); }, drivers);
+    FirmwareUpdate update(image, link, ops, op);
+    if (cli.isSet(recover)) {
+        // As the program started with "update<K>": the kind is fixed and the
+        // device is not asked who it is before its bootloader is.
+        ops.setUpdateMode(image.kind() + 1);
+    }
+    if (isUpdate)
+        op.catchInterrupts();
+    Tools tools{image, ops, files, flashDisk, update, cli.isSet(slow)};
     if (isFileCommand)
-        return Finish(foundFile->second.run(files, ops, target, fileNames) ? ExitOk : ExitFailed);
+        return Finish(foundFile->second.run(tools, target, fileNames) ? ExitOk : ExitFailed);
 
     const Command& command = found->second;
-    bool ok = command.run(ops, target);
+    bool ok = command.run(tools, target);
     if (ok && !outName.isEmpty())
         ok = files.SaveConfigurationFile(outName);
     else if (ok && command.print)

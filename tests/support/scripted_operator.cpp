@@ -92,6 +92,11 @@ void ScriptedOperator::showOfferedVersion(const QString& text)
     events << QStringLiteral("offered: ") + text;
 }
 
+void ScriptedOperator::showOfferedAsDeviceVersion()
+{
+    events << QStringLiteral("version: as offered");
+}
+
 void ScriptedOperator::showDeviceVersion(const QString& version, const QString& serial)
 {
     events << QStringLiteral("version: %1 serial: %2").arg(version, serial);

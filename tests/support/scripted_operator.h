@@ -47,6 +47,7 @@ class ScriptedOperator : public Operator {
 
     // The device page and the editor, recorded as "button: <name> on|off",
     // "page: cleared", "offered: <text>", "version: <text> serial: <text>",
+    // "version: as offered",
     // "usb: <hex>", "channels: <n>", "memory: <kB>", "figures: gauge <n>
     // (hidden) state <n> (shown) remaining <s>", "page: erased", "kind
     // selected: <k>", "kind list: <k>", "language list: drop-down|plain
@@ -54,6 +55,7 @@ class ScriptedOperator : public Operator {
     void setButtonEnabled(Button button, bool enabled) override;
     void clearDeviceInfo() override;
     void showOfferedVersion(const QString& text) override;
+    void showOfferedAsDeviceVersion() override;
     void showDeviceVersion(const QString& version, const QString& serial) override;
     void usbControllerRead(std::uint16_t version) override;
     void showChannelCount(int count) override;

@@ -1,0 +1,94 @@
+// The update modes, and the updates that end before a device is needed.
+#include "recording_loader.h"
+#include "scripted_operator.h"
+
+#include "device/register_link.h"
+#include "update/firmware_update.h"
+#include "update/update_mode.h"
+
+#include <gtest/gtest.h>
+
+using namespace pravik;
+using namespace pravik::testing;
+
+namespace {
+
+TEST(UpdateMode, ImageAndPageTotalFollowTheKind)
+{
+    struct Case {
+        const char* identifier;
+        int pages;
+    };
+    const Case byKind[KindCount] = {
+        {"017A", 508},  {"016B", 508},  {"0168", 508},  {"0164", 508},  {"019C", 508},  {"0162", 508},
+        {"027A", 1020}, {"026B", 1020}, {"029C", 1020}, {"0262", 1020}, {"0258", 1020}, {"0257", 1020},
+        {"0256", 1020}, {"0255", 1020}, {"0259", 1020}, {"025B", 1020}, {"025A", 1020}, {"025C", 1020},
+        {"0250", 1020}, {"0251", 1020}, {"0252", 1020}, {"0253", 1020},
+    };
+    for (DeviceKind kind = 0; kind < KindCount; ++kind) {
+        EXPECT_EQ(ImageIdentifier(kind), QString::fromLatin1(byKind[kind].identifier)) << int(kind);
+        EXPECT_EQ(PageTotal(kind), byKind[kind].pages) << int(kind);
+        // Modes 1 to 22 fix the kind; 0 and 255 take the selected one.
+        EXPECT_EQ(TargetKind(kind + 1, 3), kind);
+    }
+    EXPECT_EQ(TargetKind(UpdateModeNone, 9), 9);
+    EXPECT_EQ(TargetKind(UpdateModeAny, 9), 9);
+    EXPECT_EQ(SpeedChoice(true), 2);
+    EXPECT_EQ(SpeedChoice(false), 0);
+}
+
+TEST(UpdateMode, UpdateButtonIsOfferedFromTheStartOnlyInTheUpdateModes)
+{
+    for (int mode : {1, 8, 22, 255}) {
+        EXPECT_TRUE(BootloadujEnabledAtStart(mode)) << mode;
+        EXPECT_EQ(BootloadujAfterKindChosen(mode), std::nullopt) << mode;
+        EXPECT_TRUE(BootloadujAfterUpdate(mode, true)) << mode;
+        EXPECT_TRUE(BootloadujAfterUpdate(mode, false)) << mode;
+    }
+    EXPECT_FALSE(BootloadujEnabledAtStart(0));
+    EXPECT_EQ(BootloadujAfterKindChosen(0), false);
+    // After a good update the device runs the offered firmware: nothing newer.
+    EXPECT_FALSE(BootloadujAfterUpdate(0, true));
+    EXPECT_TRUE(BootloadujAfterUpdate(0, false));
+}
+
+// Kinds 2 and 3 have no image: in their update modes (3 and 4) the update
+// ends at the load, before any port is opened.
+TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
+{
+    for (int mode : {3, 4}) {
+        SCOPED_TRACE(mode);
+        ScriptedOperator op;
+        ConfigImage image;
+        const DeviceKind kind = UpdateKindOf(mode);
+        image.SelectKind(kind);
+        RegisterLink link(op);
+        DeviceOperations ops(image, link, op);
+        ops.setUpdateMode(mode);
+        RecordingLoader loader;
+        FirmwareUpdate update(image, link, ops, op, &loader);
+        QList<int> sleeps;
+        update.setSleep([&sleeps](int ms) { sleeps << ms; });
+
+        EXPECT_FALSE(update.BootloadujClick(LinkTarget{5, 9600, 1}, false));
+        EXPECT_EQ(loader.calls,
+                  (QStringList{QStringLiteral("load ") + ImageIdentifier(kind) + QStringLiteral(" = 1"),
+                               QStringLiteral("close")}));
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Bootloader - error no: 1")});
+        EXPECT_EQ(sleeps, QList<int>{500});
+        EXPECT_EQ(op.taskPanel, QStringLiteral("Updating software"));
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        // The dialog showed the label, the bar and the cancel button, and is
+        // back to the label only, hidden; the commands are back.
+        const QStringList& e = op.events;
+        EXPECT_LT(e.indexOf(QStringLiteral("height: 125")), e.indexOf(QStringLiteral("dialog: shown")));
+        EXPECT_TRUE(e.contains(QStringLiteral("range: 508")));
+        EXPECT_TRUE(e.contains(QStringLiteral("label: Code reading...")));
+        EXPECT_EQ(e.mid(e.size() - 4),
+                  (QStringList{QStringLiteral("button: Bootloaduj on"), QStringLiteral("height: 70"),
+                               QStringLiteral("dialog: hidden"), QStringLiteral("commands: on")}));
+        EXPECT_FALSE(update.isRunning());
+    }
+}
+
+}  // namespace

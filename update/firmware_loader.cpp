@@ -1,0 +1,31 @@
+#include "update/firmware_loader.h"
+
+#include <fwlink.h>
+
+namespace pravik {
+
+int FwlinkLoader::load(const QString& imageIdentifier)
+{
+    return Fwl_Load(FWL_SOURCE_STORE, imageIdentifier.toLatin1().constData(), nullptr);
+}
+
+int FwlinkLoader::connect(int port, std::uint8_t speedChoice)
+{
+    if (port < 0 || port > 255)
+        return FWL_PORT_OPEN_FAILED;
+    return Fwl_Connect(static_cast<std::uint8_t>(port), speedChoice);
+}
+
+int FwlinkLoader::updatePage(int page)
+{
+    if (page < 0 || page > 0xFFFF)
+        return FWL_PAGE_RANGE;
+    return Fwl_UpdatePage(static_cast<std::uint16_t>(page));
+}
+
+void FwlinkLoader::close()
+{
+    Fwl_Close();
+}
+
+}  // namespace pravik
