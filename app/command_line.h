@@ -1,0 +1,26 @@
+// The firmware-update switches of the command line.
+#pragma once
+
+#include "model/device_catalogue.h"
+
+#include <QStringList>
+
+namespace pravik {
+
+// The update start mode and the kind it fixes: mode 0 is a normal start,
+// 255 allows an update of any kind, and 1..22 is the update of kind mode - 1,
+// which that kind is then fixed to.
+struct UpdateSwitch {
+    int mode = 0;
+    DeviceKind kind = 0;
+};
+
+inline constexpr int UpdateAnyKind = 255;
+
+// Reads the switch from the program's arguments (without the program name).
+// Only the first argument counts, compared as a whole word with its ASCII
+// letters lower-cased: "/fu", "aktualizuj" or "update", optionally followed by
+// a kind 1..21 written without leading zeros. Anything else is a normal start.
+UpdateSwitch ParseUpdateSwitch(const QStringList& arguments);
+
+}  // namespace pravik

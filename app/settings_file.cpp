@@ -1,0 +1,139 @@
+#include "app/settings_file.h"
+
+#include "app/ini_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace pravik {
+
+namespace {
+
+constexpr QByteArrayView Section = "Ustawienia";
+
+struct Key {
+    QByteArrayView name;
+    int fallback;
+};
+constexpr Key Language{"jezyk", 0};
+constexpr Key Kind{"domyslnyTyp", 0};
+constexpr Key Port{"numerRS", 1};
+constexpr Key Speed{"predkoscRS", 3};
+constexpr Key Address{"adresMB", 0};
+
+constexpr int LanguageCount = 5;
+
+// A settings file is a few lines; anything bigger is not one.
+constexpr qint64 MaxFileSize = 1 << 20;
+
+struct FileText {
+    enum Status { Missing, Unreadable, Read } status = Missing;
+    QByteArray bytes;
+};
+
+FileText ReadFileText(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile() || info.size() > MaxFileSize)
+        return {FileText::Unreadable, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {FileText::Unreadable, {}};
+    QByteArray bytes = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize)
+        return {FileText::Unreadable, {}};
+    return {FileText::Read, std::move(bytes)};
+}
+
+IniText ReadIni(const QString& path)
+{
+    FileText text = ReadFileText(path);
+    return IniText(text.status == FileText::Read ? text.bytes : QByteArray());
+}
+
+int ReadInteger(const IniText& ini, const Key& key)
+{
+    const auto text = ini.value(Section, key.name);
+    return text ? ParseIniInteger(*text).value_or(key.fallback) : key.fallback;
+}
+
+// The low 8 bits of a stored number, or 0 when they name no entry of a list
+// of count entries.
+int LowByteBelow(int value, int count)
+{
+    const int low = value & 0xFF;
+    return low < count ? low : 0;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
+
+QString SettingsFile::DefaultPath()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString programDir = QFileInfo(program).absolutePath();
+    if (!program.isEmpty() && ::access(QFile::encodeName(programDir).constData(), W_OK) == 0)
+        return programDir + QStringLiteral("/Pravik.ini");
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/Pravik/Pravik.ini");
+}
+
+StartSettings SettingsFile::readStart() const
+{
+    const IniText ini = ReadIni(m_path);
+    return {LowByteBelow(ReadInteger(ini, Language), LanguageCount),
+            DeviceKind(LowByteBelow(ReadInteger(ini, Kind), KindCount))};
+}
+
+PortSettings SettingsFile::readPorts() const
+{
+    const IniText ini = ReadIni(m_path);
+    return {ReadInteger(ini, Port), ReadInteger(ini, Speed), ReadInteger(ini, Address)};
+}
+
+bool SettingsFile::write(const SavedSettings& settings, QString* error) const
+{
+    const auto fail = [&] {
+        if (error)
+            *error = QStringLiteral("Unable to write to %1").arg(m_path);
+        return false;
+    };
+    const FileText old = ReadFileText(m_path);
+    if (old.status == FileText::Unreadable)
+        return fail();
+
+    IniText ini(old.bytes);
+    const std::pair<const Key&, int> values[] = {{Port, settings.port},
+                                                 {Speed, settings.speedIndex},
+                                                 {Address, settings.address},
+                                                 {Language, settings.language},
+                                                 {Kind, settings.kind}};
+    for (const auto& [key, value] : values)
+        ini.setValue(Section, key.name, QByteArray::number(value));
+    const QByteArray text = ini.toBytes();
+
+    // The user's configuration folder may not exist yet.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Unbuffered, so that a short write (a full disk) shows in write() itself;
+    // a buffered one would only fail in the flush inside commit(), which
+    // does not notice and replaces the old file with a cut-off one.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit())
+        return fail();
+    return true;
+}
+
+}  // namespace pravik

@@ -1,0 +1,64 @@
+// The settings file: a few integers in section "Ustawienia" of an INI text,
+// read at start-up and written at exit.
+#pragma once
+
+#include "model/device_catalogue.h"
+
+#include <QString>
+
+namespace pravik {
+
+// What window creation takes from the file: "jezyk" and "domyslnyTyp", of
+// which only the low 8 bits count; a language above 4 or a kind above 21
+// reads as 0.
+struct StartSettings {
+    int language = 0;
+    DeviceKind kind = 0;
+};
+
+// What restoring the port settings takes from the file, as written there:
+// "numerRS" (port number), "predkoscRS" (speed index; outside 0..7 leaves the
+// speed list without a selection) and "adresMB" (the address field clamps it).
+struct PortSettings {
+    int port = 1;
+    int speedIndex = 3;
+    int address = 0;
+};
+
+// What the program writes at exit.
+struct SavedSettings {
+    int port = -1;
+    int speedIndex = 3;
+    int address = 0;
+    int language = 0;
+    int kind = 0;
+};
+
+// Every read opens, reads and closes the file. A key that is missing or holds
+// no decimal integer that fits an int takes its default; so does every key
+// when the file is missing or cannot be read.
+class SettingsFile {
+  public:
+    explicit SettingsFile(QString path);
+
+    // "Pravik.ini" beside the program when the program's folder is writable,
+    // else Pravik/Pravik.ini in the user's configuration folder
+    // ($XDG_CONFIG_HOME, else ~/.config).
+    static QString DefaultPath();
+
+    QString path() const { return m_path; }
+    StartSettings readStart() const;
+    PortSettings readPorts() const;
+
+    // Sets the five keys and keeps everything else in the file. The new text
+    // goes to a temporary file that replaces the old one only once it is
+    // complete, so a failed write leaves the file as it was. A file that
+    // exists but cannot be read is not replaced. On failure *error (when
+    // given) is "Unable to write to <path>".
+    bool write(const SavedSettings& settings, QString* error) const;
+
+  private:
+    QString m_path;
+};
+
+}  // namespace pravik
