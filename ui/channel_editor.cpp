@@ -44,9 +44,13 @@ std::int16_t FieldNumber(const QLineEdit* field)
     return static_cast<std::int16_t>(ok ? value : 0);
 }
 
+// A record's text as the field shows it: the blanks that pad it dropped.
 QString Latin1(const std::string& text)
 {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    QString shown = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    return shown;
 }
 
 }  // namespace

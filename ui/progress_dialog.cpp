@@ -39,6 +39,7 @@ TDialog::TDialog(QWidget* mainWindow)
 
     m_anuluj->setObjectName(QStringLiteral("Anuluj"));
     m_anuluj->setGeometry((InnerWidth - 90) / 2, 92, 90, 26);
+    m_anuluj->setText(Translate(QStringLiteral("Cancel")));
     m_anuluj->setAutoDefault(false);
     connect(m_anuluj, &QPushButton::clicked, this, &TDialog::cancelRequested);
 
