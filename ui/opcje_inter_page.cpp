@@ -2,15 +2,37 @@
 
 #include "ui/list_rules.h"
 
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 
 namespace pravik {
 
+namespace {
+
+// The small picture beside the port settings: an "i" in a circle.
+QPixmap InformationMark(int size, const QColor& color)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    painter.setBrush(Qt::white);
+    const qreal unit = size / 16.0;
+    painter.drawEllipse(QRectF(7 * unit, 3.5 * unit, 2 * unit, 2 * unit));
+    painter.drawRoundedRect(QRectF(7 * unit, 6.5 * unit, 2 * unit, 6.5 * unit), unit / 2, unit / 2);
+    return picture;
+}
+
+}  // namespace
+
 OpcjeInterPage::OpcjeInterPage(QTabWidget* pageControl) : m_pageControl(pageControl)
 {
     ui.setupUi(this);
-    ui.Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    ui.Image1->setPixmap(InformationMark(32, palette().color(QPalette::Highlight)));
 }
 
 void OpcjeInterPage::OpcjeInterShow()

@@ -15,9 +15,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProxyStyle>
 #include <QScreen>
-#include <QTabBar>
 
 #include <array>
 
@@ -37,17 +35,6 @@ constexpr std::array<KindRule, 2> KindRules{{
     {IsLogger, {"UstawieniaRej"}, {"GroupBox6", "Importuj", "Eksportuj"}},
     {HasOutputs, {"KonfWyj"}, {"AlarmsOptions", nullptr, nullptr}},
 }};
-
-// The platform's tabs with less room beside their texts.
-class NarrowTabStyle : public QProxyStyle {
-  public:
-    explicit NarrowTabStyle(QObject* owner) { setParent(owner); }
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? std::min(value, 10) : value;
-    }
-};
 
 // Widths of the status bar panels: task label, task, result label, result.
 constexpr std::array<int, 4> StatusPanelWidths{70, 350, 60, 50};
@@ -90,9 +77,6 @@ void TPanel::buildPages()
     pages->addTab(m_opcjeInter, QStringLiteral("Interface options"));
     pages->addTab(m_informacje, QStringLiteral("Device information"));
     pages->setCurrentIndex(0);
-    // Five tabs side by side in the fixed window: narrow ones, no scrolling.
-    pages->setUsesScrollButtons(false);
-    pages->tabBar()->setStyle(new NarrowTabStyle(pages->tabBar()));
     m_editor =
         std::make_unique<ChannelEditor>(m_image, *m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter);
 }
