@@ -203,6 +203,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     QPointer<TDialog> m_dialog;
 
     int m_currentPage = 0;
+    bool m_shown = false;
     int m_commandDepth = 0;
     bool m_closePending = false;
     bool m_closed = false;

@@ -100,8 +100,10 @@ void TPanel::FormShow()
 void TPanel::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
+    }
 }
 
 void TPanel::ZamknijClick()

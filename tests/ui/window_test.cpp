@@ -73,6 +73,30 @@ TEST(Window, EachKindShowsItsPagesAndGroups)
     }
 }
 
+TEST(Window, BacklightReadsOffForTheFiveChannelKindsOnceTheTextsAreSet)
+{
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 2);
+    w.pick("JezykPravik", 1);
+    EXPECT_EQ(w.find<QComboBox>("Podswietl")->itemText(0), QStringLiteral("off"));
+    w.pick("cbTypUrzadzenia", 6);
+    w.pick("JezykPravik", 1);
+    EXPECT_EQ(w.find<QComboBox>("Podswietl")->itemText(0), QStringLiteral("permanent"));
+}
+
+TEST(Window, ClosingDuringATaskClosesOnceTheTaskIsOver)
+{
+    WindowUnderTest w;
+    bool closedAtOnce = true;
+    // The window is closed while the clock question is up; the task goes on
+    // to its end (here: the answer No), then the window closes.
+    w.prompter().onBox = [&](const ScriptedPrompter::Box&) { closedAtOnce = w.panel().close(); };
+    w.click("Synchro");
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_FALSE(w.panel().isVisible());
+    EXPECT_TRUE(w.settingsText().contains(QStringLiteral("[Ustawienia]")));
+}
+
 TEST(Window, CaptionShowsTheEntryWithBlanksFolded)
 {
     WindowUnderTest w;
