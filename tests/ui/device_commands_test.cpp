@@ -133,6 +133,9 @@ TEST_F(DeviceCommands, EraseDisablesTheCommandsAndEnablesThemAfterAnError)
     EXPECT_FALSE(w.panel().findChild<TDialog*>()->isVisible());
 }
 
+// Needs a register link that ends a transfer as soon as its port goes away;
+// a link that waits on the dead port instead would hang this test, so it is
+// switched off until the link does.
 TEST_F(DeviceCommands, DISABLED_PortThatVanishesDuringAReadEndsInAnErrorAndTheWindowStaysUsable)
 {
     start({"--kind", "19", "--pace"});
