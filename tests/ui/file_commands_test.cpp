@@ -1,0 +1,86 @@
+// Saving and loading configuration files through the buttons, with the file
+// dialogs answered by a script.
+#include "window_under_test.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pravik;
+using namespace pravik::testing;
+
+namespace {
+
+TEST(FileCommands, SavedConfigurationLoadsBackThroughTheButtons)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("boiler.dlc"));
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 6);
+    w.find<QSpinBox>("Jasnosc")->setValue(35);
+    w.find<QLineEdit>("NazwaKanalu")->setText(QStringLiteral("Boiler"));
+
+    w.prompter().saveName = path;
+    w.click("zapisPliku");
+    ASSERT_EQ(w.prompter().saveRequests.size(), 1u);
+    const FileDialogRequest& save = w.prompter().saveRequests[0];
+    EXPECT_EQ(save.title, QStringLiteral("Save configuration to file..."));
+    EXPECT_EQ(save.folder, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(save.filters, QStringList{QStringLiteral("Logger configuration file (*.dlc)")});
+    EXPECT_EQ(save.defaultSuffix, QStringLiteral("dlc"));
+    EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Saving configuration to file"));
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_TRUE(QFileInfo(path).size() > 20);
+
+    // Another kind and other values meanwhile; the file brings kind 6 back
+    // after the question.
+    w.pick("cbTypUrzadzenia", 4);
+    w.find<QSpinBox>("Jasnosc")->setValue(70);
+    w.prompter().openName = path;
+    w.prompter().answers = {Operator::Answer::Yes};
+    w.click("odczytPliku");
+    ASSERT_EQ(w.prompter().openRequests.size(), 1u);
+    const FileDialogRequest& open = w.prompter().openRequests[0];
+    EXPECT_EQ(open.title, QStringLiteral("Open configuration file..."));
+    EXPECT_EQ(open.folder, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(open.filters, (QStringList{QStringLiteral("Logger configuration file (*.dlc)"),
+                                         QStringLiteral("Logger configuration file (*.yxp)")}));
+    EXPECT_EQ(w.prompter().texts(),
+              QStringList{QStringLiteral(
+                  "File contain data for different device type!\r\nDo you want to change the device type?")});
+    EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Reading configuration from file"));
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_EQ(w.panel().image().kind(), 6);
+    EXPECT_EQ(w.find<QComboBox>("cbTypUrzadzenia")->currentIndex(), 6);
+    EXPECT_EQ(w.find<QSpinBox>("Jasnosc")->value(), 35);
+    EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QStringLiteral("Boiler"));
+}
+
+TEST(FileCommands, CancelledDialogsDoNothing)
+{
+    WindowUnderTest w;
+    w.click("zapisPliku");
+    w.click("odczytPliku");
+    EXPECT_EQ(w.prompter().saveRequests.size(), 1u);
+    EXPECT_EQ(w.prompter().openRequests.size(), 1u);
+    EXPECT_TRUE(w.prompter().boxes.empty());
+    EXPECT_EQ(w.panel().statusPanel(3), QString());
+}
+
+TEST(FileCommands, MissingFileIsReported)
+{
+    QTemporaryDir dir;
+    WindowUnderTest w;
+    w.prompter().openName = dir.filePath(QStringLiteral("gone.dlc"));
+    w.click("odczytPliku");
+    EXPECT_EQ(w.prompter().texts(),
+              QStringList{QStringLiteral("File %1 not exists").arg(w.prompter().openName)});
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("ERROR"));
+}
+
+}  // namespace

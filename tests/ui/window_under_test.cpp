@@ -1,0 +1,111 @@
+#include "window_under_test.h"
+
+#include "ui/start_up.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTabWidget>
+#include <QTest>
+
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace pravik::testing {
+
+Operator::Answer ScriptedPrompter::message(QWidget*, const QString& text, Operator::Buttons buttons,
+                                           Operator::Icon icon, Operator::Answer defaultButton)
+{
+    boxes.push_back({text, buttons, icon, defaultButton});
+    if (onBox)
+        onBox(boxes.back());
+    if (answers.empty())
+        return defaultButton;
+    const Operator::Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::openFileName(QWidget*, const FileDialogRequest& request)
+{
+    openRequests.push_back(request);
+    return openName;
+}
+
+QString ScriptedPrompter::saveFileName(QWidget*, const FileDialogRequest& request)
+{
+    saveRequests.push_back(request);
+    return saveName;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList all;
+    for (const Box& box : boxes)
+        all << box.text;
+    return all;
+}
+
+WindowUnderTest::WindowUnderTest(const QStringList& arguments, const QString* settings)
+{
+    if (settings) {
+        QFile file(settingsPath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(settings->toUtf8());
+    }
+    m_panel = OpenMainWindow(arguments, SettingsFile(settingsPath()), m_prompter);
+}
+
+WindowUnderTest::~WindowUnderTest()
+{
+    // A test that did not close the window leaves no settings behind anyway;
+    // the temporary folder goes with it.
+    if (m_panel->isVisible())
+        m_panel->hide();
+}
+
+QString WindowUnderTest::settingsText() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WindowUnderTest::showPage(const char* name)
+{
+    find<QTabWidget>("ustawienia")->setCurrentWidget(find<QWidget>(name));
+}
+
+void WindowUnderTest::click(const char* name)
+{
+    QWidget* control = find<QWidget>(name);
+    QTabWidget* pages = find<QTabWidget>("ustawienia");
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(control))
+            pages->setCurrentIndex(i);
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void WindowUnderTest::pick(const char* list, int index)
+{
+    QComboBox* box = find<QComboBox>(list);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void WindowUnderTest::close()
+{
+    click("Zamknij");
+}
+
+QString Settings(std::initializer_list<std::pair<const char*, int>> keys)
+{
+    QString text = QStringLiteral("[Ustawienia]\n");
+    for (const auto& [key, value] : keys)
+        text += QStringLiteral("%1=%2\n").arg(QLatin1String(key)).arg(value);
+    return text;
+}
+
+}  // namespace pravik::testing

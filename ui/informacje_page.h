@@ -1,0 +1,56 @@
+// Page `Informacje`, "Device information": what the last identification
+// learned (kind, channel count, serial number, versions, memory, recording
+// state and remaining time), the firmware the program offers, the erase
+// button, and the firmware and USB controller update groups.
+#pragma once
+
+#include "ui_informacje.h"
+
+#include "device/device_info.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QTabWidget;
+
+namespace pravik {
+
+class InformacjePage : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit InformacjePage(QTabWidget* pageControl);
+
+    Ui::Informacje ui;
+
+    // Every time the page comes into view: focus to the page control and
+    // the offered firmware version (text as shown in `wersjaBoot`).
+    void InformacjeShow(const QString& offeredVersion);
+
+    // Empties version, serial number and memory size, the gauge and the
+    // remaining time, and hides the recording state. Kind list, channel
+    // count and offered version stay.
+    void clearDeviceInfo();
+    void showOfferedVersion(const QString& text);
+    void showDeviceVersion(const QString& version, const QString& serial);
+    void showChannelCount(int count);
+    void showMemorySize(int kilobytes);
+    // Gauge, recording state and remaining time, as an identification
+    // computed them.
+    void showMemoryFigures(const MemoryFigures& figures);
+    // After an erase: gauge 0, remaining time empty, recording state hidden.
+    void memoryErased();
+
+    // The recording state and the remaining time in the current language,
+    // from the values kept since the last identification.
+    void showRecordingState();
+    void showRemainingTime();
+
+  private:
+    QTabWidget* m_pageControl;
+    int m_recordingState = rsDisabled;
+    std::uint32_t m_remainingSeconds = 0;
+};
+
+}  // namespace pravik

@@ -1,0 +1,29 @@
+// The few rules every drop-down list of the window follows.
+#pragma once
+
+#include <QComboBox>
+
+namespace pravik {
+
+// Page show rules: a list without a selected item gets this one.
+inline void SelectIfNone(QComboBox* list, int index)
+{
+    if (list->currentIndex() < 0 && index < list->count())
+        list->setCurrentIndex(index);
+}
+
+// Shows an index that came from a device or a file: one the list does not
+// have leaves it without a selection.
+inline void ShowIndex(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+// The index to store for a list, or keep when it has no selection (a value
+// the list cannot show goes back unchanged).
+inline int IndexOr(const QComboBox* list, int keep)
+{
+    return list->currentIndex() >= 0 ? list->currentIndex() : keep;
+}
+
+}  // namespace pravik

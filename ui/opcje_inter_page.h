@@ -1,0 +1,42 @@
+// Page `OpcjeInter`, "Interface options": the serial line (port, speed,
+// slave address), the display, the two language lists, and the write lock
+// and clock buttons.
+#pragma once
+
+#include "ui_opcje_inter.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace pravik {
+
+class OpcjeInterPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Index of 9600 bit/s in `Transmisja`.
+    static constexpr int DefaultSpeedIndex = 3;
+    static constexpr int DefaultSpeed = 9600;
+
+    explicit OpcjeInterPage(QTabWidget* pageControl);
+
+    Ui::OpcjeInter ui;
+
+    // Every time the page comes into view: focus to the page control, then
+    // NormaliseLists.
+    void OpcjeInterShow();
+    // Lists without a selection: 9600 bit/s, the port COM1, and the first
+    // item of the backlight and both language lists. Also run at exit,
+    // before the settings are written.
+    void NormaliseLists();
+
+    // The line speed the selected `Transmisja` item names; 9600 when no item
+    // is selected.
+    int speed() const;
+
+  private:
+    QTabWidget* m_pageControl;
+};
+
+}  // namespace pravik

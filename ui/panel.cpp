@@ -1,0 +1,269 @@
+#include "ui/panel.h"
+
+#include "ui/channel_editor.h"
+#include "ui/informacje_page.h"
+#include "ui/konf_we_page.h"
+#include "ui/konf_wyj_page.h"
+#include "ui/markup_combo_box.h"
+#include "ui/markup_text.h"
+#include "ui/opcje_inter_page.h"
+#include "ui/progress_dialog.h"
+#include "ui/ustawienia_rej_page.h"
+
+#include "device/translate.h"
+#include "update/offered_firmware.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include <array>
+
+namespace pravik {
+
+namespace {
+
+// What a kind shows: tabs of pages and controls, by a predicate of the
+// catalogue; hidden when the predicate is false.
+struct KindRule {
+    bool (*applies)(DeviceKind);
+    std::array<const char*, 1> tabs;
+    std::array<const char*, 3> controls;
+};
+
+constexpr std::array<KindRule, 2> KindRules{{
+    {IsLogger, {"UstawieniaRej"}, {"GroupBox6", "Importuj", "Eksportuj"}},
+    {HasOutputs, {"KonfWyj"}, {"AlarmsOptions", nullptr, nullptr}},
+}};
+
+// Widths of the status bar panels: task label, task, result label, result.
+constexpr std::array<int, 4> StatusPanelWidths{70, 350, 60, 50};
+
+}  // namespace
+
+TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
+    : m_arguments(std::move(arguments)), m_settings(std::move(settings)), m_prompter(prompter), m_link(*this),
+      m_operations(m_image, m_link, *this), m_files(m_image, m_link, *this, *this, LookUpOfferedFirmware)
+{
+    ui.setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    buildPages();
+    buildStatusBar();
+    arrangeTabOrder();
+    connectHandlers();
+    m_operations.setReadHook(this);
+    m_operations.setOfferedFirmwareLookup(LookUpOfferedFirmware);
+}
+
+TPanel::~TPanel() = default;
+
+void TPanel::buildPages()
+{
+    QTabWidget* pages = ui.ustawienia;
+    m_konfWe = new KonfWePage(pages);
+    m_konfWyj = new KonfWyjPage;
+    m_ustawieniaRej = new UstawieniaRejPage(pages);
+    m_opcjeInter = new OpcjeInterPage(pages);
+    m_informacje = new InformacjePage(pages);
+    pages->addTab(m_konfWe, QStringLiteral("Inputs settings"));
+    pages->addTab(m_konfWyj, QStringLiteral("Outputs settings"));
+    pages->addTab(m_ustawieniaRej, QStringLiteral("Logging setup"));
+    pages->addTab(m_opcjeInter, QStringLiteral("Interface options"));
+    pages->addTab(m_informacje, QStringLiteral("Device information"));
+    pages->setCurrentIndex(0);
+    m_editor =
+        std::make_unique<ChannelEditor>(m_image, *m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter);
+}
+
+void TPanel::buildStatusBar()
+{
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(ui.Statusy);
+        panel->setObjectName(QStringLiteral("Statusy%1").arg(i));
+        panel->setFixedWidth(StatusPanelWidths[std::size_t(i)]);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setIndent(3);
+        ui.Statusy->addWidget(panel);
+        m_statusPanels[i] = panel;
+    }
+}
+
+void TPanel::arrangeTabOrder()
+{
+    // The page control, the controls of its pages in their own order, then
+    // the command column from top to bottom.
+    QList<QWidget*> chain{ui.ustawienia};
+    for (QWidget* w = ui.ustawienia->nextInFocusChain(); w != ui.ustawienia; w = w->nextInFocusChain())
+        if (ui.ustawienia->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && !chain.contains(w))
+            chain << w;
+    chain << ui.OdczytYXP << ui.odczytPliku << ui.Importuj << ui.ZapisYXP << ui.zapisPliku << ui.Eksportuj
+          << ui.Zamknij;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TPanel::connectHandlers()
+{
+    const auto command = [this](QAbstractButton* button, void (TPanel::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, handler);
+    };
+    command(ui.OdczytYXP, &TPanel::OdczytYXPClick);
+    command(ui.odczytPliku, &TPanel::odczytPlikuClick);
+    command(ui.Importuj, &TPanel::ImportujClick);
+    command(ui.ZapisYXP, &TPanel::ZapisYXPClick);
+    command(ui.zapisPliku, &TPanel::zapisPlikuClick);
+    command(ui.Eksportuj, &TPanel::EksportujClick);
+    command(ui.Zamknij, &TPanel::ZamknijClick);
+    command(m_opcjeInter->ui.Synchro, &TPanel::SynchroClick);
+    command(m_opcjeInter->ui.Blokada, &TPanel::BlokadaClick);
+    command(m_informacje->ui.Kasuj, &TPanel::KasujClick);
+    command(m_informacje->ui.Bootloaduj, &TPanel::BootloadujClick);
+    command(m_informacje->ui.LoadUsbDrv, &TPanel::LoadUsbDrvClick);
+
+    // Picking an item runs a list's handler; the program setting one does not.
+    connect(m_informacje->ui.cbTypUrzadzenia, &QComboBox::activated, this, &TPanel::cbTypUrzadzeniaChange);
+    connect(m_informacje->ui.cbTypUrzadzenia, &MarkupComboBox::dropDown, this,
+            &TPanel::cbTypUrzadzeniaDropDown);
+    connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
+    connect(m_konfWe->ui.TypWejscia, &QComboBox::activated, this, [this] { m_editor->TypWejsciaChange(); });
+
+    connect(m_konfWe, &KonfWePage::configurationModeClicked, this, [this] { m_editor->SposobKonfClick(); });
+    connect(m_konfWe->ui.NrKanalu, &QSpinBox::valueChanged, this, [this] { m_editor->NrKanaluChange(); });
+    connect(m_ustawieniaRej, &UstawieniaRejPage::recordingBoxChanged, this,
+            [this] { m_editor->ZmianaAkt(); });
+
+    connect(ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
+        ustawieniaChanging(m_currentPage);
+        m_currentPage = index;
+        showPage(index);
+    });
+}
+
+int TPanel::pageIndex(const QWidget* page) const
+{
+    return ui.ustawienia->indexOf(const_cast<QWidget*>(page));
+}
+
+void TPanel::showPage(int index)
+{
+    const QWidget* page = ui.ustawienia->widget(index);
+    if (page == m_konfWe)
+        m_konfWe->KonfWeShow();
+    else if (page == m_konfWyj)
+        m_konfWyj->KonfWyjShow();
+    else if (page == m_ustawieniaRej)
+        m_ustawieniaRej->UstawieniaRejShow();
+    else if (page == m_opcjeInter)
+        m_opcjeInter->OpcjeInterShow();
+    else if (page == m_informacje)
+        m_informacje->InformacjeShow(offeredVersionText());
+}
+
+void TPanel::ustawieniaChanging(int leaving)
+{
+    if (ui.ustawienia->widget(leaving) == m_konfWe)
+        m_editor->SposobKonfClick();
+}
+
+void TPanel::SetCommandsEnabled(bool on)
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui.ustawienia, ui.OdczytYXP, ui.ZapisYXP, ui.odczytPliku,
+                                         ui.zapisPliku, ui.Importuj, ui.Eksportuj, ui.Zamknij})
+        w->setEnabled(on);
+}
+
+void TPanel::UpdateTitle(int index)
+{
+    const MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
+    if (index < 0 || index >= list->count())
+        return;
+    const QString text =
+        PlainText(list->markup(index)).trimmed().replace(QStringLiteral("  "), QStringLiteral(" "));
+    setWindowTitle(QStringLiteral("%1   [%2]").arg(m_baseTitle, text));
+}
+
+void TPanel::SelectKind(DeviceKind kind)
+{
+    m_image.SelectKind(kind);
+    arrangeForKind(kind);
+}
+
+void TPanel::arrangeForKind(DeviceKind kind)
+{
+    UpdateTitle(kind);
+    for (const KindRule& rule : KindRules) {
+        const bool shown = rule.applies(kind);
+        for (const char* tab : rule.tabs)
+            ui.ustawienia->setTabVisible(pageIndex(findChild<QWidget*>(QLatin1String(tab))), shown);
+        for (const char* name : rule.controls)
+            if (name)
+                findChild<QWidget*>(QLatin1String(name))->setVisible(shown);
+    }
+    m_konfWe->ui.grpInputOptions->setFixedHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
+    // The USB controller group is offered only with an update switch.
+    if (updateMode() == 0)
+        m_informacje->ui.UsbUpdateBox->hide();
+    else if (IsLogger(kind))
+        m_informacje->ui.UsbUpdateBox->show();
+
+    m_informacje->ui.lblInputTypesVal->clear();
+    m_editor->KindSelected(kind);
+    const std::string_view summary = InputListOf(kind).summary;
+    m_informacje->ui.lblInputTypesVal->setText(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
+    lookUpOfferedFirmware();
+}
+
+void TPanel::cbTypUrzadzeniaChange()
+{
+    MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
+    if (list->currentIndex() < 0)
+        list->setCurrentIndex(0);
+    const auto kind = static_cast<DeviceKind>(list->currentIndex());
+    SelectKind(kind);
+    m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
+    clearDeviceInfo();
+    m_opcjeInter->ui.JezykYXP->setEnabled(true);
+    if (updateMode() == 0)
+        m_informacje->ui.Bootloaduj->setEnabled(false);
+    if (updateMode() == 0 || updateMode() == 255)
+        m_informacje->ui.UsbUpdateBox->hide();
+    m_informacje->showOfferedVersion(offeredVersionText());
+}
+
+void TPanel::cbTypUrzadzeniaDropDown()
+{
+    if (m_informacje->ui.cbTypUrzadzenia->currentIndex() < 0)
+        cbTypUrzadzeniaChange();
+}
+
+void TPanel::lookUpOfferedFirmware()
+{
+    m_offered = LookUpOfferedFirmware(m_image.kind());
+}
+
+QString TPanel::offeredVersionText() const
+{
+    if (!m_offered)
+        return Translate(QStringLiteral(" not exist"));
+    return QString::fromStdString(OfferedVersionText(m_offered->major, m_offered->minor, m_offered->build));
+}
+
+LinkTarget TPanel::linkTarget() const
+{
+    return {m_opcjeInter->ui.portRS->SelectedPort(), m_opcjeInter->speed(),
+            m_opcjeInter->ui.adresMB->value()};
+}
+
+QString TPanel::statusPanel(int panel) const
+{
+    return panel >= 0 && panel < 4 ? m_statusPanels[panel]->text() : QString();
+}
+
+}  // namespace pravik

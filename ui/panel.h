@@ -1,0 +1,212 @@
+// The main window: five pages of the configuration image, a column of
+// commands, and the status bar. Every user command is a handler of this
+// class that runs one task to its end: the core does the work (device
+// operations, configuration files) and calls back through the Operator,
+// DeviceView and ConfigurationFileView that this window implements with its
+// widgets.
+//
+// The window holds the run's state: the image, the register link, the
+// device operations and the configuration files. Handlers keep the names
+// the program has always used: control name + event (OdczytYXPClick,
+// cbTypUrzadzeniaChange), FormCreate, RestoreSettings, FormClose.
+#pragma once
+
+#include "ui_panel.h"
+
+#include "app/command_line.h"
+#include "app/settings_file.h"
+
+#include "device/device_operations.h"
+#include "device/operator.h"
+#include "device/register_link.h"
+#include "files/configuration_file_view.h"
+#include "files/configuration_files.h"
+#include "model/config_image.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace pravik {
+
+class ChannelEditor;
+class InformacjePage;
+class KonfWePage;
+class KonfWyjPage;
+class OpcjeInterPage;
+class Prompter;
+class TDialog;
+class UstawieniaRejPage;
+
+class TPanel : public QMainWindow, public Operator, public ConfigurationFileView {
+    Q_OBJECT
+
+  public:
+    // Client area of the window, status bar included.
+    static constexpr int ClientWidth = 642;
+    static constexpr int ClientHeight = 403;
+    // `grpInputOptions` with and without the alarm group.
+    static constexpr int InputOptionsTall = 340;
+    static constexpr int InputOptionsShort = 190;
+
+    // arguments: the command line without the program name. Every box and
+    // file dialog goes through prompter.
+    TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter);
+    ~TPanel() override;
+
+    // ---- Start and end -------------------------------------------------
+    // Creation: caption, version, command line, settings, texts, kind.
+    void FormCreate();
+    // The progress dialog, created after the window.
+    void setProgressDialog(TDialog* dialog);
+    // Port list, speed, address and the list defaults from the settings.
+    void RestoreSettings();
+    // The window comes into view: the device page in front in an update mode.
+    void FormShow();
+    // Closing: cancel flag, link closed, settings written. The window closes
+    // even when the settings cannot be written.
+    void FormClose();
+
+    // ---- Commands ----------------------------------------------------------
+    void OdczytYXPClick();
+    void ZapisYXPClick();
+    void odczytPlikuClick();
+    void zapisPlikuClick();
+    void ImportujClick();
+    void EksportujClick();
+    void ZamknijClick();
+    void SynchroClick();
+    void BlokadaClick();
+    void KasujClick();
+    void BootloadujClick();
+    void LoadUsbDrvClick();
+    void JezykPravikChange();
+
+    // Pages and command buttons on or off together (long tasks).
+    void SetCommandsEnabled(bool on);
+    // Caption: the base title and the device list's entry index.
+    void UpdateTitle(int index);
+    // Makes kind the selected kind: the image to its defaults, the window
+    // arranged for it.
+    void SelectKind(DeviceKind kind);
+    // The device list: the user picked an entry; the list opens.
+    void cbTypUrzadzeniaChange();
+    void cbTypUrzadzeniaDropDown();
+    // The page control leaves page index `leaving`.
+    void ustawieniaChanging(int leaving);
+    // Every text of the window in the current language, and the device list.
+    void RetranslateWindow();
+
+    // ---- State ------------------------------------------------------------
+    int updateMode() const { return m_updateSwitch.mode; }
+    DeviceKind updateKind() const { return m_updateSwitch.kind; }
+    // Where a device task talks to: the selected port, the speed of
+    // `Transmisja` and the address of `adresMB`.
+    LinkTarget linkTarget() const;
+    ConfigImage& image() { return m_image; }
+    RegisterLink& link() { return m_link; }
+    DeviceOperations& operations() { return m_operations; }
+    QString baseTitle() const { return m_baseTitle; }
+    // Texts of the status bar panels 0 to 3.
+    QString statusPanel(int panel) const;
+
+    KonfWePage& konfWe() { return *m_konfWe; }
+    KonfWyjPage& konfWyj() { return *m_konfWyj; }
+    UstawieniaRejPage& ustawieniaRej() { return *m_ustawieniaRej; }
+    OpcjeInterPage& opcjeInter() { return *m_opcjeInter; }
+    InformacjePage& informacje() { return *m_informacje; }
+    ChannelEditor& editor() { return *m_editor; }
+
+    // ---- Operator ---------------------------------------------------------
+    void showError(const QString& text) override;
+    Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) override;
+    void setTaskPanel(const QString& text) override;
+    void setStatePanel(const QString& text) override;
+    void setProgressLabel(const QString& text) override;
+    void setProgressVisible(bool visible) override;
+    void setProgressHeight(int height) override;
+    void setProgressRange(int maximum) override;
+    void setProgressValue(int value) override;
+    void setCancelEnabled(bool enabled) override;
+    void raiseProgress() override;
+    void processEvents() override;
+    void setCommandsEnabled(bool enabled) override;
+
+    // ---- DeviceView -------------------------------------------------------
+    void setButtonEnabled(Button button, bool enabled) override;
+    void clearDeviceInfo() override;
+    void showOfferedVersion(const QString& text) override;
+    void showDeviceVersion(const QString& version, const QString& serial) override;
+    void usbControllerRead(std::uint16_t version) override;
+    void showChannelCount(int count) override;
+    void showMemorySize(int kilobytes) override;
+    void showMemoryFigures(const MemoryFigures& figures) override;
+    void memoryErased() override;
+    void kindSelected(DeviceKind kind) override;
+    void setKindList(DeviceKind kind) override;
+    void setDeviceLanguageList(bool selectable, bool firstEntry) override;
+    void applyEditor() override;
+    void inputTypeChanged() override;
+
+    // ---- ConfigurationFileView --------------------------------------------
+    void RefreshChannelBoxes() override;
+    void Repaint() override;
+    void ShowDeviceSettings(const ConfigImage& image) override;
+    void ShowChannelAndSnapshot() override;
+    void OutputTimesRead(bool fourDigits) override;
+    void ConfigurationRead() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildPages();
+    void buildStatusBar();
+    void connectHandlers();
+    void arrangeTabOrder();
+    // The pages, groups and buttons a kind shows.
+    void arrangeForKind(DeviceKind kind);
+    // The firmware the program offers for the selected kind, looked up again.
+    void lookUpOfferedFirmware();
+    QString offeredVersionText() const;
+    // Runs a command; a close asked for meanwhile happens once it is done.
+    void runCommand(const std::function<void()>& command);
+    void showPage(int index);
+    int pageIndex(const QWidget* page) const;
+
+    Ui::TPanel ui;
+    QStringList m_arguments;
+    SettingsFile m_settings;
+    Prompter& m_prompter;
+    UpdateSwitch m_updateSwitch;
+    QString m_baseTitle;
+
+    ConfigImage m_image;
+    RegisterLink m_link;
+    DeviceOperations m_operations;
+    ConfigurationFiles m_files;
+    std::optional<OfferedFirmware> m_offered;
+
+    KonfWePage* m_konfWe = nullptr;
+    KonfWyjPage* m_konfWyj = nullptr;
+    UstawieniaRejPage* m_ustawieniaRej = nullptr;
+    OpcjeInterPage* m_opcjeInter = nullptr;
+    InformacjePage* m_informacje = nullptr;
+    std::unique_ptr<ChannelEditor> m_editor;
+    QLabel* m_statusPanels[4] = {};
+    QPointer<TDialog> m_dialog;
+
+    int m_currentPage = 0;
+    bool m_shown = false;
+    int m_commandDepth = 0;
+    bool m_closePending = false;
+    bool m_closed = false;
+};
+
+}  // namespace pravik

@@ -1,0 +1,226 @@
+// How a task shows itself in the window: messages and questions, the status
+// bar, the progress dialog, and the device page, kind list and editor
+// updates the core asks for.
+#include "ui/panel.h"
+
+#include "ui/channel_editor.h"
+#include "ui/informacje_page.h"
+#include "ui/konf_we_page.h"
+#include "ui/opcje_inter_page.h"
+#include "ui/progress_dialog.h"
+#include "ui/prompter.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace pravik {
+
+// ---- Operator ---------------------------------------------------------------
+
+void TPanel::showError(const QString& text)
+{
+    // In view without moving it: the box belongs to it.
+    if (isMinimized())
+        showNormal();
+    m_prompter.message(this, text, Buttons::Ok, Icon::None, Answer::Ok);
+}
+
+Operator::Answer TPanel::ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton)
+{
+    return m_prompter.message(this, text, buttons, icon, defaultButton);
+}
+
+void TPanel::setTaskPanel(const QString& text)
+{
+    m_statusPanels[1]->setText(text);
+    m_statusPanels[1]->repaint();
+}
+
+void TPanel::setStatePanel(const QString& text)
+{
+    m_statusPanels[3]->setText(text);
+    m_statusPanels[3]->repaint();
+}
+
+void TPanel::setProgressLabel(const QString& text)
+{
+    if (m_dialog)
+        m_dialog->setLabel(text);
+}
+
+void TPanel::setProgressVisible(bool visible)
+{
+    if (!m_dialog)
+        return;
+    m_dialog->setVisible(visible);
+    if (visible)
+        m_dialog->repaint();
+}
+
+void TPanel::setProgressHeight(int height)
+{
+    if (m_dialog)
+        m_dialog->setHeight(height);
+}
+
+void TPanel::setProgressRange(int maximum)
+{
+    if (m_dialog)
+        m_dialog->setRange(maximum);
+}
+
+void TPanel::setProgressValue(int value)
+{
+    if (m_dialog)
+        m_dialog->setValue(value);
+}
+
+void TPanel::setCancelEnabled(bool enabled)
+{
+    if (m_dialog)
+        m_dialog->setCancelEnabled(enabled);
+}
+
+void TPanel::raiseProgress()
+{
+    if (!m_dialog)
+        return;
+    m_dialog->centreOnMainWindow();
+    m_dialog->raise();
+}
+
+void TPanel::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TPanel::setCommandsEnabled(bool enabled)
+{
+    SetCommandsEnabled(enabled);
+}
+
+// ---- DeviceView -------------------------------------------------------------
+
+void TPanel::setButtonEnabled(Button button, bool enabled)
+{
+    switch (button) {
+    case Button::OdczytYXP:
+        ui.OdczytYXP->setEnabled(enabled);
+        break;
+    case Button::ZapisYXP:
+        ui.ZapisYXP->setEnabled(enabled);
+        break;
+    case Button::Kasuj:
+        m_informacje->ui.Kasuj->setEnabled(enabled);
+        break;
+    case Button::Bootloaduj:
+        m_informacje->ui.Bootloaduj->setEnabled(enabled);
+        break;
+    }
+}
+
+void TPanel::clearDeviceInfo()
+{
+    m_informacje->clearDeviceInfo();
+    m_editor->showOutputTimeHints(true);
+}
+
+void TPanel::showOfferedVersion(const QString& text)
+{
+    m_informacje->showOfferedVersion(text);
+}
+
+void TPanel::showDeviceVersion(const QString& version, const QString& serial)
+{
+    m_informacje->showDeviceVersion(version, serial);
+}
+
+void TPanel::usbControllerRead(std::uint16_t /*version*/)
+{
+    // The USB controller group and the controller file information follow
+    // the version here once the flash-disk transfer provides them.
+}
+
+void TPanel::showChannelCount(int count)
+{
+    m_informacje->showChannelCount(count);
+    m_editor->RefreshChannelBoxes();
+    repaint();
+}
+
+void TPanel::showMemorySize(int kilobytes)
+{
+    m_informacje->showMemorySize(kilobytes);
+}
+
+void TPanel::showMemoryFigures(const MemoryFigures& figures)
+{
+    m_informacje->showMemoryFigures(figures);
+}
+
+void TPanel::memoryErased()
+{
+    m_informacje->memoryErased();
+}
+
+void TPanel::kindSelected(DeviceKind kind)
+{
+    arrangeForKind(kind);
+}
+
+void TPanel::setKindList(DeviceKind kind)
+{
+    m_informacje->ui.cbTypUrzadzenia->setCurrentIndex(kind < KindCount ? kind : -1);
+}
+
+void TPanel::setDeviceLanguageList(bool selectable, bool firstEntry)
+{
+    m_opcjeInter->ui.JezykYXP->setEnabled(selectable);
+    if (firstEntry)
+        m_opcjeInter->ui.JezykYXP->setCurrentIndex(0);
+}
+
+void TPanel::applyEditor()
+{
+    m_editor->ApplyEditor(m_image.currentChannel());
+}
+
+void TPanel::inputTypeChanged()
+{
+    m_editor->TypWejsciaChange();
+}
+
+// ---- ConfigurationFileView --------------------------------------------------
+
+void TPanel::RefreshChannelBoxes()
+{
+    m_editor->RefreshChannelBoxes();
+}
+
+void TPanel::Repaint()
+{
+    repaint();
+}
+
+void TPanel::ShowDeviceSettings(const ConfigImage& /*image*/)
+{
+    m_editor->ShowDeviceSettings();
+}
+
+void TPanel::ShowChannelAndSnapshot()
+{
+    if (m_konfWe->configurationMode() == 0)
+        m_editor->ShowChannel(m_image.currentChannel() - 1);
+}
+
+void TPanel::OutputTimesRead(bool fourDigits)
+{
+    m_editor->OutputTimesRead(fourDigits);
+}
+
+void TPanel::ConfigurationRead()
+{
+    m_editor->ConfigurationRead();
+}
+
+}  // namespace pravik

@@ -1,0 +1,165 @@
+// Start and end of the program: the window's creation, the saved port
+// settings, the first show, and closing.
+#include "ui/panel.h"
+
+#include "ui/channel_editor.h"
+#include "ui/informacje_page.h"
+#include "ui/konf_we_page.h"
+#include "ui/list_rules.h"
+#include "ui/opcje_inter_page.h"
+#include "ui/progress_dialog.h"
+#include "ui/ustawienia_rej_page.h"
+
+#include "app/version_text.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QScreen>
+
+namespace pravik {
+
+namespace {
+
+constexpr int LanguageCount = 5;
+
+}  // namespace
+
+void TPanel::FormCreate()
+{
+    setDialogShown(false);
+    m_baseTitle = QStringLiteral("%1  %2").arg(QStringLiteral("Pravik"), VersionText(3));
+    setWindowTitle(m_baseTitle);
+    ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
+
+    m_updateSwitch = ParseUpdateSwitch(m_arguments);
+    m_operations.setUpdateMode(m_updateSwitch.mode);
+    if (updateMode() != 0)
+        m_informacje->ui.Bootloaduj->setEnabled(true);
+    // The USB controller firmware files of the program folder are scanned
+    // here once the flash-disk transfer provides the scan.
+
+    const StartSettings start = m_settings.readStart();
+    const int language = start.language >= 0 && start.language < LanguageCount ? start.language : 0;
+    ShowIndex(m_opcjeInter->ui.JezykPravik, language);
+    ShowIndex(m_opcjeInter->ui.JezykYXP, language);
+    const bool kindFixed = updateMode() >= 1 && updateMode() <= KindCount;
+    DeviceKind kind = kindFixed ? updateKind() : start.kind;
+    if (kind >= KindCount)
+        kind = 0;
+    m_informacje->ui.cbTypUrzadzenia->setEnabled(!kindFixed);
+    m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
+
+    // The interface language is chosen here once localisation selects
+    // catalogues; the texts and the device list follow it.
+    RetranslateWindow();
+
+    m_informacje->ui.cbTypUrzadzenia->setCurrentIndex(kind);
+    cbTypUrzadzeniaChange();
+
+    const QRect screenArea = screen()->availableGeometry();
+    move(screenArea.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TPanel::setProgressDialog(TDialog* dialog)
+{
+    m_dialog = dialog;
+    connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { setDialogShown(shown); });
+    connect(dialog, &TDialog::cancelRequested, this, [this] { setCancelRequested(true); });
+}
+
+void TPanel::RestoreSettings()
+{
+    m_link.CloseLink();
+    Ui::OpcjeInter& options = m_opcjeInter->ui;
+    options.Transmisja->setCurrentIndex(OpcjeInterPage::DefaultSpeedIndex);
+    options.portRS->FillPortList();
+    if (!options.portRS->SelectPort(2))
+        options.portRS->SelectPort(1);
+
+    m_ustawieniaRej->ui.TrybRej->setCurrentIndex(0);
+    m_ustawieniaRej->ui.OkresCzas->setCurrentIndex(0);
+    m_ustawieniaRej->ui.OkresJednostka->setCurrentIndex(0);
+    m_konfWe->ui.TypWejscia->setCurrentIndex(0);
+    m_konfWe->ui.Przecinek->setCurrentIndex(1);
+    options.Podswietl->setCurrentIndex(0);
+
+    const PortSettings saved = m_settings.readPorts();
+    if (!options.portRS->SelectPort(saved.port))
+        options.portRS->SelectPort(1);
+    ShowIndex(options.Transmisja, saved.speedIndex);
+    options.adresMB->setValue(saved.address);
+}
+
+void TPanel::FormShow()
+{
+    showPage(ui.ustawienia->currentIndex());
+    if (updateMode() != 0)
+        ui.ustawienia->setCurrentWidget(m_informacje);
+}
+
+void TPanel::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TPanel::ZamknijClick()
+{
+    close();
+}
+
+void TPanel::closeEvent(QCloseEvent* event)
+{
+    // A task that waits for the device keeps going until its transfer is
+    // over (the firmware update stops at the cancel flag); the window closes
+    // right after it.
+    if (m_commandDepth > 0) {
+        setCancelRequested(true);
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TPanel::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    setCancelRequested(true);
+    QCoreApplication::processEvents();
+    m_link.CloseLink();
+    m_link.RegisterList().clear();
+    if (m_dialog)
+        m_dialog->hide();
+
+    m_opcjeInter->NormaliseLists();
+    const Ui::OpcjeInter& options = m_opcjeInter->ui;
+    SavedSettings settings;
+    settings.port = options.portRS->SelectedPort();
+    settings.speedIndex = options.Transmisja->currentIndex();
+    settings.address = options.adresMB->value();
+    settings.language = options.JezykPravik->currentIndex();
+    settings.kind = m_image.kind();
+    QString error;
+    if (!m_settings.write(settings, &error))
+        showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path()) : error);
+}
+
+void TPanel::runCommand(const std::function<void()>& command)
+{
+    ++m_commandDepth;
+    command();
+    --m_commandDepth;
+    if (m_commandDepth == 0 && m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+}  // namespace pravik

@@ -1,0 +1,69 @@
+// The progress dialog: a small tool window above the program's windows that
+// tells what a task is doing (label `akcja`), how far it got (bar `Postep`)
+// and, for the firmware update, lets the user stop it (button `Anuluj`).
+// The window's height decides what shows: the label only, the bar too, or
+// the button as well.
+//
+// It is shown without blocking. While it is up it stays centred over the
+// main window: if the main window is moved by the window manager, or the
+// dialog itself is dragged, it is put back in the middle.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pravik {
+
+class TDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    static constexpr int InnerWidth = 537;
+    static constexpr int LabelOnly = 70;
+    static constexpr int WithBar = 92;
+    static constexpr int WithButton = 125;
+
+    // mainWindow: the window the dialog stays centred over.
+    explicit TDialog(QWidget* mainWindow);
+    ~TDialog() override;
+
+    void setLabel(const QString& text);
+    void setHeight(int height);
+    void setRange(int maximum);
+    void setValue(int value);
+    void setCancelEnabled(bool enabled);
+    // Puts the dialog in the middle of the main window.
+    void centreOnMainWindow();
+
+  signals:
+    // On show and on hide (the dialog-shown flag).
+    void shownChanged(bool shown);
+    // `Anuluj` pressed or the dialog closed by the user (the cancel flag).
+    void cancelRequested();
+
+  public slots:
+    // Closed by the user (title bar, Escape): the same as pressing `Anuluj`.
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QPoint centredPosition() const;
+
+    QPointer<QWidget> m_mainWindow;
+    QLabel* m_akcja;
+    QProgressBar* m_postep;
+    QPushButton* m_anuluj;
+    bool m_centring = false;
+    int m_recentres = 0;  // put back in a row without settling; bounded
+};
+
+}  // namespace pravik

@@ -1,0 +1,46 @@
+// Every message box and file dialog the window shows goes through this one
+// interface. The program uses WidgetPrompter; a test puts a script in its
+// place, because a real modal box would wait for a person.
+#pragma once
+
+#include "device/operator.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace pravik {
+
+struct FileDialogRequest {
+    QString title;
+    QString folder;         // where the dialog starts
+    QStringList filters;    // "Logger configuration file (*.dlc)", one per entry
+    QString defaultSuffix;  // added to a typed name without an extension (save only)
+};
+
+class Prompter {
+  public:
+    virtual ~Prompter() = default;
+
+    // A box with the caption "Pravik" that blocks the whole program until it
+    // is answered, above every other window; returns the button pressed.
+    virtual Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
+                                     Operator::Icon icon, Operator::Answer defaultButton) = 0;
+    // An existing file to open; empty when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    // A file to save to; when it exists, the user has agreed to replace it.
+    // Empty when the user cancelled.
+    virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+// The real boxes and dialogs.
+class WidgetPrompter : public Prompter {
+  public:
+    Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
+                             Operator::Icon icon, Operator::Answer defaultButton) override;
+    QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+};
+
+}  // namespace pravik
