@@ -20,11 +20,12 @@ build: configure
 run: build
 	@scripts/run $(BUILD_DIR)
 
-# Wire tests talk to real processes within the line's time windows (35 ms for
-# the bootloader); a test that fails once is run again, and fails the suite
-# only when it fails twice.
+# Every test runs once: one that fails on a busy machine is a fault of the
+# test (or of the code), not bad luck. Wire tests wait for what the peer
+# logs rather than for a guessed time, and the bootloader tests, which work
+# within the loader's 35 ms read windows, run alone.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -84,7 +84,13 @@ void SerialPort::purge()
 {
     if (m_fd < 0)
         return;
-    ::tcflush(m_fd, TCIOFLUSH);
+    // Input only: every write waits until its bytes have left, so there is
+    // no output to abort. Flushing output anyway would do nothing on a
+    // serial port, but on a pseudo-terminal it discards what the far end has
+    // not taken in yet, which the kernel may hand over well after tcdrain
+    // returns: on a busy machine the quit sequence written just before the
+    // close was lost, and the device stayed in its bootloader.
+    ::tcflush(m_fd, TCIFLUSH);
     setRts(false);
 }
 

@@ -26,7 +26,8 @@ class SerialPort {
 
     // 8 data bits, no parity, 1 stop bit, raw, no flow control.
     void setSpeed(int baud);
-    // Discards both directions, then drops RTS.
+    // Discards input not read yet (output never waits: every write drains
+    // it), then drops RTS.
     void purge();
     void setRts(bool on);
     // Writes all bytes and waits until they have left the port.

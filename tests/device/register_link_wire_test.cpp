@@ -45,7 +45,17 @@ class SimLink : public ::testing::Test {
             modbus::SetMBnoRetry(link.Handle(), retries);
         return sim;
     }
-    static int requestsLogged(SimPeer& sim) { return int(sim.output().count(QStringLiteral("<- "))); }
+    // How often the device's log shows `line` before `mark`, once it shows
+    // `mark`: a later request or the first answer. The device handles
+    // requests in order but may be behind the test on a busy machine, so
+    // only a mark tells that it has heard everything before it.
+    static int heardBefore(SimPeer& sim, const QString& line, const QString& mark)
+    {
+        if (!sim.waitForOutput(mark))
+            return -1;
+        const QString output = sim.output();
+        return int(output.left(output.indexOf(mark)).count(line));
+    }
 };
 
 TEST_F(SimLink, ReadsAndWritesOverOwnAddressAnd255)
@@ -111,18 +121,24 @@ TEST_F(SimLink, SilenceEndsAsNoResponseAfterEveryRetry)
     t.start();
     EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
     const qint64 elapsed = t.elapsed();
-    EXPECT_GE(elapsed, 400);  // four attempts of 100 ms
-    EXPECT_LT(elapsed, 900);
-    EXPECT_EQ(requestsLogged(*sim), 4);
+    // Four attempts of 100 ms; the link's own time-out would take 4 s.
+    EXPECT_GE(elapsed, 400);
+    EXPECT_LT(elapsed, 1500);
 
-    // The time-out is what was set: one attempt of 250 ms.
+    // The time-out is what was set: one attempt of 250 ms, not the link's 1 s.
     modbus::SetMBTimeouts(link.Handle(), 250);
     modbus::SetMBnoRetry(link.Handle(), 0);
     t.restart();
     EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkNoResponse);
     EXPECT_GE(t.elapsed(), 250);
-    EXPECT_LT(t.elapsed(), 600);
-    EXPECT_EQ(requestsLogged(*sim), 5);
+    EXPECT_LT(t.elapsed(), 900);
+
+    // A last request marks the end of what the device was sent.
+    modbus::SetMBTimeouts(link.Handle(), 20);
+    EXPECT_EQ(link.ReadRegisters(255, 0x99, 1, &w), LinkNoResponse);
+    const QString mark = QStringLiteral("<- ff 03 00 99");
+    EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- ff 03 00 21"), mark), 4);
+    EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- ff 06 00 11"), mark), 1);
 }
 
 TEST_F(SimLink, OpenLinkWaitsOneSecondPerAttemptAndRetriesThreeTimes)
@@ -137,18 +153,20 @@ TEST_F(SimLink, OpenLinkWaitsOneSecondPerAttemptAndRetriesThreeTimes)
         EXPECT_GE(t.elapsed(), 1000);
         EXPECT_LT(t.elapsed(), 1900);
     }
-    // The retries OpenLink sets, with a shorter time-out to keep it quick:
-    // three dropped requests are made up by the retries, a fourth is not.
+    // The retries OpenLink sets, with a shorter time-out to keep it quick
+    // (but long enough for an answer held up by a busy machine): three
+    // dropped requests are made up by the retries, a fourth is not.
     for (const int dropped : {3, 4}) {
         SCOPED_TRACE(dropped);
         auto sim = startSim({QStringLiteral("--drop"), QString::number(dropped), QStringLiteral("--log")},
-                            100, KeepRetries);
+                            250, KeepRetries);
         std::uint16_t w = 0;
         EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), dropped == 3 ? LinkOk : LinkNoResponse);
-        EXPECT_EQ(requestsLogged(*sim), 4);
         // The next request is answered at once either way.
         EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
         EXPECT_EQ(w, 0x51);
+        // Four attempts: with four dropped, the next request is the first answered.
+        EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- "), QStringLiteral("-> ")), dropped == 3 ? 4 : 5);
     }
 }
 
@@ -185,7 +203,9 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
 
 TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
 {
-    auto sim = startSim({QStringLiteral("--bad-crc")}, 60, 1);
+    // Every answer is damaged, and the result is told apart from silence only
+    // if one arrives within an attempt: windows a busy machine does not miss.
+    auto sim = startSim({QStringLiteral("--bad-crc")}, 250, 1);
     std::uint16_t w = 0;
     EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkTransmissionError);
     EXPECT_FALSE(link.CheckLinkResult(LinkTransmissionError));

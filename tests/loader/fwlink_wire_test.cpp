@@ -23,6 +23,14 @@ int Count(const std::vector<std::string>& log, const std::string& line)
     return int(std::count(log.begin(), log.end(), line));
 }
 
+// The lines after the first `from`, up to the first `to` after it.
+std::vector<std::string> Between(const std::vector<std::string>& log, const std::string& from,
+                                 const std::string& to)
+{
+    const auto begin = std::find(log.begin(), log.end(), from);
+    return {begin, std::find(begin, log.end(), to)};
+}
+
 std::string PageLine(char letter, int page, const char* result)
 {
     char text[32];
@@ -63,10 +71,13 @@ TEST_F(FwlinkWire, OnlyASixteenByteAnswerWithTheIdentificationIsABootloader)
         FwlDevInfo info{};
         EXPECT_EQ(Fwl_GetDevInfo(&info), c.result == FWL_OK ? FWL_OK : FWL_NOT_IDENTIFIED);
         Fwl_Close();
+        ASSERT_TRUE(sim.waitForLog("quit"));
         sim.stop();
-        // A refused answer costs all ten attempts.
-        EXPECT_EQ(Count(sim.log(), "greeting " + std::to_string(c.answerBytes) + " bytes"),
-                  c.result == FWL_OK ? 1 : 10);
+        const int greetings = Count(sim.log(), "greeting " + std::to_string(c.answerBytes) + " bytes");
+        if (c.result == FWL_OK)
+            EXPECT_GE(greetings, 1);  // an answer held up past the read window costs an attempt
+        else
+            EXPECT_EQ(greetings, 10);  // a refused answer costs all ten attempts
     }
 }
 
@@ -81,6 +92,7 @@ TEST_F(FwlinkWire, SpeedChoiceSwitchesTheLineAndPagesStillGetThrough)
         ASSERT_EQ(Fwl_Connect(Port, choice), FWL_OK);
         EXPECT_EQ(Fwl_UpdatePage(0), FWL_OK);
         Fwl_Close();
+        ASSERT_TRUE(sim.waitForLog("quit"));
         sim.stop();
         const auto log = sim.log();
         const int speedRequests =
@@ -145,9 +157,12 @@ TEST_F(FwlinkWire, PortStaysOpenAcrossConnectsUntilClose)
     EXPECT_EQ(Fwl_Connect(Port - 1, FWL_SPEED_57600), FWL_OK);
     EXPECT_EQ(Fwl_Close(), FWL_OK);
     EXPECT_EQ(Fwl_Connect(Port, FWL_SPEED_57600), FWL_PORT_OPEN_FAILED);  // released by the close
+    ASSERT_TRUE(sim.waitForLog("quit"));
     sim.stop();
     const auto log = sim.log();
-    EXPECT_EQ(Count(log, "greeting 16 bytes"), 2);
+    // Two greetings at least: an answer held up past the read window costs
+    // an attempt. A greeting at another speed would not have been answered.
+    EXPECT_GE(Count(log, "greeting 16 bytes"), 2);
     EXPECT_EQ(Count(log, "speed 57600"), 2);
     EXPECT_EQ(log.back(), "quit");
 }
@@ -171,7 +186,8 @@ TEST_F(FwlinkWire, IgnoredSpeedChangeFallsBackTo19200AndTriesAgain)
     const auto log = sim.log();
     EXPECT_EQ(Count(log, "speed 115200 ignored"), 2);
     EXPECT_EQ(Count(log, "speed 115200"), 1);  // the third try
-    EXPECT_EQ(Count(log, "greeting 16 bytes"), 1);
+    // The tries are those of one attempt: no greeting between them.
+    EXPECT_EQ(Count(Between(log, "speed 115200 ignored", "speed 115200"), "greeting 16 bytes"), 0);
 }
 
 TEST_F(FwlinkWire, ThreeIgnoredSpeedChangesEndTheAttemptWithTheQuitSequence)
@@ -181,13 +197,16 @@ TEST_F(FwlinkWire, ThreeIgnoredSpeedChangesEndTheAttemptWithTheQuitSequence)
     EXPECT_EQ(Fwl_Connect(Port, FWL_SPEED_38400), FWL_NO_BOOTLOADER);
     FwlDevInfo info{};
     EXPECT_EQ(Fwl_GetDevInfo(&info), FWL_NOT_IDENTIFIED);
+    ASSERT_TRUE(sim.waitForLog("quit"));
     sim.stop();
-    // Three tries, then the quit sequence sends the device back to its
-    // firmware, which does not answer the greetings of the other attempts.
+    // Three tries within one attempt, then the quit sequence sends the device
+    // back to its firmware, which does not answer the greetings of the other
+    // attempts: nothing reaches the bootloader after it.
     const auto log = sim.log();
-    EXPECT_EQ(Count(log, "greeting 16 bytes"), 1);
     EXPECT_EQ(Count(log, "speed 38400 ignored"), 3);
+    EXPECT_EQ(Count(Between(log, "speed 38400 ignored", "quit"), "greeting 16 bytes"), 0);
     EXPECT_EQ(Count(log, "quit"), 1);
+    EXPECT_EQ(log.back(), "quit");
 }
 
 TEST_F(FwlinkWire, LastFourPagesAreRefusedAndPagesWithoutDataAreErased)
@@ -213,6 +232,7 @@ TEST_F(FwlinkWire, LastFourPagesAreRefusedAndPagesWithoutDataAreErased)
         EXPECT_EQ(Fwl_UpdatePage(1023), FWL_PAGE_RANGE);
         EXPECT_EQ(Fwl_UpdatePage(uint16_t(unmapped)), FWL_OK);
         Fwl_Close();
+        ASSERT_TRUE(sim.waitForLog("quit"));
         sim.stop();
         const auto log = sim.log();
         // At least once: a reply slowed past the 35 ms window by a busy
@@ -230,16 +250,16 @@ TEST_F(FwlinkWire, WriteSucceedsOnlyWhenTheReplyEndsInFO)
         std::vector<std::string> args;
         bool erase;
         int result;
-        int tries;
+        int failedTries;
     };
     const Case cases[] = {
-        {{"--boot-write-reply", "FO"}, false, FWL_OK, 1},
-        {{"--boot-write-reply", "xFO"}, false, FWL_OK, 1},
-        {{"--boot-write-reply", "xyzFO"}, false, FWL_OK, 1},
+        {{"--boot-write-reply", "FO"}, false, FWL_OK, 0},
+        {{"--boot-write-reply", "xFO"}, false, FWL_OK, 0},
+        {{"--boot-write-reply", "xyzFO"}, false, FWL_OK, 0},
         {{"--boot-fail-page", "0:6", "--boot-fail-reply", "OK"}, false, FWL_WRITE_FAILED, 6},
         {{"--boot-fail-page", "0:6", "--boot-fail-reply", "F"}, false, FWL_WRITE_FAILED, 6},
         {{"--boot-fail-page", "0:6"}, false, FWL_WRITE_FAILED, 6},
-        {{"--boot-fail-page", "0:5", "--boot-fail-reply", "OK"}, false, FWL_OK, 6},
+        {{"--boot-fail-page", "0:5", "--boot-fail-reply", "OK"}, false, FWL_OK, 5},
         {{"--boot-fail-page", "PAGE:6"}, true, FWL_ERASE_FAILED, 6},
     };
     uint8_t map[FWL_MAX_PAGES];
@@ -257,15 +277,25 @@ TEST_F(FwlinkWire, WriteSucceedsOnlyWhenTheReplyEndsInFO)
         ASSERT_EQ(Fwl_Connect(Port, FWL_SPEED_115200), FWL_OK);
         const int page = c.erase ? unmapped : 0;
         EXPECT_EQ(Fwl_UpdatePage(uint16_t(page)), c.result);
+        Fwl_Close();
+        ASSERT_TRUE(sim.waitForLog("quit"));
         sim.stop();
         const auto log = sim.log();
         const char letter = c.erase ? 'E' : 'W';
         const int failed = Count(log, PageLine(letter, page, "fail"));
-        EXPECT_EQ(failed + Count(log, PageLine(letter, page, "ok")), c.tries);
-        // An echo probe follows every failed try, the sixth included.
+        const int succeeded = Count(log, PageLine(letter, page, "ok"));
+        EXPECT_EQ(failed, c.failedTries);
+        // A good reply ends the page, but one held up past the read window
+        // counts as failed and costs another try; six tries at most.
+        if (c.result == FWL_OK)
+            EXPECT_GE(succeeded, 1);
+        else
+            EXPECT_EQ(succeeded, 0);
+        EXPECT_LE(failed + succeeded, 6);
+        // An echo probe follows every try the library saw fail, the sixth included.
+        const int seenFailed = failed + succeeded - (c.result == FWL_OK ? 1 : 0);
         const auto at = std::find(log.begin(), log.end(), "R 01FB");
-        EXPECT_EQ(int(std::count(at, log.end(), "echo 0")), failed);
-        Fwl_Close();
+        EXPECT_EQ(int(std::count(at, log.end(), "echo 0")), seenFailed);
     }
 }
 
@@ -282,6 +312,7 @@ TEST_F(FwlinkWire, FullUpdateLeavesTheImageInTheFlash)
     EXPECT_EQ(Fwl_Close(), FWL_OK);
     FwlProgInfo info{};
     EXPECT_EQ(Fwl_GetProgInfo(&info), FWL_NO_VALID_IMAGE);
+    ASSERT_TRUE(sim.waitForLog("quit"));
     sim.stop();
 
     // The placeholder HEX file the store was packed from, made binary by an

@@ -9,6 +9,12 @@
 
 #include "wire_peer.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +48,28 @@ class SimProcess {
 
     // Stops the simulator; its flash dump and log are complete afterwards.
     void stop() { m_sim->stop(); }
+
+    // Waits until the log holds line. A library call returns once its bytes
+    // are on the line, and on a busy machine the simulator may not have read
+    // them yet: stopping it then would lose the last requests. It handles
+    // requests in order, so once it has logged the last one it has logged
+    // everything before it.
+    ::testing::AssertionResult waitForLog(const std::string& line) const
+    {
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            const auto lines = log();
+            if (std::find(lines.begin(), lines.end(), line) != lines.end())
+                return ::testing::AssertionSuccess();
+            if (deadline.hasExpired()) {
+                auto failure = ::testing::AssertionFailure() << "\"" << line << "\" not logged; the log:";
+                for (const std::string& l : lines)
+                    failure << "\n  " << l;
+                return failure;
+            }
+            QThread::msleep(5);
+        }
+    }
 
     std::vector<uint8_t> flash() const
     {

@@ -50,12 +50,15 @@ QByteArray Pattern(int seed)
 
 const QByteArray Greeting("\xFFTAVRO BOOTLOAD\0", 16);
 
+// Runs events for at least ms, and once more after that, so that a timer
+// due within ms has fired however late this thread got to run.
 void RunEvents(int ms)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
 }
 
 TEST(BootloaderDevice, RequestsSplitAnywhereAreFramedAndChecked)

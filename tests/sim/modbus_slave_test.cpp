@@ -35,17 +35,24 @@ class RawSim : public ::testing::Test {
         port.setPortName(ports.link(3));
         return port.open(QIODevice::ReadWrite);
     }
-    // Sends one frame and collects what comes back within ms.
-    QByteArray exchange(const QByteArray& frame, int ms = 100)
+    // Sends one frame and reads what comes back until it is as long as the
+    // expected answer; when none is expected, for 100 ms. An answer to a
+    // frame that should have none may come later on a busy machine, but
+    // then before the next frame's answer, which no longer matches: the
+    // device answers in order.
+    ::testing::AssertionResult answers(const QByteArray& frame, const QByteArray& expected)
     {
         port.write(frame);
-        port.waitForBytesWritten(100);
+        port.waitForBytesWritten(5000);
         QByteArray answer;
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired() &&
+        QDeadlineTimer deadline(expected.isEmpty() ? 100 : 10000);
+        while ((expected.isEmpty() || answer.size() < expected.size()) && !deadline.hasExpired() &&
                port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             answer += port.readAll();
-        return answer;
+        if (answer == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "answer \"" << answer.toHex().constData() << "\", expected \""
+                                             << expected.toHex().constData() << '"';
     }
     QSerialPort port;
 };
@@ -56,22 +63,22 @@ TEST_F(RawSim, AnswersFunctionsItKnowsAndRejectsTheRest)
     ASSERT_TRUE(sim.ready());
     ASSERT_TRUE(openPort());
     // Function 5 (write coil) is not served: exception 1.
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("0505000bff00"))).toHex(),
-              withCrc(QByteArray::fromHex("058501")).toHex());
+    EXPECT_TRUE(
+        answers(withCrc(QByteArray::fromHex("0505000bff00")), withCrc(QByteArray::fromHex("058501"))));
     // A damaged request and another slave's request go unanswered.
     QByteArray bad = withCrc(QByteArray::fromHex("050300210001"));
     bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
-    EXPECT_TRUE(exchange(bad).isEmpty());
-    EXPECT_TRUE(exchange(withCrc(QByteArray::fromHex("060300210001"))).isEmpty());
+    EXPECT_TRUE(answers(bad, {}));
+    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("060300210001")), {}));
     // A broadcast write is carried out without an answer.
-    EXPECT_TRUE(exchange(withCrc(QByteArray::fromHex("000600110001"))).isEmpty());
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("050300110001"))).toHex(),
-              withCrc(QByteArray::fromHex("0503020001")).toHex());
+    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("000600110001")), {}));
+    EXPECT_TRUE(
+        answers(withCrc(QByteArray::fromHex("050300110001")), withCrc(QByteArray::fromHex("0503020001"))));
     // A count beyond the limit, and a block running past 0xFFFF.
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("ff030000007e"))).toHex(),
-              withCrc(QByteArray::fromHex("ff8303")).toHex());
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("ff03ffff0002"))).toHex(),
-              withCrc(QByteArray::fromHex("ff8302")).toHex());
+    EXPECT_TRUE(
+        answers(withCrc(QByteArray::fromHex("ff030000007e")), withCrc(QByteArray::fromHex("ff8303"))));
+    EXPECT_TRUE(
+        answers(withCrc(QByteArray::fromHex("ff03ffff0002")), withCrc(QByteArray::fromHex("ff8302"))));
 }
 
 TEST_F(RawSim, LockedWritesAndTheBootloaderRequest)
@@ -79,17 +86,14 @@ TEST_F(RawSim, LockedWritesAndTheBootloaderRequest)
     SimPeer sim(ports, 3, {QStringLiteral("--locked")});
     ASSERT_TRUE(sim.ready());
     ASSERT_TRUE(openPort());
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("ff0600300001"))).toHex(),
-              withCrc(QByteArray::fromHex("ff8608")).toHex());
+    EXPECT_TRUE(
+        answers(withCrc(QByteArray::fromHex("ff0600300001")), withCrc(QByteArray::fromHex("ff8608"))));
     // The service command sequence for the bootloader: key, then serial number and command.
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("ff10fffd0003064d3696968000"))).toHex(),
-              withCrc(QByteArray::fromHex("ff10fffd0003")).toHex());
-    EXPECT_EQ(exchange(withCrc(QByteArray::fromHex("ff10fffd000306123456780200"))).toHex(),
-              withCrc(QByteArray::fromHex("ff10fffd0003")).toHex());
-    QDeadlineTimer deadline(2000);
-    while (!sim.output().contains(QStringLiteral("bootloader")) && !deadline.hasExpired()) {
-    }
-    EXPECT_TRUE(sim.output().contains(QStringLiteral("bootloader"))) << sim.output().toStdString();
+    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("ff10fffd0003064d3696968000")),
+                        withCrc(QByteArray::fromHex("ff10fffd0003"))));
+    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("ff10fffd000306123456780200")),
+                        withCrc(QByteArray::fromHex("ff10fffd0003"))));
+    EXPECT_TRUE(sim.waitForOutput(QStringLiteral("bootloader"))) << sim.output().toStdString();
 }
 
 TEST_F(RawSim, TheLinkComesAndGoesWithTheDevice)

@@ -24,12 +24,15 @@ bool HavePymodbus()
 
 namespace {
 
+// The orderly way first: a peer that ends on SIGTERM removes its port link
+// and completes its files, which tests check afterwards. A busy machine may
+// take seconds to let it run; only a peer that hangs is killed.
 void StopProcess(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(3000)) {
+    if (!process.waitForFinished(15000)) {
         process.kill();
         process.waitForFinished(3000);
     }
