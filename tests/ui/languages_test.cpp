@@ -272,7 +272,7 @@ TEST(Languages, KindDependentTextsFollowTheKindOnlyWhenTheTextsAreSet)
     w.pick("JezykPravik", Spanish);
     EXPECT_EQ(backlight->itemText(0), QStringLiteral("permanente"));
     EXPECT_EQ(w.find<QLabel>("lblKanalHigh")->text(), QStringLiteral("Valor alto:"));
-    EXPECT_EQ(w.find<QLabel>("lblExtLowBias")->text(), QStringLiteral("Ext. inferior:"));
+    EXPECT_EQ(w.find<QLabel>("lblExtLowBias")->text(), QStringLiteral("Extensión inferior:"));
     EXPECT_EQ(w.find<QComboBox>("TypWejscia")->itemText(0), QStringLiteral("inact."));
 }
 
