@@ -21,8 +21,12 @@ KonfWePage::KonfWePage(QTabWidget* pageControl) : m_pageControl(pageControl)
             emit configurationModeClicked();
     });
     // The decimal-point items are right-aligned by their leading blanks,
-    // which takes a fixed-width font.
-    ui.Przecinek->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // which takes a fixed-width font. Only its family is set, so its size
+    // follows the window's.
+    QFont fixed;
+    fixed.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    fixed.setStyleHint(QFont::Monospace);
+    ui.Przecinek->setFont(fixed);
 }
 
 void KonfWePage::KonfWeShow()

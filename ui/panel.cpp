@@ -8,6 +8,7 @@
 #include "ui/markup_text.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
+#include "ui/prompter.h"
 #include "ui/ustawienia_rej_page.h"
 
 #include "device/translate.h"
@@ -37,14 +38,19 @@ constexpr std::array<KindRule, 2> KindRules{{
 }};
 
 // Widths of the status bar panels: task label, task, result label, result.
-constexpr std::array<int, 4> StatusPanelWidths{70, 350, 60, 50};
+// The result is wide enough for the longest word it shows in any language
+// ("ABGESCHLOSSEN"); the task gives up the room.
+constexpr std::array<int, 4> StatusPanelWidths{70, 290, 60, 110};
 
 }  // namespace
 
 TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
-    : m_arguments(std::move(arguments)), m_settings(std::move(settings)), m_prompter(prompter), m_link(*this),
-      m_operations(m_image, m_link, *this), m_files(m_image, m_link, *this, *this, LookUpOfferedFirmware)
+    : m_arguments(std::move(arguments)), m_settings(std::move(settings)), m_prompter(prompter),
+      m_l10n([this](const QString& caption, const QString& text) { m_prompter.notice(this, caption, text); }),
+      m_link(*this), m_operations(m_image, m_link, *this),
+      m_files(m_image, m_link, *this, *this, LookUpOfferedFirmware)
 {
+    m_l10n.install();
     ui.setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -14,6 +14,7 @@
 #include "ui_panel.h"
 
 #include "app/command_line.h"
+#include "app/localisation/localisation.h"
 #include "app/settings_file.h"
 
 #include "device/device_operations.h"
@@ -109,6 +110,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     // `Transmisja` and the address of `adresMB`.
     LinkTarget linkTarget() const;
     ConfigImage& image() { return m_image; }
+    Localisation& localisation() { return m_l10n; }
     RegisterLink& link() { return m_link; }
     DeviceOperations& operations() { return m_operations; }
     QString baseTitle() const { return m_baseTitle; }
@@ -184,6 +186,8 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     QStringList m_arguments;
     SettingsFile m_settings;
     Prompter& m_prompter;
+    // The interface language for the whole run; Translate looks up through it.
+    Localisation m_l10n;
     UpdateSwitch m_updateSwitch;
     QString m_baseTitle;
 
@@ -200,6 +204,9 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     InformacjePage* m_informacje = nullptr;
     std::unique_ptr<ChannelEditor> m_editor;
     QLabel* m_statusPanels[4] = {};
+    // The file dialogs' filters in the current language.
+    QStringList m_openFilters;
+    QStringList m_saveFilters;
     QPointer<TDialog> m_dialog;
 
     int m_currentPage = 0;

@@ -2,6 +2,7 @@
 // end.
 #include "ui/panel.h"
 
+#include "ui/opcje_inter_page.h"
 #include "ui/prompter.h"
 
 #include "device/translate.h"
@@ -9,15 +10,6 @@
 #include <QCoreApplication>
 
 namespace pravik {
-
-namespace {
-
-QString ConfigurationFileText()
-{
-    return Translate(QStringLiteral("Logger configuration file"));
-}
-
-}  // namespace
 
 void TPanel::OdczytYXPClick()
 {
@@ -49,8 +41,7 @@ void TPanel::odczytPlikuClick()
     runCommand([this] {
         const FileDialogRequest request{Translate(QStringLiteral("Open configuration file...")),
                                         QCoreApplication::applicationDirPath(),
-                                        {ConfigurationFileText() + QStringLiteral(" (*.dlc)"),
-                                         ConfigurationFileText() + QStringLiteral(" (*.yxp)")},
+                                        m_openFilters,
                                         {}};
         const QString name = m_prompter.openFileName(this, request);
         if (!name.isEmpty())
@@ -64,8 +55,7 @@ void TPanel::zapisPlikuClick()
         // A name typed without an extension becomes a register file, so that
         // it opens again as one.
         const FileDialogRequest request{Translate(QStringLiteral("Save configuration to file...")),
-                                        QCoreApplication::applicationDirPath(),
-                                        {ConfigurationFileText() + QStringLiteral(" (*.dlc)")},
+                                        QCoreApplication::applicationDirPath(), m_saveFilters,
                                         QStringLiteral("dlc")};
         const QString name = m_prompter.saveFileName(this, request);
         if (!name.isEmpty())
@@ -99,7 +89,7 @@ void TPanel::BootloadujClick()
 
 void TPanel::JezykPravikChange()
 {
-    // Localisation selects the picked language's catalogue first.
+    m_l10n.SelectLanguage(m_opcjeInter->ui.JezykPravik->currentIndex());
     RetranslateWindow();
 }
 

@@ -49,8 +49,7 @@ void TPanel::FormCreate()
     m_informacje->ui.cbTypUrzadzenia->setEnabled(!kindFixed);
     m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
 
-    // The interface language is chosen here once localisation selects
-    // catalogues; the texts and the device list follow it.
+    m_l10n.SelectLanguage(language);
     RetranslateWindow();
 
     m_informacje->ui.cbTypUrzadzenia->setCurrentIndex(kind);

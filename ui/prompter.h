@@ -27,6 +27,10 @@ class Prompter {
     // is answered, above every other window; returns the button pressed.
     virtual Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
                                      Operator::Icon icon, Operator::Answer defaultButton) = 0;
+    // A warning with its own caption and an OK button, for what is wrong
+    // with the program's own files rather than with a task (a message
+    // catalogue it cannot use).
+    virtual void notice(QWidget* parent, const QString& caption, const QString& text) = 0;
     // An existing file to open; empty when the user cancelled.
     virtual QString openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
     // A file to save to; when it exists, the user has agreed to replace it.
@@ -39,6 +43,7 @@ class WidgetPrompter : public Prompter {
   public:
     Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
                              Operator::Icon icon, Operator::Answer defaultButton) override;
+    void notice(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
 };

@@ -1,23 +1,25 @@
 // The window's texts in the current interface language. Every caption,
 // hint and list item the window shows is set here from its English message
-// identifier through Translate; the device list is built again. Lists whose
-// items are replaced keep their selected item.
-//
-// Until the catalogues are in, only the texts that are not already the
-// forms' own English are set here: the command captions, the status bar
-// labels, the tabs, the items that depend on the kind, the device page's
-// stored texts and the device list.
+// identifier through Translate (the pages' texts in retranslate_pages.cpp);
+// the device list is built again. Lists whose items are replaced keep their
+// selected item.
 #include "ui/panel.h"
 
+#include "ui/channel_editor.h"
 #include "ui/device_list.h"
 #include "ui/informacje_page.h"
+#include "ui/konf_we_page.h"
+#include "ui/konf_wyj_page.h"
 #include "ui/markup_combo_box.h"
 #include "ui/opcje_inter_page.h"
+#include "ui/retranslate_pages.h"
+#include "ui/ustawienia_rej_page.h"
 
 #include "device/translate.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace pravik {
 
@@ -74,12 +76,20 @@ void TPanel::RetranslateWindow()
     for (int i = 0; i < ui.ustawienia->count(); ++i)
         ui.ustawienia->setTabText(i, Tr(tabs[i]));
 
-    m_opcjeInter->ui.Podswietl->setItemText(0,
-                                            IsFixedLayoutKind(m_image.kind()) ? Tr("off") : Tr("permanent"));
-    m_opcjeInter->ui.Podswietl->setItemText(1, Tr("temporary"));
+    const DeviceKind kind = m_image.kind();
+    RetranslateKonfWe(*m_konfWe, kind, m_image.currentChannel());
+    RetranslateKonfWyj(*m_konfWyj);
+    // A hint that is on is set again in the new language.
+    const bool timeHints = !m_konfWyj->timeFields().front()->toolTip().isEmpty();
+    m_editor->showOutputTimeHints(timeHints);
+    RetranslateUstawieniaRej(*m_ustawieniaRej);
+    RetranslateOpcjeInter(*m_opcjeInter, kind);
+    RetranslateInformacje(*m_informacje);
 
-    m_informacje->showRemainingTime();
-    m_informacje->showRecordingState();
+    // Only the name of the files is translated; the patterns are fixed.
+    const QString files = Tr("Logger configuration file");
+    m_openFilters = QStringList{files + QStringLiteral(" (*.dlc)"), files + QStringLiteral(" (*.yxp)")};
+    m_saveFilters = QStringList{files + QStringLiteral(" (*.dlc)")};
 
     MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
     const int selected = list->currentIndex();

@@ -84,6 +84,16 @@ Operator::Answer WidgetPrompter::message(QWidget* parent, const QString& text, O
     return AnswerOf(box.exec());
 }
 
+void WidgetPrompter::notice(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
 QString WidgetPrompter::openFileName(QWidget* parent, const FileDialogRequest& request)
 {
     QFileDialog dialog(parent, request.title, request.folder, request.filters.join(QStringLiteral(";;")));

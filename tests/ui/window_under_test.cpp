@@ -29,6 +29,13 @@ Operator::Answer ScriptedPrompter::message(QWidget*, const QString& text, Operat
     return answer;
 }
 
+void ScriptedPrompter::notice(QWidget*, const QString& caption, const QString& text)
+{
+    boxes.push_back({text, Operator::Buttons::Ok, Operator::Icon::Warning, Operator::Answer::Ok, caption});
+    if (onBox)
+        onBox(boxes.back());
+}
+
 QString ScriptedPrompter::openFileName(QWidget*, const FileDialogRequest& request)
 {
     openRequests.push_back(request);

@@ -29,6 +29,7 @@ class ScriptedPrompter : public Prompter {
         Operator::Buttons buttons;
         Operator::Icon icon;
         Operator::Answer defaultButton;
+        QString caption = QStringLiteral("Pravik");
     };
     std::vector<Box> boxes;
     // Answers for the next questions; the default button when none is left.
@@ -44,6 +45,7 @@ class ScriptedPrompter : public Prompter {
 
     Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
                              Operator::Icon icon, Operator::Answer defaultButton) override;
+    void notice(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
 
