@@ -15,12 +15,12 @@ InformacjePage::InformacjePage(QTabWidget* pageControl) : m_pageControl(pageCont
     ui.StaticText2->setFont(bold);
 }
 
-void InformacjePage::InformacjeShow(const QString& offeredVersion)
+void InformacjePage::InformacjeShow(const QString& offeredVersion, const QString& driverFile)
 {
     m_pageControl->setFocus();
     showOfferedVersion(offeredVersion);
-    // The USB controller firmware files of the program folder are shown
-    // here too, once the flash-disk transfer provides them.
+    ui.WersjaUsbDrv->setText(driverFile);
+    ui.WersjaUsbDrv->repaint();
 }
 
 void InformacjePage::clearDeviceInfo()
@@ -40,6 +40,12 @@ void InformacjePage::showOfferedVersion(const QString& text)
 {
     ui.wersjaBoot->setText(text);
     ui.wersjaBoot->repaint();
+}
+
+void InformacjePage::showOfferedAsDeviceVersion()
+{
+    ui.wersja->setText(ui.wersjaBoot->text());
+    ui.wersja->repaint();
 }
 
 void InformacjePage::showDeviceVersion(const QString& version, const QString& serial)

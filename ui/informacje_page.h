@@ -24,15 +24,18 @@ class InformacjePage : public QWidget {
 
     Ui::Informacje ui;
 
-    // Every time the page comes into view: focus to the page control and
-    // the offered firmware version (text as shown in `wersjaBoot`).
-    void InformacjeShow(const QString& offeredVersion);
+    // Every time the page comes into view: focus to the page control, the
+    // offered firmware version (text as shown in `wersjaBoot`) and the
+    // newest USB controller firmware file (as shown in `WersjaUsbDrv`).
+    void InformacjeShow(const QString& offeredVersion, const QString& driverFile);
 
     // Empties version, serial number and memory size, the gauge and the
     // remaining time, and hides the recording state. Kind list, channel
     // count and offered version stay.
     void clearDeviceInfo();
     void showOfferedVersion(const QString& text);
+    // After a firmware update: the device runs what `wersjaBoot` offered.
+    void showOfferedAsDeviceVersion();
     void showDeviceVersion(const QString& version, const QString& serial);
     void showChannelCount(int count);
     void showMemorySize(int kilobytes);

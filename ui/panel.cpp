@@ -9,6 +9,7 @@
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
 #include "ui/prompter.h"
+#include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
 #include "device/translate.h"
@@ -85,6 +86,8 @@ void TPanel::buildPages()
     pages->setCurrentIndex(0);
     m_editor =
         std::make_unique<ChannelEditor>(m_image, *m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter);
+    m_updateCommands =
+        std::make_unique<UpdateCommands>(m_image, m_link, m_operations, m_files, *this, *m_informacje);
 }
 
 void TPanel::buildStatusBar()
@@ -168,7 +171,7 @@ void TPanel::showPage(int index)
     else if (page == m_opcjeInter)
         m_opcjeInter->OpcjeInterShow();
     else if (page == m_informacje)
-        m_informacje->InformacjeShow(offeredVersionText());
+        m_informacje->InformacjeShow(offeredVersionText(), m_updateCommands->driverFileText());
 }
 
 void TPanel::ustawieniaChanging(int leaving)
@@ -213,11 +216,7 @@ void TPanel::arrangeForKind(DeviceKind kind)
                 findChild<QWidget*>(QLatin1String(name))->setVisible(shown);
     }
     m_konfWe->ui.grpInputOptions->setFixedHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
-    // The USB controller group is offered only with an update switch.
-    if (updateMode() == 0)
-        m_informacje->ui.UsbUpdateBox->hide();
-    else if (IsLogger(kind))
-        m_informacje->ui.UsbUpdateBox->show();
+    m_updateCommands->kindApplied(kind);
 
     m_informacje->ui.lblInputTypesVal->clear();
     m_editor->KindSelected(kind);
@@ -236,10 +235,7 @@ void TPanel::cbTypUrzadzeniaChange()
     m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
     clearDeviceInfo();
     m_opcjeInter->ui.JezykYXP->setEnabled(true);
-    if (updateMode() == 0)
-        m_informacje->ui.Bootloaduj->setEnabled(false);
-    if (updateMode() == 0 || updateMode() == 255)
-        m_informacje->ui.UsbUpdateBox->hide();
+    m_updateCommands->kindChosen();
     m_informacje->showOfferedVersion(offeredVersionText());
 }
 

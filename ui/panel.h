@@ -42,6 +42,7 @@ class KonfWyjPage;
 class OpcjeInterPage;
 class Prompter;
 class TDialog;
+class UpdateCommands;
 class UstawieniaRejPage;
 
 class TPanel : public QMainWindow, public Operator, public ConfigurationFileView {
@@ -123,6 +124,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     OpcjeInterPage& opcjeInter() { return *m_opcjeInter; }
     InformacjePage& informacje() { return *m_informacje; }
     ChannelEditor& editor() { return *m_editor; }
+    UpdateCommands& updateCommands() { return *m_updateCommands; }
 
     // ---- Operator ---------------------------------------------------------
     void showError(const QString& text) override;
@@ -143,6 +145,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void setButtonEnabled(Button button, bool enabled) override;
     void clearDeviceInfo() override;
     void showOfferedVersion(const QString& text) override;
+    void showOfferedAsDeviceVersion() override;
     void showDeviceVersion(const QString& version, const QString& serial) override;
     void usbControllerRead(std::uint16_t version) override;
     void showChannelCount(int count) override;
@@ -203,6 +206,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     OpcjeInterPage* m_opcjeInter = nullptr;
     InformacjePage* m_informacje = nullptr;
     std::unique_ptr<ChannelEditor> m_editor;
+    std::unique_ptr<UpdateCommands> m_updateCommands;
     QLabel* m_statusPanels[4] = {};
     // The file dialogs' filters in the current language.
     QStringList m_openFilters;

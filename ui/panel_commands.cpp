@@ -2,8 +2,10 @@
 // end.
 #include "ui/panel.h"
 
+#include "ui/informacje_page.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/prompter.h"
+#include "ui/update_commands.h"
 
 #include "device/translate.h"
 
@@ -63,28 +65,29 @@ void TPanel::zapisPlikuClick()
     });
 }
 
-// ---- Commands of the work still to come ------------------------------------
-// Each is connected to its button already; the flash-disk transfer and the
-// firmware update put their tasks here.
-
+// The flash-disk buttons share one handler, which tells them apart by name.
 void TPanel::ImportujClick()
 {
-    // Flash-disk import: wait for a drive, then load its configuration file.
+    runCommand([this] { m_updateCommands->HandleFlashDisk(ui.Importuj->objectName()); });
 }
 
 void TPanel::EksportujClick()
 {
-    // Flash-disk export: wait for a drive, then save the configuration to it.
+    runCommand([this] { m_updateCommands->HandleFlashDisk(ui.Eksportuj->objectName()); });
 }
 
 void TPanel::LoadUsbDrvClick()
 {
-    // Copy the USB controller firmware file onto a flash disk.
+    runCommand([this] { m_updateCommands->HandleFlashDisk(m_informacje->ui.LoadUsbDrv->objectName()); });
 }
 
+// A close asked for while the pages are written waits for the last page
+// (see closeEvent).
 void TPanel::BootloadujClick()
 {
-    // Firmware update through the device's bootloader.
+    runCommand([this] {
+        m_updateCommands->BootloadujClick(linkTarget(), m_informacje->ui.BootZwolnij->isChecked());
+    });
 }
 
 void TPanel::JezykPravikChange()

@@ -9,6 +9,7 @@
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
 #include "ui/prompter.h"
+#include "ui/update_commands.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -130,15 +131,19 @@ void TPanel::showOfferedVersion(const QString& text)
     m_informacje->showOfferedVersion(text);
 }
 
+void TPanel::showOfferedAsDeviceVersion()
+{
+    m_informacje->showOfferedAsDeviceVersion();
+}
+
 void TPanel::showDeviceVersion(const QString& version, const QString& serial)
 {
     m_informacje->showDeviceVersion(version, serial);
 }
 
-void TPanel::usbControllerRead(std::uint16_t /*version*/)
+void TPanel::usbControllerRead(std::uint16_t version)
 {
-    // The USB controller group and the controller file information follow
-    // the version here once the flash-disk transfer provides them.
+    m_updateCommands->controllerRead(m_image.kind(), version);
 }
 
 void TPanel::showChannelCount(int count)

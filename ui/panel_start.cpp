@@ -8,6 +8,7 @@
 #include "ui/list_rules.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
+#include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
 #include "app/version_text.h"
@@ -33,10 +34,8 @@ void TPanel::FormCreate()
 
     m_updateSwitch = ParseUpdateSwitch(m_arguments);
     m_operations.setUpdateMode(m_updateSwitch.mode);
-    if (updateMode() != 0)
-        m_informacje->ui.Bootloaduj->setEnabled(true);
-    // The USB controller firmware files of the program folder are scanned
-    // here once the flash-disk transfer provides the scan.
+    m_updateCommands->startUp();
+    m_updateCommands->scanDriverFiles(QCoreApplication::applicationDirPath());
 
     const StartSettings start = m_settings.readStart();
     const int language = start.language >= 0 && start.language < LanguageCount ? start.language : 0;
@@ -113,8 +112,10 @@ void TPanel::ZamknijClick()
 void TPanel::closeEvent(QCloseEvent* event)
 {
     // A task that waits for the device keeps going until its transfer is
-    // over (the firmware update stops at the cancel flag); the window closes
-    // right after it.
+    // over; the window closes right after it. The firmware update stops at
+    // the cancel flag while it waits for the bootloader, but once it writes
+    // pages it goes on to the last one: a device left half written does not
+    // start again.
     if (m_commandDepth > 0) {
         setCancelRequested(true);
         m_closePending = true;
