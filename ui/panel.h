@@ -34,7 +34,7 @@ class QLabel;
 
 namespace pravik {
 
-class ChannelEditor;
+class EditorBinding;
 class InformacjePage;
 class KonfWePage;
 class KonfWyjPage;
@@ -120,7 +120,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UstawieniaRejPage& ustawieniaRej() { return *m_ustawieniaRej; }
     OpcjeInterPage& opcjeInter() { return *m_opcjeInter; }
     InformacjePage& informacje() { return *m_informacje; }
-    ChannelEditor& editor() { return *m_editor; }
+    EditorBinding& editor() { return *m_editor; }
 
     // ---- Operator ---------------------------------------------------------
     void showError(const QString& text) override;
@@ -167,6 +167,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
 
   private:
     void buildPages();
+    void buildEditor();
     void buildStatusBar();
     void connectHandlers();
     void arrangeTabOrder();
@@ -198,7 +199,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UstawieniaRejPage* m_ustawieniaRej = nullptr;
     OpcjeInterPage* m_opcjeInter = nullptr;
     InformacjePage* m_informacje = nullptr;
-    std::unique_ptr<ChannelEditor> m_editor;
+    std::unique_ptr<EditorBinding> m_editor;
     QLabel* m_statusPanels[4] = {};
     QPointer<TDialog> m_dialog;
 

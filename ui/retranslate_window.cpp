@@ -10,6 +10,7 @@
 #include "ui/panel.h"
 
 #include "ui/device_list.h"
+#include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/markup_combo_box.h"
 #include "ui/opcje_inter_page.h"
@@ -78,6 +79,7 @@ void TPanel::RetranslateWindow()
                                             IsFixedLayoutKind(m_image.kind()) ? Tr("off") : Tr("permanent"));
     m_opcjeInter->ui.Podswietl->setItemText(1, Tr("temporary"));
 
+    m_editor->retranslate();
     m_informacje->showRemainingTime();
     m_informacje->showRecordingState();
 
