@@ -26,7 +26,7 @@ QComboBox* KonfWyjPage::source(int output, int channel) const
     return ChannelControl<QComboBox>(this, output == 1 ? "cbal1src" : "cbal2src", channel);
 }
 
-std::array<QLineEdit*, 8> KonfWyjPage::timeFields() const
+std::array<MaskedEdit*, 8> KonfWyjPage::timeFields() const
 {
     return {ui.Output1CloseDelay, ui.Output1OpenDelay, ui.Output1CloseHoldTime, ui.Output1OpenHoldTime,
             ui.Output2CloseDelay, ui.Output2OpenDelay, ui.Output2CloseHoldTime, ui.Output2OpenHoldTime};

@@ -9,9 +9,10 @@
 #include <array>
 
 class QComboBox;
-class QLineEdit;
 
 namespace pravik {
+
+class MaskedEdit;
 
 class KonfWyjPage : public QWidget {
     Q_OBJECT
@@ -29,7 +30,7 @@ class KonfWyjPage : public QWidget {
     QComboBox* source(int output, int channel) const;
     // The eight time fields: output 1 close delay, open delay, closed hold
     // time, open hold time, then the same for output 2.
-    std::array<QLineEdit*, 8> timeFields() const;
+    std::array<MaskedEdit*, 8> timeFields() const;
 };
 
 }  // namespace pravik

@@ -19,11 +19,4 @@ inline void ShowIndex(QComboBox* list, int index)
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
-// The index to store for a list, or keep when it has no selection (a value
-// the list cannot show goes back unchanged).
-inline int IndexOr(const QComboBox* list, int keep)
-{
-    return list->currentIndex() >= 0 ? list->currentIndex() : keep;
-}
-
 }  // namespace pravik

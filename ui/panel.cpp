@@ -1,6 +1,6 @@
 #include "ui/panel.h"
 
-#include "ui/channel_editor.h"
+#include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
@@ -84,10 +84,24 @@ void TPanel::buildPages()
     pages->addTab(m_opcjeInter, QStringLiteral("Interface options"));
     pages->addTab(m_informacje, QStringLiteral("Device information"));
     pages->setCurrentIndex(0);
-    m_editor =
-        std::make_unique<ChannelEditor>(m_image, *m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter);
+    buildEditor();
     m_updateCommands =
         std::make_unique<UpdateCommands>(m_image, m_link, m_operations, m_files, *this, *m_informacje);
+}
+
+void TPanel::buildEditor()
+{
+    // The editor's question and warning are boxes of this window.
+    EditorPrompts prompts{[this](const QString& question) {
+                              return m_prompter.message(this, question, Buttons::YesNo, Icon::None,
+                                                        Answer::Yes) == Answer::Yes;
+                          },
+                          [this](const QString& warning) {
+                              m_prompter.message(this, warning, Buttons::Ok, Icon::None, Answer::Ok);
+                          }};
+    m_editor = std::make_unique<EditorBinding>(
+        m_image, EditorPages{*m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter}, std::move(prompts),
+        [this](const QString& message) { showError(message); });
 }
 
 void TPanel::buildStatusBar()
@@ -140,12 +154,6 @@ void TPanel::connectHandlers()
     connect(m_informacje->ui.cbTypUrzadzenia, &MarkupComboBox::dropDown, this,
             &TPanel::cbTypUrzadzeniaDropDown);
     connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
-    connect(m_konfWe->ui.TypWejscia, &QComboBox::activated, this, [this] { m_editor->TypWejsciaChange(); });
-
-    connect(m_konfWe, &KonfWePage::configurationModeClicked, this, [this] { m_editor->SposobKonfClick(); });
-    connect(m_konfWe->ui.NrKanalu, &QSpinBox::valueChanged, this, [this] { m_editor->NrKanaluChange(); });
-    connect(m_ustawieniaRej, &UstawieniaRejPage::recordingBoxChanged, this,
-            [this] { m_editor->ZmianaAkt(); });
 
     connect(ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
         ustawieniaChanging(m_currentPage);
@@ -219,7 +227,7 @@ void TPanel::arrangeForKind(DeviceKind kind)
     m_updateCommands->kindApplied(kind);
 
     m_informacje->ui.lblInputTypesVal->clear();
-    m_editor->KindSelected(kind);
+    m_editor->kindSelected();
     const std::string_view summary = InputListOf(kind).summary;
     m_informacje->ui.lblInputTypesVal->setText(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
     lookUpOfferedFirmware();

@@ -35,7 +35,7 @@ class QLabel;
 
 namespace pravik {
 
-class ChannelEditor;
+class EditorBinding;
 class InformacjePage;
 class KonfWePage;
 class KonfWyjPage;
@@ -123,7 +123,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UstawieniaRejPage& ustawieniaRej() { return *m_ustawieniaRej; }
     OpcjeInterPage& opcjeInter() { return *m_opcjeInter; }
     InformacjePage& informacje() { return *m_informacje; }
-    ChannelEditor& editor() { return *m_editor; }
+    EditorBinding& editor() { return *m_editor; }
     UpdateCommands& updateCommands() { return *m_updateCommands; }
 
     // ---- Operator ---------------------------------------------------------
@@ -172,6 +172,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
 
   private:
     void buildPages();
+    void buildEditor();
     void buildStatusBar();
     void connectHandlers();
     void arrangeTabOrder();
@@ -205,7 +206,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UstawieniaRejPage* m_ustawieniaRej = nullptr;
     OpcjeInterPage* m_opcjeInter = nullptr;
     InformacjePage* m_informacje = nullptr;
-    std::unique_ptr<ChannelEditor> m_editor;
+    std::unique_ptr<EditorBinding> m_editor;
     std::unique_ptr<UpdateCommands> m_updateCommands;
     QLabel* m_statusPanels[4] = {};
     // The file dialogs' filters in the current language.

@@ -3,7 +3,7 @@
 // updates the core asks for.
 #include "ui/panel.h"
 
-#include "ui/channel_editor.h"
+#include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/opcje_inter_page.h"
@@ -123,7 +123,7 @@ void TPanel::setButtonEnabled(Button button, bool enabled)
 void TPanel::clearDeviceInfo()
 {
     m_informacje->clearDeviceInfo();
-    m_editor->showOutputTimeHints(true);
+    m_editor->showOutputTimeHints();
 }
 
 void TPanel::showOfferedVersion(const QString& text)
@@ -187,12 +187,12 @@ void TPanel::setDeviceLanguageList(bool selectable, bool firstEntry)
 
 void TPanel::applyEditor()
 {
-    m_editor->ApplyEditor(m_image.currentChannel());
+    m_editor->ApplyEditor();
 }
 
 void TPanel::inputTypeChanged()
 {
-    m_editor->TypWejsciaChange();
+    m_editor->ApplyInputType();
 }
 
 // ---- ConfigurationFileView --------------------------------------------------
@@ -214,18 +214,17 @@ void TPanel::ShowDeviceSettings(const ConfigImage& /*image*/)
 
 void TPanel::ShowChannelAndSnapshot()
 {
-    if (m_konfWe->configurationMode() == 0)
-        m_editor->ShowChannel(m_image.currentChannel() - 1);
+    m_editor->ShowChannelAndSnapshot();
 }
 
 void TPanel::OutputTimesRead(bool fourDigits)
 {
-    m_editor->OutputTimesRead(fourDigits);
+    m_editor->outputTimesRead(fourDigits);
 }
 
 void TPanel::ConfigurationRead()
 {
-    m_editor->ConfigurationRead();
+    m_editor->configurationRead();
 }
 
 }  // namespace pravik

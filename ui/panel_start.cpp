@@ -2,7 +2,6 @@
 // settings, the first show, and closing.
 #include "ui/panel.h"
 
-#include "ui/channel_editor.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/list_rules.h"

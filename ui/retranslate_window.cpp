@@ -5,8 +5,8 @@
 // selected item.
 #include "ui/panel.h"
 
-#include "ui/channel_editor.h"
 #include "ui/device_list.h"
+#include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
@@ -79,12 +79,11 @@ void TPanel::RetranslateWindow()
     const DeviceKind kind = m_image.kind();
     RetranslateKonfWe(*m_konfWe, kind, m_image.currentChannel());
     RetranslateKonfWyj(*m_konfWyj);
-    // A hint that is on is set again in the new language.
-    const bool timeHints = !m_konfWyj->timeFields().front()->toolTip().isEmpty();
-    m_editor->showOutputTimeHints(timeHints);
     RetranslateUstawieniaRej(*m_ustawieniaRej);
     RetranslateOpcjeInter(*m_opcjeInter, kind);
     RetranslateInformacje(*m_informacje);
+    // The editor's labels and hints depend on its fields, not only the kind.
+    m_editor->retranslate();
 
     // Only the name of the files is translated; the patterns are fixed.
     const QString files = Tr("Logger configuration file");

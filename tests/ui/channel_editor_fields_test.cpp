@@ -213,7 +213,7 @@ TEST(ChannelEditorFields, TypedValuesStopAtTheirLimits)
         {0, -1, 1, NumberField::KanalLow, "-9999", "-9999"},
         {16, 3, 1, NumberField::ExtLowBias, "+450", "+299"},  // tc - K
         {16, 3, 1, NumberField::ExtLowBias, "-500", "-299"},
-        {16, 1, 1, NumberField::ExtLowBias, "100", "99"},  // 80 mV
+        {16, 1, 1, NumberField::ExtLowBias, "100", "099"},  // 80 mV: 09,9 fills the field
         {18, 1, 1, NumberField::ExtLowBias, "400", "399"},
         {18, 3, 1, NumberField::ExtLowBias, "400", "399"},  // a voltage type too
         {2, -1, 3, NumberField::ExtLowBias, "+9999", "+9999"},
@@ -330,7 +330,8 @@ TEST(ChannelEditorFields, AnyRegisterValueShowsInsideTheMasks)
             ExpectConsistent(rig.fields, rig.pages, where + " three-digit times");
             rig.editor.ApplyEditor(rig.image.currentChannel());
             EXPECT_LE(rig.image.logger().brightnessStep, 20);
-            EXPECT_LE(rig.image.logger().periodCode, 14);
+            // A period the lists cannot show goes back as it came.
+            EXPECT_EQ(rig.image.logger().periodCode, word & 0xFF);
         }
     }
 }

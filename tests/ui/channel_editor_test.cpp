@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace pravik;
 using pravik::test::EditorRig;
 
@@ -104,6 +106,49 @@ TEST(ChannelEditor, NothingIsAskedWhileNothingWasEdited)
         EXPECT_TRUE(rig.asked.isEmpty())
             << "kind " << k << ": " << rig.asked.join(QLatin1Char('|')).toStdString();
     }
+}
+
+TEST(ChannelEditor, ValuesTheListsCannotShowGoBackAsTheyCame)
+{
+    EditorRig rig(19);
+    rig.image.setFeatures(AllFeatures);
+    ChannelSettings& first = rig.image.slot(0);
+    first.inputType = 2;  // 75 mV
+    first.decimalPoint = 32;
+    first.alarm1Mode = 7;
+    first.output1Source = 9;
+    ChannelSettings& second = rig.image.slot(1);
+    second.inputType = 99;
+    second.sensorBias = 50;
+    second.temperatureUnit = 4;
+    LoggerSettings& l = rig.image.logger();
+    l.deviceKind = 19;  // as a read leaves it
+    l.recordingMode = 5;
+    l.trigger = 9;
+    l.periodCode = 200;
+    l.backlightLanguage = 0x7F;
+    l.output2Function = 250;
+    const LoggerSettings before = l;
+    rig.loaded();
+
+    EXPECT_EQ(rig.fields.przecinek.index, -1);
+    EXPECT_EQ(rig.fields.alarm1Mode.index, -1);
+    rig.editor.ApplyEditor(1);
+    EXPECT_EQ(first.decimalPoint, 32);
+    EXPECT_EQ(first.alarm1Mode, 7);
+    EXPECT_EQ(first.output1Source, 9);
+    EXPECT_EQ(std::memcmp(&l, &before, sizeof l), 0);
+
+    // A type the list cannot show is shown as none and counts as inactive:
+    // nothing to ask on the way there and back, and it stays.
+    rig.editor.setChannelNumber(2);
+    EXPECT_EQ(rig.fields.typWejscia.index, -1);
+    rig.editor.setChannelNumber(1);
+    EXPECT_TRUE(rig.asked.isEmpty()) << rig.asked.join(QLatin1Char('|')).toStdString();
+    rig.editor.setChannelNumber(2);
+    rig.editor.ApplyInputType();  // as at the end of a read
+    rig.editor.ApplyEditor(2);
+    EXPECT_EQ(second.inputType, 99);
 }
 
 TEST(ChannelEditor, SelectedChannelsStoreIntoTheCheckedOnesOnly)

@@ -2,7 +2,9 @@
 
 #include "ui/start_up.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QTabWidget>
 #include <QTest>
@@ -92,7 +94,10 @@ void WindowUnderTest::click(const char* name)
     for (int i = 0; i < pages->count(); ++i)
         if (pages->widget(i)->isAncestorOf(control))
             pages->setCurrentIndex(i);
-    QTest::mouseClick(control, Qt::LeftButton);
+    // A check box or radio button takes clicks on its box and caption only;
+    // its middle may lie beyond a short caption.
+    const bool box = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
+    QTest::mouseClick(control, Qt::LeftButton, {}, box ? QPoint(6, control->height() / 2) : QPoint());
 }
 
 void WindowUnderTest::pick(const char* list, int index)

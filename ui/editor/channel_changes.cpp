@@ -98,7 +98,9 @@ bool ChannelEditor::EditorChanged()
     for (int n = 0; n < MaxChannels; ++n) {
         if (!m_fields.kan[static_cast<std::size_t>(n)].checked)
             continue;
-        const CompareContext context{kind, n + 1, InputCategory(kind, snapshot.inputType),
+        // The fields are set up for the type they show; a type the list
+        // cannot show counts as inactive, as it is shown.
+        const CompareContext context{kind, n + 1, InputCategory(kind, m_fields.typWejscia.index),
                                      m_image.has(FeatOutputs)};
         unsigned compared = 0;
         for (const CompareRow& row : CompareRows)

@@ -67,7 +67,7 @@ void ChannelEditor::limitField(NumberField field)
                                m_image.currentChannel()};
     MaskedField& target = numberField(field);
     if (const auto replacement = LimitReplacement(limited, context, ToLatin1(target.text)))
-        target.text = FromLatin1(*replacement);
+        target.text = FilledToMask(FromLatin1(*replacement), target.mask);
 }
 
 void ChannelEditor::NumberChange(NumberField field)
@@ -152,7 +152,8 @@ void ChannelEditor::ApplyInputType()
 {
     const int channel = m_image.currentChannel();
     if (channel >= 1 && channel <= ChannelSlots)
-        m_image.slot(channel - 1).inputType = IndexByte(m_fields.typWejscia.index);
+        m_image.slot(channel - 1).inputType =
+            SelectionOr(m_fields.typWejscia.index, m_image.slot(channel - 1).inputType);
     SetupInputCategory(InputCategory(m_image.kind(), m_fields.typWejscia.index));
     ShowChannel(channel - 1);
 }
@@ -267,28 +268,37 @@ void ChannelEditor::CollectChannel(int slot, int source)
     if (slot < 0 || slot >= ChannelSlots)
         return;
     const EditorFields& f = m_fields;
-    ChannelSettings c = source >= 0 && source < ChannelSlots ? m_image.slot(source) : ChannelSettings{};
+    const bool copied = source >= 0 && source < ChannelSlots;
+    ChannelSettings c = copied ? m_image.slot(source) : ChannelSettings{};
+    // A list without a selection keeps the value of the channel the fields
+    // were loaded from. The output sources belong to the output page, which
+    // is gathered after the channels.
+    const ChannelSettings kept = m_image.slot(copied ? source : slot);
+    c.output1Source = kept.output1Source;
+    c.output2Source = kept.output2Source;
 
-    c.inputType = IndexByte(f.typWejscia.index);
+    c.inputType = SelectionOr(f.typWejscia.index, kept.inputType);
     c.SetName(ToLatin1(f.nazwaKanalu.text));
     c.SetUnit(ToLatin1(f.jednostka.text));
     const DeviceKind kind = m_image.kind();
-    if (ExtLowBiasTarget(kind, InputCategory(kind, c.inputType)) == BiasTarget::SensorBias) {
-        c.temperatureUnit = IndexByte(f.cbJednostka.index);
+    // The fields are set up for the type they show.
+    if (ExtLowBiasTarget(kind, InputCategory(kind, f.typWejscia.index)) == BiasTarget::SensorBias) {
+        c.temperatureUnit = SelectionOr(f.cbJednostka.index, kept.temperatureUnit);
         c.sensorBias = NumberOf(f.extLowBias.text);
-        c.rtdConnection = IndexByte(std::clamp(f.cbPodlaczenieRTD.index, 0, 254) + 1);
+        const int connection = f.cbPodlaczenieRTD.index;
+        c.rtdConnection = connection < 0 ? kept.rtdConnection : SelectionOr(connection + 1, 1);
     } else {
         c.extLowBias = NumberOf(f.extLowBias.text);
     }
-    c.decimalPoint = IndexByte(f.przecinek.index);
+    c.decimalPoint = SelectionOr(f.przecinek.index, kept.decimalPoint);
     c.filter = static_cast<std::uint8_t>(std::clamp(f.filtr, 0, 5));
     c.lowValue = NumberOf(f.kanalLow.text);
     c.highValue = NumberOf(f.kanalHigh.text);
     c.extHigh = NumberOf(f.extHigh.text);
-    c.alarm1Mode = IndexByte(f.alarm1Mode.index);
+    c.alarm1Mode = SelectionOr(f.alarm1Mode.index, kept.alarm1Mode);
     c.threshold1 = NumberOf(f.threshold1.text);
     c.hysteresis1 = NumberOf(f.hysteresis1.text);
-    c.alarm2Mode = IndexByte(f.alarm2Mode.index);
+    c.alarm2Mode = SelectionOr(f.alarm2Mode.index, kept.alarm2Mode);
     c.threshold2 = NumberOf(f.threshold2.text);
     c.hysteresis2 = NumberOf(f.hysteresis2.text);
     m_image.slot(slot) = c;

@@ -41,15 +41,30 @@ inline std::int16_t NumberOf(const QString& text)
     return FieldNumber(ToLatin1(text));
 }
 
+// A text with fewer digits than its mask has digit positions, filled with
+// zeros after its sign, so that the field shows it complete: "99" in
+// "00,0;0;_" is "099" (09,9).
+inline QString FilledToMask(QString text, const QString& mask)
+{
+    const qsizetype digits = mask.section(QLatin1Char(';'), 0, 0).count(QLatin1Char('0'));
+    const bool sign = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'));
+    const qsizetype first = sign ? 1 : 0;
+    while (text.size() - first < digits)
+        text.insert(first, QLatin1Char('0'));
+    return text;
+}
+
 inline QString TextOf(int value, ValueFormat format)
 {
     return FromLatin1(ValueText(value, format));
 }
 
-// A list's selection as a stored byte: no selection stores item 0.
-inline std::uint8_t IndexByte(int index)
+// A list's selection as a stored byte. A list without a selection (it could
+// not show the value a device or a file gave) stores the value it was given,
+// so that a value nobody touched goes back unchanged.
+inline std::uint8_t SelectionOr(int index, std::uint8_t kept)
 {
-    return static_cast<std::uint8_t>(std::clamp(index, 0, 255));
+    return index < 0 ? kept : static_cast<std::uint8_t>(std::min(index, 255));
 }
 
 // The item a list shows for a stored index: none (-1) when the list has no

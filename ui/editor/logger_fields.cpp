@@ -66,23 +66,26 @@ void ChannelEditor::gatherLoggerSettings()
         active |= m_fields.aktKan[i].checked ? 1u << n : 0u;
         averaged |= m_fields.usrKan[i].checked ? 1u << n : 0u;
         ChannelSettings& c = m_image.slot(n);
-        c.output1Source = IndexByte(m_fields.cbal1src[i].index);
-        c.output2Source = IndexByte(m_fields.cbal2src[i].index);
+        c.output1Source = SelectionOr(m_fields.cbal1src[i].index, c.output1Source);
+        c.output2Source = SelectionOr(m_fields.cbal2src[i].index, c.output2Source);
     }
+    // Lists without a selection keep what the image holds.
     l.activeMask = active;
     l.averagingMask = averaged;
-    l.recordingMode = IndexByte(p.trybRej.index);
-    l.trigger = IndexByte(p.zezwolenie.index);
-    l.setPeriod(std::clamp(p.okresCzas.index, 0, static_cast<int>(PeriodItems) - 1),
-                std::clamp(p.okresJednostka.index, 0, static_cast<int>(PeriodUnits) - 1));
-    l.setBacklight(IndexByte(p.podswietl.index));
-    l.setDeviceLanguage(IndexByte(p.jezykYXP.index));
+    l.recordingMode = SelectionOr(p.trybRej.index, l.recordingMode);
+    l.trigger = SelectionOr(p.zezwolenie.index, l.trigger);
+    l.setPeriod(p.okresCzas.index >= 0 ? p.okresCzas.index : l.periodIndex(),
+                p.okresJednostka.index >= 0 ? p.okresJednostka.index : l.periodUnit());
+    if (p.podswietl.index >= 0)
+        l.setBacklight(p.podswietl.index);
+    if (p.jezykYXP.index >= 0)
+        l.setDeviceLanguage(p.jezykYXP.index);
     l.setBrightnessPercent(RoundedPercent(p.jasnosc));
     l.setContrastPercent(RoundedPercent(p.kontrast));
-    l.output1Mode = IndexByte(p.output1Mode.index);
-    l.output1Function = IndexByte(p.output1Funct.index);
-    l.output2Mode = IndexByte(p.output2Mode.index);
-    l.output2Function = IndexByte(p.output2Funct.index);
+    l.output1Mode = SelectionOr(p.output1Mode.index, l.output1Mode);
+    l.output1Function = SelectionOr(p.output1Funct.index, l.output1Function);
+    l.output2Mode = SelectionOr(p.output2Mode.index, l.output2Mode);
+    l.output2Function = SelectionOr(p.output2Funct.index, l.output2Function);
     Times times{};
     const auto fields = TimeFields(m_pages);
     for (std::size_t i = 0; i < times.size(); ++i)
