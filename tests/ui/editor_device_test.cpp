@@ -118,8 +118,9 @@ QMap<QString, QString> Shown(WindowUnderTest& w)
         QWidget* root = w.find<QWidget>(page);
         for (QWidget* control : root->findChildren<QWidget*>()) {
             const QString name = control->objectName();
-            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name == QLatin1String("portRS") || name == QLatin1String("Transmisja") ||
-                name == QLatin1String("adresMB") || name == QLatin1String("JezykPravik"))
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name == QLatin1String("portRS") ||
+                name == QLatin1String("Transmisja") || name == QLatin1String("adresMB") ||
+                name == QLatin1String("JezykPravik"))
                 continue;
             const QString state = control->isHidden() ? QStringLiteral(" hidden") : QString();
             if (auto* edit = qobject_cast<QLineEdit*>(control))

@@ -129,7 +129,8 @@ TEST(EditorWindow, ValuesBeyondTheirLimitsAreReplacedAtOnce)
     };
     WindowUnderTest w;
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ' ' << c.field << " \"" << c.entered << '"');
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << c.kind << ' ' << c.field << " \"" << c.entered << '"');
         w.pick("cbTypUrzadzenia", c.kind);
         ShowChannel(w, c.channel);
         if (c.type)

@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QFile>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
