@@ -10,10 +10,10 @@
 // through the Operator; the configuration lives in the ConfigImage.
 #pragma once
 
-#include "device_info.h"
-#include "device_link.h"
-#include "operator.h"
-#include "task_report.h"
+#include "device/device_info.h"
+#include "device/device_link.h"
+#include "device/operator.h"
+#include "device/task_report.h"
 
 #include "model/config_image.h"
 #include "model/register_map.h"

@@ -6,7 +6,7 @@
 // command-line tool, most tests) overrides only what it shows.
 #pragma once
 
-#include "device_info.h"
+#include "device/device_info.h"
 #include "model/device_catalogue.h"
 
 #include <QString>

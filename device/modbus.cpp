@@ -1,4 +1,4 @@
-#include "modbus.h"
+#include "device/modbus.h"
 
 #include <pravik/com_port_path.h>
 

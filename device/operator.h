@@ -8,7 +8,7 @@
 // a widget.
 #pragma once
 
-#include "device_view.h"
+#include "device/device_view.h"
 
 #include <QString>
 

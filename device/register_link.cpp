@@ -1,7 +1,7 @@
-#include "register_link.h"
+#include "device/register_link.h"
 
-#include "task_report.h"
-#include "translate.h"
+#include "device/task_report.h"
+#include "device/translate.h"
 
 #include <QIODevice>
 

@@ -13,9 +13,9 @@
 // link counts as closed.
 #pragma once
 
-#include "device_link.h"
-#include "modbus.h"
-#include "operator.h"
+#include "device/device_link.h"
+#include "device/modbus.h"
+#include "device/operator.h"
 
 #include <cstdint>
 #include <stdexcept>

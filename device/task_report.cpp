@@ -1,6 +1,6 @@
-#include "task_report.h"
+#include "device/task_report.h"
 
-#include "translate.h"
+#include "device/translate.h"
 
 namespace pravik {
 

@@ -3,7 +3,7 @@
 // becomes success or a reported failure.
 #pragma once
 
-#include "operator.h"
+#include "device/operator.h"
 
 #include "model/register_transfers.h"
 

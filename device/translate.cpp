@@ -1,4 +1,4 @@
-#include "translate.h"
+#include "device/translate.h"
 
 namespace pravik {
 

@@ -3,7 +3,7 @@
 // answer, and error messages go to a callback when one is given.
 #pragma once
 
-#include "operator.h"
+#include "device/operator.h"
 
 #include <functional>
 #include <optional>

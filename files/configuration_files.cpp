@@ -4,10 +4,10 @@
 #include "files/register_file_format.h"
 #include "files/register_list_check.h"
 
+#include "device/task_report.h"
+#include "device/translate.h"
 #include "model/register_map.h"
 #include "model/registers.h"
-#include "task_report.h"
-#include "translate.h"
 
 #include <QByteArray>
 #include <QFile>

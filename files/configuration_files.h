@@ -11,12 +11,12 @@
 
 #include "files/configuration_file_view.h"
 
-#include "device_operations.h"
+#include "device/device_operations.h"
+#include "device/operator.h"
+#include "device/register_link.h"
+#include "device/task_report.h"
 #include "model/config_image.h"
 #include "model/firmware_features.h"
-#include "operator.h"
-#include "register_link.h"
-#include "task_report.h"
 
 #include <QString>
 

@@ -14,8 +14,8 @@
 #include "files/configuration_files.h"
 #include "files/usb_driver_files.h"
 
+#include "device/operator.h"
 #include "model/config_image.h"
-#include "operator.h"
 
 #include <pravik/shell_notify.h>
 

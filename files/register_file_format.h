@@ -7,7 +7,7 @@
 // register writes follow in the order the encode makes them.
 #pragma once
 
-#include "register_link.h"
+#include "device/register_link.h"
 
 #include "model/device_catalogue.h"
 #include "model/firmware_features.h"

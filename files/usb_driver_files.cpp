@@ -1,6 +1,6 @@
 #include "files/usb_driver_files.h"
 
-#include "translate.h"
+#include "device/translate.h"
 
 #include <QDir>
 

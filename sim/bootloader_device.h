@@ -9,7 +9,7 @@
 // without its confirmation.
 #pragma once
 
-#include "sim_line.h"
+#include "sim/sim_line.h"
 
 #include <QByteArray>
 #include <QObject>

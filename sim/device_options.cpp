@@ -1,4 +1,4 @@
-#include "device_options.h"
+#include "sim/device_options.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // behaves in the erase handshake, plus the request log.
 #pragma once
 
-#include "device_profile.h"
-#include "modbus_slave.h"
+#include "sim/device_profile.h"
+#include "sim/modbus_slave.h"
 
 #include <QCommandLineParser>
 #include <QString>

@@ -3,12 +3,12 @@
 // Without hardware, the program, the tests and a curious user talk to this
 // instead of a logger: a Modbus RTU slave of a chosen kind and firmware, with
 // switches for the faults a real line shows.
-#include "bootloader_device.h"
-#include "device_options.h"
-#include "modbus_slave.h"
-#include "pty_line.h"
-#include "register_store.h"
-#include "sim_device.h"
+#include "sim/bootloader_device.h"
+#include "sim/device_options.h"
+#include "sim/modbus_slave.h"
+#include "sim/pty_line.h"
+#include "sim/register_store.h"
+#include "sim/sim_device.h"
 
 #include <pravik/com_port_path.h>
 

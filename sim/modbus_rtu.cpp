@@ -1,4 +1,4 @@
-#include "modbus_rtu.h"
+#include "sim/modbus_rtu.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
-#include "modbus_slave.h"
+#include "sim/modbus_slave.h"
 
-#include "modbus_rtu.h"
+#include "sim/modbus_rtu.h"
 
 #include <cstdio>
 

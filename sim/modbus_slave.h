@@ -7,9 +7,9 @@
 // served; any other function gets exception 1.
 #pragma once
 
-#include "register_store.h"
-#include "service_registers.h"
-#include "sim_line.h"
+#include "sim/register_store.h"
+#include "sim/service_registers.h"
+#include "sim/sim_line.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "precise_timer.h"
+#include "sim/precise_timer.h"
 
 #include <QSocketNotifier>
 

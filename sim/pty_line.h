@@ -10,8 +10,8 @@
 // 19200 bit/s), the end-of-frame rule of Modbus RTU.
 #pragma once
 
-#include "precise_timer.h"
-#include "sim_line.h"
+#include "sim/precise_timer.h"
+#include "sim/sim_line.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "register_store.h"
+#include "sim/register_store.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 // slave answers exception 2 for it, as a real device does.
 #pragma once
 
-#include "device_profile.h"
+#include "sim/device_profile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "service_registers.h"
+#include "sim/service_registers.h"
 
 #include <algorithm>
 

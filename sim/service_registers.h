@@ -11,8 +11,8 @@
 // 0xE4 when the memory is empty.
 #pragma once
 
-#include "device_profile.h"
-#include "register_store.h"
+#include "sim/device_profile.h"
+#include "sim/register_store.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,8 +7,8 @@
 // inside a personality takes effect once control has left it.
 #pragma once
 
-#include "pty_line.h"
-#include "sim_line.h"
+#include "sim/pty_line.h"
+#include "sim/sim_line.h"
 
 #include <QObject>
 #include <QString>

@@ -10,9 +10,9 @@
 // bits each) plus the silent interval before the answer and again before the
 // next request: 3.5 character times, or the fixed 1.75 ms that Modbus RTU
 // prescribes above 19200 bit/s (what both ends here keep).
-#include "device_operations.h"
-#include "register_link.h"
-#include "unattended_operator.h"
+#include "device/device_operations.h"
+#include "device/register_link.h"
+#include "device/unattended_operator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

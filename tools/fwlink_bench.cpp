@@ -5,8 +5,8 @@
 //
 // Run it against pravik-sim --pace (scripts/bench-fwlink does), so that the
 // bytes take their time on the wire.
-#include "bootloader_floor.h"
-#include "fwlink.h"
+#include "loader/include/fwlink.h"
+#include "tools/bootloader_floor.h"
 
 #include <algorithm>
 #include <chrono>

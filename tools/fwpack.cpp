@@ -14,9 +14,9 @@
 //
 // Every image goes through the same HEX reader as Fwl_Load, so the store only
 // holds what the library itself would accept from a file.
-#include "fwlink.h"
-#include "image_store_layout.h"
-#include "intel_hex.h"
+#include "loader/include/fwlink.h"
+#include "loader/src/image_store_layout.h"
+#include "loader/src/intel_hex.h"
 
 #include <array>
 #include <cstdio>

@@ -7,9 +7,9 @@
 // The line's floor for one read is its bytes on the wire (8 request + 37
 // answer, 10 bits each) plus 3.5 character times of silence before the
 // answer and again before the next request.
-#include "modbus.h"
-#include "register_link.h"
-#include "unattended_operator.h"
+#include "device/modbus.h"
+#include "device/register_link.h"
+#include "device/unattended_operator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

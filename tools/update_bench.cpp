@@ -10,7 +10,7 @@
 // device starts as a Modbus device at 115200 bit/s with firmware the update
 // does not warn about. The logs and the flash dump are left in the folder it
 // prints, for scripts/bench-update to check the flash.
-#include "bootloader_floor.h"
+#include "tools/bootloader_floor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "update/firmware_loader.h"
 
-#include <fwlink.h>
+#include "loader/include/fwlink.h"
 
 namespace pravik {
 

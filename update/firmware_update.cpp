@@ -2,8 +2,8 @@
 
 #include "update/update_mode.h"
 
-#include "task_report.h"
-#include "translate.h"
+#include "device/task_report.h"
+#include "device/translate.h"
 
 #include <chrono>
 #include <thread>

@@ -19,9 +19,9 @@
 #include "update/firmware_loader.h"
 
 #include "device/device_link.h"
-#include "device_operations.h"
+#include "device/device_operations.h"
+#include "device/operator.h"
 #include "model/config_image.h"
-#include "operator.h"
 
 #include <functional>
 

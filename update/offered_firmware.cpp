@@ -2,7 +2,7 @@
 
 #include "update/update_mode.h"
 
-#include <fwlink.h>
+#include "loader/include/fwlink.h"
 
 namespace pravik {
 

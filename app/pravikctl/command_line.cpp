@@ -1,5 +1,5 @@
-#include "command_line.h"
-#include "printable_text.h"
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/printable_text.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "configuration_text.h"
-#include "printable_text.h"
+#include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/printable_text.h"
 
-#include "translate.h"
+#include "device/translate.h"
 
 #include "model/register_map.h"
 

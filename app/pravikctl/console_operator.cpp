@@ -1,5 +1,5 @@
-#include "console_operator.h"
-#include "printable_text.h"
+#include "app/pravikctl/console_operator.h"
+#include "app/pravikctl/printable_text.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // and what a task would show on the device page is kept for printing.
 #pragma once
 
-#include "operator.h"
+#include "device/operator.h"
 
 #include <QString>
 

@@ -16,17 +16,17 @@
 // a drive. The exit status is 0 on success, 1 when the task failed, a
 // question stopped it or standard output could not be written, 2 for a bad
 // command line (found before any port is opened or file read).
-#include "command_line.h"
-#include "configuration_text.h"
-#include "console_operator.h"
-#include "printable_text.h"
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/console_operator.h"
+#include "app/pravikctl/printable_text.h"
 
-#include "device_operations.h"
+#include "device/device_operations.h"
+#include "device/register_link.h"
+#include "device/translate.h"
 #include "files/configuration_files.h"
 #include "files/flash_disk.h"
 #include "files/usb_driver_files.h"
-#include "register_link.h"
-#include "translate.h"
 #include "update/firmware_update.h"
 #include "update/offered_firmware.h"
 

@@ -1,4 +1,4 @@
-#include "printable_text.h"
+#include "app/pravikctl/printable_text.h"
 
 namespace pravik::cli {
 

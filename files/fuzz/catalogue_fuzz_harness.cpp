@@ -1,4 +1,4 @@
-#include "catalogue_fuzz_harness.h"
+#include "files/fuzz/catalogue_fuzz_harness.h"
 
 #include "app/localisation/languages.h"
 #include "app/localisation/localisation.h"

@@ -1,9 +1,9 @@
-#include "fuzz_harness.h"
+#include "files/fuzz/fuzz_harness.h"
 
+#include "device/unattended_operator.h"
 #include "files/configuration_files.h"
 #include "files/register_file_format.h"
 #include "files/register_list_check.h"
-#include "unattended_operator.h"
 
 #include <QFile>
 #include <QTemporaryDir>

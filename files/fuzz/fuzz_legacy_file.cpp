@@ -1,5 +1,5 @@
 // libFuzzer target: legacy record-file loads.
-#include "fuzz_harness.h"
+#include "files/fuzz/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
-#include "bootloader.h"
+#include "loader/src/bootloader.h"
 
-#include "image_store_layout.h"
+#include "loader/src/image_store_layout.h"
 #include "pravik/com_port_path.h"
 
 #include <array>

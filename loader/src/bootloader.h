@@ -3,8 +3,8 @@
 // quit sequence, with the line turned around by RTS for every request.
 #pragma once
 
-#include "fwlink.h"
-#include "serial_port.h"
+#include "loader/include/fwlink.h"
+#include "loader/src/serial_port.h"
 
 #include <cstdint>
 

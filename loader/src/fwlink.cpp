@@ -1,12 +1,12 @@
 // The exported functions and the library's module-level state: one
 // bootloader connection, one image buffer with its page map, and the program
 // information of the loaded image.
-#include "fwlink.h"
+#include "loader/include/fwlink.h"
 
-#include "bootloader.h"
-#include "image_store.h"
-#include "image_store_layout.h"
-#include "intel_hex.h"
+#include "loader/src/bootloader.h"
+#include "loader/src/image_store.h"
+#include "loader/src/image_store_layout.h"
+#include "loader/src/intel_hex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "image_store.h"
+#include "loader/src/image_store.h"
 
-#include "image_store_layout.h"
+#include "loader/src/image_store_layout.h"
 
 // The packed store is produced at build time by the packer in tools/ and
 // assembled straight into the library's read-only data; the symbols stay

@@ -1,7 +1,7 @@
-#include "intel_hex.h"
+#include "loader/src/intel_hex.h"
 
-#include "fwlink.h"
-#include "image_store_layout.h"
+#include "loader/include/fwlink.h"
+#include "loader/src/image_store_layout.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // pravikctl's file commands as a script would run them: check and convert
 // on files alone, read --out and write against the virtual device.
-#include "pravikctl_process.h"
-#include "wire_peer.h"
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
 
 #include "model/config_image.h"
 

@@ -1,8 +1,8 @@
 // pravikctl on a line that misbehaves: a device that vanishes mid-command,
 // answers that arrive damaged, and the slave address as the command line
 // takes it. What reaches standard error is the program's messages only.
-#include "pravikctl_process.h"
-#include "wire_peer.h"
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // pravikctl's firmware update and flash-disk commands, as a script would run
 // them, against the virtual device.
-#include "pravikctl_process.h"
-#include "wire_peer.h"
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QDir>

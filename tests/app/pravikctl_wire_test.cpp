@@ -1,6 +1,6 @@
 // pravikctl as a script would run it, against the virtual device.
-#include "pravikctl_process.h"
-#include "wire_peer.h"
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QFile>

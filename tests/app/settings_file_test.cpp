@@ -3,7 +3,7 @@
 // anything.
 #include "app/settings_file.h"
 
-#include "probe_process.h"
+#include "tests/app/probe_process.h"
 
 #include <QDir>
 #include <QFile>

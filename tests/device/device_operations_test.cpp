@@ -1,11 +1,11 @@
 // Device commands against a device in the test's own process: the same
 // registers, defaults and handshakes as the virtual device, without a serial
 // line. What the commands sent is read from the device's request log.
-#include "configuration_round_trip.h"
 #include "device/device_operations.h"
-#include "fake_device.h"
-#include "request_log.h"
-#include "scripted_operator.h"
+#include "tests/device/configuration_round_trip.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/request_log.h"
+#include "tests/support/scripted_operator.h"
 
 #include <QRegularExpression>
 

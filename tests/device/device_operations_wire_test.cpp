@@ -3,13 +3,13 @@
 // as an independent peer. What went on the wire is checked from the device's
 // side of the line. The rules of each command are tested in-process in
 // device_operations_test.cpp; these are the cases that need the real line.
-#include "configuration_round_trip.h"
-#include "device_operations.h"
-#include "modbus.h"
-#include "register_link.h"
-#include "request_log.h"
-#include "scripted_operator.h"
-#include "wire_peer.h"
+#include "device/device_operations.h"
+#include "device/modbus.h"
+#include "device/register_link.h"
+#include "tests/device/configuration_round_trip.h"
+#include "tests/support/request_log.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

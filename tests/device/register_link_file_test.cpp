@@ -1,7 +1,7 @@
 // The file pseudo-slave of the register link: reads from the register list,
 // writes to the output file, and never a serial port.
-#include "register_link.h"
-#include "scripted_operator.h"
+#include "device/register_link.h"
+#include "tests/support/scripted_operator.h"
 
 #include <QBuffer>
 #include <QFile>

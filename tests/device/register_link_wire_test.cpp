@@ -1,9 +1,9 @@
 // The register link over a real pseudo-terminal, against the virtual device
 // and against pymodbus as an independent peer.
-#include "modbus.h"
-#include "register_link.h"
-#include "scripted_operator.h"
-#include "wire_peer.h"
+#include "device/modbus.h"
+#include "device/register_link.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

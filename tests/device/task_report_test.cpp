@@ -1,7 +1,7 @@
 // Task reporting: message texts, status panels and the transfer-result check.
-#include "scripted_operator.h"
-#include "task_report.h"
-#include "translate.h"
+#include "device/task_report.h"
+#include "device/translate.h"
+#include "tests/support/scripted_operator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "files/configuration_files.h"
 #include "files/register_file_format.h"
 
-#include "device_operations.h"
-#include "file_test_support.h"
-#include "scripted_operator.h"
-#include "wire_peer.h"
+#include "device/device_operations.h"
+#include "tests/files/file_test_support.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

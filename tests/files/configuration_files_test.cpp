@@ -3,8 +3,8 @@
 #include "files/configuration_files.h"
 #include "files/register_file_format.h"
 
-#include "file_test_support.h"
-#include "scripted_operator.h"
+#include "tests/files/file_test_support.h"
+#include "tests/support/scripted_operator.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // operations ask of the window, and helpers for files on disk.
 #pragma once
 
+#include "device/register_link.h"
 #include "files/configuration_file_view.h"
-#include "register_link.h"
 
 #include <QByteArray>
 #include <QFile>

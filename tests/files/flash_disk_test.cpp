@@ -2,9 +2,9 @@
 // controller firmware copy, on real folders. The drive comes from a source
 // the test raises, from the watcher reading a mount table the test writes,
 // and (as root) from a file system mounted during the wait.
-#include "file_test_support.h"
-#include "mount_fixture.h"
-#include "scripted_operator.h"
+#include "tests/files/file_test_support.h"
+#include "tests/support/mount_fixture.h"
+#include "tests/support/scripted_operator.h"
 
 #include "files/flash_disk.h"
 

@@ -1,6 +1,6 @@
 // Controller firmware files: their names, the scan of the program folder,
 // the label that shows the newest file, and when the update group shows.
-#include "file_test_support.h"
+#include "tests/files/file_test_support.h"
 
 #include "files/usb_driver_files.h"
 

@@ -1,6 +1,6 @@
 // The exported functions without a device: the image store, argument checks
 // and the state rules between calls.
-#include "fwlink.h"
+#include "loader/include/fwlink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fwlink against the virtual device's bootloader over a real pseudo-terminal.
-#include "fwlink.h"
-#include "sim_process.h"
+#include "loader/include/fwlink.h"
+#include "tests/loader/sim_process.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 /* The public header as a C program sees it. */
-#include "fwlink.h"
+#include "loader/include/fwlink.h"
 
 #include <stddef.h>
 

@@ -1,7 +1,7 @@
 // Intel HEX files as a firmware source: files made by objcopy and srec_cat,
 // and hand-made ones for every rule and every way a file can be wrong.
-#include "fwlink.h"
-#include "intel_hex.h"
+#include "loader/include/fwlink.h"
+#include "loader/src/intel_hex.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // nothing of Pravik.
 #pragma once
 
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

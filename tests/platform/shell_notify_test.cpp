@@ -1,7 +1,7 @@
 // The drive-arrival watcher: over a mount table written by the test, and
 // over the system's own table with a file system mounted during the test
 // (only as root; skipped otherwise).
-#include "mount_fixture.h"
+#include "tests/support/mount_fixture.h"
 
 #include <pravik/shell_notify.h>
 

@@ -1,6 +1,6 @@
 // The bootloader personality on a recording line: request framing across
 // arbitrary splits, checksums, faults, speed changes and the quit sequence.
-#include "bootloader_device.h"
+#include "sim/bootloader_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The virtual device seen from raw bytes on its port: what no Modbus master
 // library would send, and how it leaves the ports folder.
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // pravik-sim's command line: a bad one ends the program with status 2 and a
 // message before anything is published; a good one publishes COMn in the
 // ports folder it was given, or in the default folder, made on first use.
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
 #include <QDir>

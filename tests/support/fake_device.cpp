@@ -1,6 +1,6 @@
-#include "fake_device.h"
+#include "tests/support/fake_device.h"
 
-#include "request_log.h"
+#include "tests/support/request_log.h"
 
 #include "device/task_report.h"
 

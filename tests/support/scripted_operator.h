@@ -2,7 +2,7 @@
 // in order, and answers questions from a script.
 #pragma once
 
-#include "operator.h"
+#include "device/operator.h"
 
 #include <QString>
 #include <QStringList>

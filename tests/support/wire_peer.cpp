@@ -1,4 +1,4 @@
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // How the editor fields show a channel: formats, masks, setups and limits.
-#include "editor_rig.h"
+#include "tests/ui/editor_rig.h"
 
 #include "ui/edit_mask.h"
 

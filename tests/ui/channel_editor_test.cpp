@@ -1,5 +1,5 @@
 // Which channels the editor stands for, when it asks, and what it stores.
-#include "editor_rig.h"
+#include "tests/ui/editor_rig.h"
 
 #include "device/translate.h"
 

@@ -1,7 +1,7 @@
 // The device commands pressed in the window against the virtual device on a
 // pseudo-terminal: what the status bar, the boxes and the pages show.
-#include "window_under_test.h"
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/progress_dialog.h"
 

@@ -1,8 +1,8 @@
 // The channel editor against the virtual device: what the user types is what
 // the device receives, a fresh window reads back exactly what was typed, and
 // any register value a device delivers shows inside the fields.
-#include "window_under_test.h"
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/masked_edit.h"
 

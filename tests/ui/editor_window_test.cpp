@@ -1,7 +1,7 @@
 // The channel editor in the window: values typed into the real controls,
 // the questions before storing, the boxes of every channel, and what reaches
 // the image when the window stores the editor (as a write or a save does).
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/editor/editor_fields.h"
 #include "ui/masked_edit.h"

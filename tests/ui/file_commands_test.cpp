@@ -1,6 +1,6 @@
 // Saving and loading configuration files through the buttons, with the file
 // dialogs answered by a script.
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 //
 // The bootloader answers within 35 ms windows, so these tests run alone and
 // check pages and flash, never how often a request had to go out.
-#include "window_under_test.h"
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/progress_dialog.h"
 #include "ui/update_commands.h"

@@ -6,8 +6,8 @@
 //
 // The wait's half-second pauses are the test's hook: they are recorded
 // instead of slept, and the flash disk is plugged in from there.
-#include "mount_fixture.h"
-#include "window_under_test.h"
+#include "tests/support/mount_fixture.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/progress_dialog.h"
 #include "ui/update_commands.h"

@@ -3,7 +3,7 @@
 // again on a change of language, lists keeping their items, the device
 // list's lined-up role words, and messages that keep their English or their
 // line breaks.
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/markup_combo_box.h"
 

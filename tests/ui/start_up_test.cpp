@@ -1,8 +1,8 @@
 // Start and end of the program: the update switches of the command line,
 // the settings file read at start and written at exit, and the single
 // running copy.
-#include "window_under_test.h"
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/start_up.h"
 

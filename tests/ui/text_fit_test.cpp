@@ -4,7 +4,7 @@
 // fonts the window really uses against the room its layout gives. Texts the
 // program changes while it runs (units, states, kind-dependent labels) are
 // put in one after another and measured where they stand.
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/markup_combo_box.h"
 #include "ui/progress_dialog.h"

@@ -1,7 +1,7 @@
 // The window without a device: what each kind shows, the caption, the
 // device list, the page rules, the progress dialog, the port list, values
 // the controls cannot show, and names for screen readers.
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/com_port_combo_box.h"
 #include "ui/device_list.h"
@@ -9,7 +9,7 @@
 #include "ui/markup_text.h"
 #include "ui/progress_dialog.h"
 
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "window_under_test.h"
+#include "tests/ui/window_under_test.h"
 
 #include "ui/start_up.h"
 

@@ -1,6 +1,6 @@
 // The update modes, and the updates that end before a device is needed.
-#include "recording_loader.h"
-#include "scripted_operator.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/update/recording_loader.h"
 
 #include "device/register_link.h"
 #include "update/firmware_update.h"

@@ -8,11 +8,11 @@
 // wait out a read time-out per page. A page that the loader had to try again
 // because the machine was busy still counts once: the tests look at the
 // pages and the flash, not at how often a request went out.
-#include "recording_loader.h"
-#include "scripted_operator.h"
-#include "wire_peer.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/support/wire_peer.h"
+#include "tests/update/recording_loader.h"
 
-#include "register_link.h"
+#include "device/register_link.h"
 #include "update/firmware_update.h"
 #include "update/offered_firmware.h"
 #include "update/update_mode.h"

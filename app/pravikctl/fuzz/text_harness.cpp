@@ -1,10 +1,10 @@
-#include "text_harness.h"
+#include "app/pravikctl/fuzz/text_harness.h"
 
-#include "configuration_text.h"
+#include "app/pravikctl/configuration_text.h"
 
+#include "device/unattended_operator.h"
 #include "files/register_file_format.h"
 #include "model/register_map.h"
-#include "unattended_operator.h"
 
 #include <algorithm>
 #include <cstdlib>

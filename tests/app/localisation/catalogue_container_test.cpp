@@ -5,7 +5,7 @@
 
 #include "app/localisation/container_marker.h"
 #include "app/localisation/localisation.h"
-#include "l10n_test_support.h"
+#include "tests/app/localisation/l10n_test_support.h"
 
 #include <QFile>
 #include <QProcess>

@@ -4,7 +4,7 @@
 #include "app/localisation/languages.h"
 #include "app/localisation/localisation.h"
 #include "app/localisation/message_ids.h"
-#include "l10n_test_support.h"
+#include "tests/app/localisation/l10n_test_support.h"
 
 #include <QJsonObject>
 

@@ -2,8 +2,8 @@
 // the Hi/Lo warning is found although the catalogue keys it with a line
 // feed only, and reaches the box with its carriage return.
 #include "app/localisation/localisation.h"
-#include "editor_rig.h"
-#include "l10n_test_support.h"
+#include "tests/app/localisation/l10n_test_support.h"
+#include "tests/ui/editor_rig.h"
 
 #include <gtest/gtest.h>
 

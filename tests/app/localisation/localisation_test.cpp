@@ -6,7 +6,7 @@
 #include "app/localisation/languages.h"
 #include "app/localisation/message_ids.h"
 #include "device/translate.h"
-#include "l10n_test_support.h"
+#include "tests/app/localisation/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 
