@@ -22,6 +22,6 @@ int main(int argc, char** argv)
     pravik::WidgetPrompter prompter;
     const std::unique_ptr<pravik::TPanel> panel =
         pravik::OpenMainWindow(QApplication::arguments().mid(1),
-                               pravik::SettingsFile(pravik::SettingsFile::DefaultPath()), prompter);
+                               pravik::SettingsFile(pravik::SettingsFile::defaultPath()), prompter);
     return QApplication::exec();
 }

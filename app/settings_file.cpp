@@ -77,7 +77,7 @@ int LowByteBelow(int value, int count)
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
-QString SettingsFile::DefaultPath()
+QString SettingsFile::defaultPath()
 {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     const QString programDir = QFileInfo(program).absolutePath();

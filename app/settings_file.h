@@ -44,7 +44,7 @@ class SettingsFile {
     // "Pravik.ini" beside the program when the program's folder is writable,
     // else Pravik/Pravik.ini in the user's configuration folder
     // ($XDG_CONFIG_HOME, else ~/.config).
-    static QString DefaultPath();
+    static QString defaultPath();
 
     QString path() const { return m_path; }
     StartSettings readStart() const;

@@ -7,19 +7,19 @@ namespace pravik {
 
 namespace {
 
-template <typename... Args> std::string format(const char* fmt, Args... args)
+template <typename... Args> std::string Format(const char* fmt, Args... args)
 {
     char buf[96];
     int n = std::snprintf(buf, sizeof buf, fmt, args...);
     return std::string(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
 }
 
-std::uint32_t swapHalves(std::uint32_t v)
+std::uint32_t SwapHalves(std::uint32_t v)
 {
     return v << 16 | v >> 16;
 }
 
-const char* yearsUnit(std::uint32_t years)
+const char* YearsUnit(std::uint32_t years)
 {
     if (years == 1)
         return "year";
@@ -35,25 +35,25 @@ const char* yearsUnit(std::uint32_t years)
 
 std::string OfferedVersionText(unsigned major, unsigned minor, std::uint32_t build)
 {
-    return format("%X.%02X  ( b.%u )", major, minor, build & 0xFFFFu);
+    return Format("%X.%02X  ( b.%u )", major, minor, build & 0xFFFFu);
 }
 
 std::string UsbVersionText(std::uint16_t u)
 {
     if (u == 0)
         return {};
-    return format(", USB v%.1X.%.1X.%.2X", (u >> 12) + 1u, (u >> 8) & 0x0Fu, u & 0xFFu);
+    return Format(", USB v%.1X.%.1X.%.2X", (u >> 12) + 1u, (u >> 8) & 0x0Fu, u & 0xFFu);
 }
 
 std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText)
 {
-    return format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText +
+    return Format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText +
            " )";
 }
 
 std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2)
 {
-    return format("%04X P %03X", unsigned{serial1}, unsigned{serial2});
+    return Format("%04X P %03X", unsigned{serial1}, unsigned{serial2});
 }
 
 RemainingTime FormatRemainingTime(std::uint32_t s)
@@ -64,15 +64,15 @@ RemainingTime FormatRemainingTime(std::uint32_t s)
         const char* many;
     };
     // Largest unit first; months have 30 days and years 365.
-    static constexpr Step steps[] = {
+    static constexpr Step Steps[] = {
         {3600u * 24 * 30, "month", "months"},
         {3600u * 24, "day", "days"},
         {3600u, "hour", "hours"},
         {60u, "min.", "min."},
     };
     if (std::uint32_t years = s / (3600u * 24 * 365); years > 0)
-        return {std::to_string(years), yearsUnit(years)};
-    for (const Step& step : steps) {
+        return {std::to_string(years), YearsUnit(years)};
+    for (const Step& step : Steps) {
         if (std::uint32_t n = s / step.seconds; n > 0)
             return {std::to_string(n), n == 1 ? step.one : step.many};
     }
@@ -84,9 +84,9 @@ RemainingTime FormatRemainingTime(std::uint32_t s)
 const char* RecordingStateText(int state)
 {
     switch (state) {
-    case rsDisabled:
+    case RecordingDisabled:
         return "Logging disabled";
-    case rsStopsWhenFull:
+    case RecordingStopsWhenFull:
         return "Logging stopped";
     default:
         return "cyclic";
@@ -104,7 +104,8 @@ MemoryFigures ComputeMemoryFigures(std::uint16_t size, std::uint16_t activeMask,
         f.gaugePosition = static_cast<int>(std::clamp(percent, 0.0, 100.0));
     }
     const bool anyActive = activeMask != 0;
-    f.recordingState = !anyActive ? rsDisabled : (recordingMode == 0 ? rsStopsWhenFull : rsCyclic);
+    f.recordingState =
+        !anyActive ? RecordingDisabled : (recordingMode == 0 ? RecordingStopsWhenFull : RecordingCyclic);
     f.recordingStateVisible = f.gaugePosition == 100 || !anyActive;
     f.remainingSeconds = std::uint32_t{remainingHigh} << 16 | remainingLow;
     return f;
@@ -115,7 +116,7 @@ bool ShouldOfferUpdate(const OfferedFirmware& offered, FirmwareVersion device, s
 {
     const std::uint32_t serial = std::uint32_t{serial2} << 16 | serial1;
     return FirmwareVersionOf(offered.major, offered.minor, offered.build) > device &&
-           swapHalves(offered.serialLow) <= serial && serial <= swapHalves(offered.serialHigh);
+           SwapHalves(offered.serialLow) <= serial && serial <= SwapHalves(offered.serialHigh);
 }
 
 }  // namespace pravik

@@ -36,7 +36,7 @@ struct RemainingTime {
 RemainingTime FormatRemainingTime(std::uint32_t seconds);
 
 // 0 no channel recorded, 1 recording stops when the memory is full, 2 cyclic.
-enum RecordingState : int { rsDisabled = 0, rsStopsWhenFull = 1, rsCyclic = 2 };
+enum RecordingState : int { RecordingDisabled = 0, RecordingStopsWhenFull = 1, RecordingCyclic = 2 };
 // Message identifier of a recording state; anything but 0 and 1 is cyclic.
 const char* RecordingStateText(int state);
 
@@ -44,7 +44,7 @@ const char* RecordingStateText(int state);
 struct MemoryFigures {
     bool gaugeVisible = false;  // Zajete: only for devices with a memory
     int gaugePosition = 0;      // percent used, 0 to 100
-    int recordingState = rsDisabled;
+    int recordingState = RecordingDisabled;
     bool recordingStateVisible = false;  // BrakPamieci: memory full or nothing recorded
     std::uint32_t remainingSeconds = 0;
 };

@@ -94,38 +94,38 @@ bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
     return ok;
 }
 
-bool DeviceOperations::ReadDeviceTask(const LinkTarget& target)
+bool DeviceOperations::readDeviceTask(const LinkTarget& target)
 {
     return runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
-                   [this](int s) { return ReadDevice(s); });
+                   [this](int s) { return readDevice(s); });
 }
 
-bool DeviceOperations::WriteDeviceTask(const LinkTarget& target)
+bool DeviceOperations::writeDeviceTask(const LinkTarget& target)
 {
     m_op.applyEditor();
     return runTask(target, tkWriteDevice, DeviceView::Button::ZapisYXP,
-                   [this](int s) { return WriteDevice(s); });
+                   [this](int s) { return writeDevice(s); });
 }
 
-bool DeviceOperations::ClockSyncTask(const LinkTarget& target)
+bool DeviceOperations::clockSyncTask(const LinkTarget& target)
 {
     if (m_op.ask(Tr(ClockQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
                  Operator::Answer::No) == Operator::Answer::No)
         return false;
-    return runTask(target, tkClockSync, std::nullopt, [this](int s) { return SynchroniseClock(s); });
+    return runTask(target, tkClockSync, std::nullopt, [this](int s) { return synchroniseClock(s); });
 }
 
-bool DeviceOperations::LockWriteTask(const LinkTarget& target)
+bool DeviceOperations::lockWriteTask(const LinkTarget& target)
 {
-    return runTask(target, tkLockWrite, std::nullopt, [this](int s) { return LockWrite(s); });
+    return runTask(target, tkLockWrite, std::nullopt, [this](int s) { return lockWrite(s); });
 }
 
-bool DeviceOperations::IdentifyTask(const LinkTarget& target, IdentifyMode mode)
+bool DeviceOperations::identifyTask(const LinkTarget& target, IdentifyMode mode)
 {
     return runTask(target, tkIdentify, std::nullopt, [this, mode](int s) { return Identify(s, mode); });
 }
 
-bool DeviceOperations::EraseMemoryTask(const LinkTarget& target)
+bool DeviceOperations::eraseMemoryTask(const LinkTarget& target)
 {
     if (m_op.ask(Tr(EraseQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
                  Operator::Answer::No) == Operator::Answer::No)
@@ -285,7 +285,7 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
 
 // ---- Configuration, clock, lock -----------------------------------------
 
-bool DeviceOperations::CheckWritePermission(int slave)
+bool DeviceOperations::checkWritePermission(int slave)
 {
     std::uint16_t permission = 0;
     if (!read(WireAddress(slave), RegWritePermission, 1, &permission))
@@ -300,7 +300,7 @@ bool DeviceOperations::CheckWritePermission(int slave)
 
 bool DeviceOperations::identifyForWriting(int slave)
 {
-    return Identify(slave, Verify) && CheckWritePermission(slave);
+    return Identify(slave, Verify) && checkWritePermission(slave);
 }
 
 void DeviceOperations::setStep(TaskKind kind, const char* text)
@@ -309,7 +309,7 @@ void DeviceOperations::setStep(TaskKind kind, const char* text)
     m_op.setProgressLabel(Tr(text) + QStringLiteral("..."));
 }
 
-bool DeviceOperations::ReadDevice(int slave)
+bool DeviceOperations::readDevice(int slave)
 {
     if (!Identify(slave, Adopt))
         return false;
@@ -319,7 +319,7 @@ bool DeviceOperations::ReadDevice(int slave)
     return ok;
 }
 
-bool DeviceOperations::WriteDevice(int slave)
+bool DeviceOperations::writeDevice(int slave)
 {
     if (!identifyForWriting(slave))
         return false;
@@ -327,7 +327,7 @@ bool DeviceOperations::WriteDevice(int slave)
     return WriteConfiguration(m_image, m_link, WireAddress(slave));
 }
 
-bool DeviceOperations::SynchroniseClock(int slave)
+bool DeviceOperations::synchroniseClock(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
     if (!identifyForWriting(a))
@@ -350,7 +350,7 @@ bool DeviceOperations::SynchroniseClock(int slave)
     return m_link.CheckLinkResult(m_link.WriteRegisters(a, RegTime, 4, timeWords.data()));
 }
 
-bool DeviceOperations::LockWrite(int slave)
+bool DeviceOperations::lockWrite(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
     if (!identifyForWriting(a))
@@ -361,13 +361,13 @@ bool DeviceOperations::LockWrite(int slave)
 
 // ---- Memory erase -------------------------------------------------------
 
-LinkResult DeviceOperations::WriteServiceKey(int slave, std::uint16_t key)
+LinkResult DeviceOperations::writeServiceKey(int slave, std::uint16_t key)
 {
     const std::array<std::uint16_t, 3> words{ServiceKey1, key, ServiceKeyMark};
     return m_link.WriteRegisters(WireAddress(slave), RegServiceCommand, 3, words.data());
 }
 
-LinkResult DeviceOperations::WriteServiceCommand(int slave, std::uint16_t command)
+LinkResult DeviceOperations::writeServiceCommand(int slave, std::uint16_t command)
 {
     const std::array<std::uint16_t, 3> words{m_identification.serial1, m_identification.serial2, command};
     return m_link.WriteRegisters(WireAddress(slave), RegServiceCommand, 3, words.data());
@@ -385,8 +385,8 @@ bool DeviceOperations::EraseMemory(int slave)
 
     // The device answers the command whether or not it takes it; the status
     // register says whether it did.
-    WriteServiceKey(a, EraseKey);
-    WriteServiceCommand(a, EraseCommand);
+    writeServiceKey(a, EraseKey);
+    writeServiceCommand(a, EraseCommand);
     std::uint16_t status = 0;
     if (!read(a, RegServiceStatus, 1, &status))
         return false;
@@ -435,9 +435,9 @@ bool DeviceOperations::RequestErase(const LinkTarget& target)
         return false;
     }
     ReportTask(m_op, tkEraseMemory, tsRunning);
-    if (!m_link.CheckLinkResult(WriteServiceKey(a, EraseKey)))
+    if (!m_link.CheckLinkResult(writeServiceKey(a, EraseKey)))
         return false;
-    if (!m_link.CheckLinkResult(WriteServiceCommand(a, EraseCommand)))
+    if (!m_link.CheckLinkResult(writeServiceCommand(a, EraseCommand)))
         return false;
     m_link.CloseLink();
     return true;

@@ -85,29 +85,29 @@ class DeviceOperations {
     DeviceOperations(ConfigImage& image, DeviceLink& link, Operator& op);
 
     // ---- The buttons: whole tasks, link opened and closed here ----------
-    bool ReadDeviceTask(const LinkTarget& target);   // OdczytYXP
-    bool WriteDeviceTask(const LinkTarget& target);  // ZapisYXP
-    bool ClockSyncTask(const LinkTarget& target);    // Synchro
-    bool LockWriteTask(const LinkTarget& target);    // Blokada
-    bool EraseMemoryTask(const LinkTarget& target);  // Kasuj
+    bool readDeviceTask(const LinkTarget& target);   // OdczytYXP
+    bool writeDeviceTask(const LinkTarget& target);  // ZapisYXP
+    bool clockSyncTask(const LinkTarget& target);    // Synchro
+    bool lockWriteTask(const LinkTarget& target);    // Blokada
+    bool eraseMemoryTask(const LinkTarget& target);  // Kasuj
     // Identification alone, as a task of its own (the command-line tool).
-    bool IdentifyTask(const LinkTarget& target, IdentifyMode mode);
+    bool identifyTask(const LinkTarget& target, IdentifyMode mode);
 
     // ---- Operations on an open link; slave as entered -------------------
     bool Identify(int slave, IdentifyMode mode);
-    bool CheckWritePermission(int slave);
-    bool ReadDevice(int slave);
-    bool WriteDevice(int slave);
-    bool SynchroniseClock(int slave);
-    bool LockWrite(int slave);
+    bool checkWritePermission(int slave);
+    bool readDevice(int slave);
+    bool writeDevice(int slave);
+    bool synchroniseClock(int slave);
+    bool lockWrite(int slave);
     bool EraseMemory(int slave);
     // Asks, opens the link, identifies and sends the erase command without
     // waiting for it; used before a firmware update. On failures after the
     // identification the link is left open for the caller.
     bool RequestErase(const LinkTarget& target);
     // The two writes of a service command, each result as the link gave it.
-    LinkResult WriteServiceKey(int slave, std::uint16_t key);
-    LinkResult WriteServiceCommand(int slave, std::uint16_t command);
+    LinkResult writeServiceKey(int slave, std::uint16_t key);
+    LinkResult writeServiceCommand(int slave, std::uint16_t command);
 
     const Identification& identification() const { return m_identification; }
 

@@ -26,14 +26,14 @@ namespace pravik::modbus {
 
 namespace {
 
-constexpr int kOk = 4;
-constexpr int kNoResponse = 5;
-constexpr int kTransmissionError = 7;
-constexpr int kException = 9;
-constexpr int kOtherFailure = 1;
+constexpr int Ok = 4;
+constexpr int NoResponse = 5;
+constexpr int TransmissionError = 7;
+constexpr int Exception = 9;
+constexpr int OtherFailure = 1;
 
 // "\\.\COM3", "COM3" -> the device of COM3; a path is taken as it is.
-std::string devicePath(const std::string& name)
+std::string DevicePath(const std::string& name)
 {
     std::string rest = name;
     if (rest.rfind("\\\\.\\", 0) == 0)
@@ -140,7 +140,7 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
     PortFailure local;
     PortFailure& f = failure ? *failure : local;
     f = {};
-    f.path = devicePath(portName ? portName : "");
+    f.path = DevicePath(portName ? portName : "");
     if (f.path.empty()) {
         f.reason = "no such port";
         return 0;
@@ -230,20 +230,20 @@ namespace {
 std::optional<int> Refused(Handle handle)
 {
     if (!handle)
-        return kOtherFailure;
+        return OtherFailure;
     if (handle->failure) {
         handle->closePort();
-        return kNoResponse;
+        return NoResponse;
     }
     return std::nullopt;
 }
 
 // Waits for the reply without letting user input in, and turns its outcome
 // into a result. The wait also ends when the port fails.
-int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
+int Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
 {
     if (!reply)
-        return kOtherFailure;
+        return OtherFailure;
     std::unique_ptr<QModbusReply> owned(reply);
     if (!reply->isFinished() && !c.failure) {
         QEventLoop loop;
@@ -255,28 +255,28 @@ int finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
     if (c.failure) {
         // Closing aborts the reply; it is deleted afterwards.
         c.closePort();
-        return kNoResponse;
+        return NoResponse;
     }
     switch (reply->error()) {
     case QModbusDevice::NoError:
         if (values)
             *values = reply->result();
-        return kOk;
+        return Ok;
     case QModbusDevice::ProtocolError:
         if (reply->rawResult().isException()) {
             c.lastExceptionCode = reply->rawResult().exceptionCode();
-            return kException;
+            return Exception;
         }
-        return kTransmissionError;
+        return TransmissionError;
     case QModbusDevice::TimeoutError:
         // Answers dropped for a bad CRC or a mismatch mean the device spoke
         // but the line damaged it.
         for (QModbusDevice::IntermediateError e : reply->intermediateErrors())
             if (e == QModbusDevice::ResponseCrcError || e == QModbusDevice::ResponseRequestMismatch)
-                return kTransmissionError;
-        return kNoResponse;
+                return TransmissionError;
+        return NoResponse;
     default:
-        return kOtherFailure;
+        return OtherFailure;
     }
 }
 
@@ -288,17 +288,17 @@ int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::
     if (const std::optional<int> result = Refused(handle))
         return *result;
     QModbusDataUnit values;
-    const int result = finish(*handle,
+    const int result = Finish(*handle,
                               handle->client->sendReadRequest(
                                   QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, count), slave),
                               &values);
-    if (result != kOk)
+    if (result != Ok)
         return result;
     if (values.valueCount() != count)
-        return kTransmissionError;
+        return TransmissionError;
     for (qsizetype i = 0; i < count; ++i)
         words[i] = values.value(i);
-    return kOk;
+    return Ok;
 }
 
 int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
@@ -308,7 +308,7 @@ int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::ui
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
     unit.setValue(0, value);
-    return finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr);
+    return Finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr);
 }
 
 int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
@@ -324,7 +324,7 @@ int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::
         data.append(char(words[i] & 0xFF));
     }
     request.setData(data);
-    return finish(*handle, handle->client->sendRawRequest(request, slave), nullptr);
+    return Finish(*handle, handle->client->sendRawRequest(request, slave), nullptr);
 }
 
 int getLastExceptionCode(Handle handle)

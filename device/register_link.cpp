@@ -50,8 +50,8 @@ void RegisterLink::OpenLink(int portNumber, int speed)
         ShowError(m_operator, eiPortOpenFailed, PortOpenFailureDetail(portNumber, failure));
         return;
     }
-    modbus::SetMBTimeouts(m_handle, kTimeout);
-    modbus::SetMBnoRetry(m_handle, kRetries);
+    modbus::SetMBTimeouts(m_handle, Timeout);
+    modbus::SetMBnoRetry(m_handle, Retries);
     modbus::setCOMSpeed(m_handle, speed);
 }
 

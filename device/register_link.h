@@ -57,18 +57,18 @@ class RegisterLink : public DeviceLink {
     bool CheckLinkResult(LinkResult result) override;
 
     // The register list of a loaded configuration file, in file order.
-    std::vector<RegisterEntry>& RegisterList() { return m_registerList; }
+    std::vector<RegisterEntry>& registerList() { return m_registerList; }
     // The file that pseudo-slave writes go to while a configuration is
     // saved; null when none. The link does not own it.
-    void SetOutputFile(QIODevice* file) { m_outputFile = file; }
+    void setOutputFile(QIODevice* file) { m_outputFile = file; }
 
     // The connection, for the few calls that need it directly (the exception
     // code of the last exception answer; shorter time-outs in tests).
-    modbus::Handle Handle() const { return m_handle; }
+    modbus::Handle handle() const { return m_handle; }
 
     // Connection parameters set at every open.
-    static constexpr int kTimeout = 1000;
-    static constexpr int kRetries = 3;
+    static constexpr int Timeout = 1000;
+    static constexpr int Retries = 3;
 
   private:
     static bool isFile(std::uint16_t slave) { return slave == FILE_PSEUDO_SLAVE; }

@@ -11,7 +11,7 @@ template <typename Value> struct NumberedText {
     const char* text;
 };
 
-constexpr NumberedText<TaskKind> kTaskKinds[] = {
+constexpr NumberedText<TaskKind> TaskKinds[] = {
     {tkReadDevice, "Device registers reading"},
     {tkWriteDevice, "Device registers writing"},
     {tkClockSync, "Clock synchronization"},
@@ -33,7 +33,7 @@ struct ErrorMessage {
     Detail detail;
 };
 
-constexpr ErrorMessage kErrors[] = {
+constexpr ErrorMessage Errors[] = {
     {eiUnknownDevice, "Unknown device", Detail::Ignored},
     // The detail says why, when the port itself failed.
     {eiNoResponse, "Communication error: Device not responding", Detail::Appended},
@@ -56,7 +56,7 @@ constexpr ErrorMessage kErrors[] = {
     {eiParameterMissing, "Expected parameter not found", Detail::Appended},
 };
 
-constexpr NumberedText<int> kExceptions[] = {
+constexpr NumberedText<int> Exceptions[] = {
     {1, "Illegal Modbus function"},
     {2, "Illegal register address"},
     {3, "Illegal data value"},
@@ -64,9 +64,9 @@ constexpr NumberedText<int> kExceptions[] = {
     {0x60, "Possible exceed of lower border range, see manual"},
     {0xA0, "Possible exceed of upper border range, see manual"},
 };
-constexpr const char* kUnknownException = "Unknown exception, see manual";
+constexpr const char* UnknownException = "Unknown exception, see manual";
 
-template <typename Table, typename Value> const auto* find(const Table& table, Value value)
+template <typename Table, typename Value> const auto* Find(const Table& table, Value value)
 {
     for (const auto& row : table)
         if (row.value == value)
@@ -78,7 +78,7 @@ template <typename Table, typename Value> const auto* find(const Table& table, V
 
 QString TaskKindText(TaskKind kind)
 {
-    const auto* row = find(kTaskKinds, kind);
+    const auto* row = Find(TaskKinds, kind);
     return row ? Translate(QString::fromUtf8(row->text)) : QString();
 }
 
@@ -104,7 +104,7 @@ void ReportTask(Operator& op, TaskKind kind, TaskState state)
 
 QString ErrorText(ErrorId id, const QString& detail)
 {
-    for (const ErrorMessage& e : kErrors) {
+    for (const ErrorMessage& e : Errors) {
         if (e.id != id)
             continue;
         QString text = Translate(QString::fromUtf8(e.text));
@@ -136,10 +136,10 @@ void ShowError(Operator& op, ErrorId id, const QString& detail)
 
 QString ExceptionText(int code)
 {
-    const auto* row = find(kExceptions, code);
+    const auto* row = Find(Exceptions, code);
     const QString prefix =
         QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0')) + QStringLiteral("h - ");
-    return prefix + Translate(QString::fromUtf8(row ? row->text : kUnknownException));
+    return prefix + Translate(QString::fromUtf8(row ? row->text : UnknownException));
 }
 
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,

@@ -6,7 +6,7 @@ namespace {
 
 // The one process-wide lookup, set once by the application at start-up and
 // when the user switches the language; read on the user-interface thread.
-Translator& installed()
+Translator& Installed()
 {
     static Translator translator;
     return translator;
@@ -16,13 +16,13 @@ Translator& installed()
 
 QString Translate(const QString& id)
 {
-    const Translator& t = installed();
+    const Translator& t = Installed();
     return t ? t(id) : id;
 }
 
 void SetTranslator(Translator translator)
 {
-    installed() = std::move(translator);
+    Installed() = std::move(translator);
 }
 
 }  // namespace pravik

@@ -16,18 +16,18 @@ class ConfigurationFileView : public ConfigurationReadHook {
     // channel count and the channels' input types.
     virtual void RefreshChannelBoxes() {}
     // Repaints the main window at once (the task keeps the thread busy).
-    virtual void Repaint() {}
+    virtual void repaintWindow() {}
     // Shows the device-wide settings of the image: recorded and averaged
     // channels, recording mode, trigger, period, backlight, device language,
     // brightness and contrast.
-    virtual void ShowDeviceSettings(const ConfigImage& /*image*/) {}
+    virtual void showDeviceSettings(const ConfigImage& /*image*/) {}
     // Shows the current channel in the editor when the editor works on a
     // single channel, then records the editor's state for change detection.
-    virtual void ShowChannelAndSnapshot() {}
+    virtual void showChannelAndSnapshot() {}
 
     // After a decode from a file (see ConfigurationReadHook).
-    void OutputTimesRead(bool /*fourDigits*/) override {}
-    void ConfigurationRead() override {}
+    void outputTimesRead(bool /*fourDigits*/) override {}
+    void configurationRead() override {}
 };
 
 }  // namespace pravik

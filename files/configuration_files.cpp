@@ -144,7 +144,7 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     QSaveFile file(path);
     bool written = false;
     if (SaveTargetAllowed(path) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_link.SetOutputFile(&file);
+        m_link.setOutputFile(&file);
         try {
             const DeviceKind kind = m_image.kind();
             for (const RegisterEntry& r : HeaderRecords(kind, m_image.channelCount(), currentVersion()))
@@ -154,7 +154,7 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
         } catch (const OutputFileError&) {
             file.cancelWriting();
         }
-        m_link.SetOutputFile(nullptr);
+        m_link.setOutputFile(nullptr);
     }
     if (written) {
         // The header already holds the channel count from before this.
@@ -175,7 +175,7 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
 {
     m_operator.clearDeviceInfo();
     ReportTask(m_operator, tkReadFile, tsRunning);
-    std::vector<RegisterEntry>& list = m_link.RegisterList();
+    std::vector<RegisterEntry>& list = m_link.registerList();
     if (!QFileInfo::exists(path))
         return fail(tkReadFile, eiFileNotFound, path);
 
@@ -206,7 +206,7 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     setChannelCount(channels & 0xFF);
     m_view.RefreshChannelBoxes();
     m_operator.setDeviceLanguageList(true, false);
-    m_view.Repaint();
+    m_view.repaintWindow();
 
     if (ValidateRegisterList()) {
         list.clear();
@@ -221,7 +221,7 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
 bool ConfigurationFiles::ValidateRegisterList()
 {
     const RegisterListVerdict verdict =
-        pravik::ValidateRegisterList(m_link.RegisterList(), m_image.kind(), currentVersion());
+        pravik::ValidateRegisterList(m_link.registerList(), m_image.kind(), currentVersion());
     if (verdict.newer)
         ShowError(m_operator, eiFileNewer);
     if (!verdict.refused())
@@ -260,9 +260,9 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
         m_image.slot(c) = file.channels[static_cast<std::size_t>(c)];
     m_image.logger() = file.logger;
 
-    m_view.ShowDeviceSettings(m_image);
+    m_view.showDeviceSettings(m_image);
     m_view.RefreshChannelBoxes();
-    m_view.ShowChannelAndSnapshot();
+    m_view.showChannelAndSnapshot();
     return true;
 }
 

@@ -71,24 +71,24 @@ void Pad(char* bytes, std::size_t size, std::string_view text)
 
 }  // namespace
 
-std::string ChannelSettings::NameText() const
+std::string ChannelSettings::nameText() const
 {
     return Shown(name, 9);
 }
 
-void ChannelSettings::SetName(std::string_view latin1)
+void ChannelSettings::setName(std::string_view latin1)
 {
     Pad(name, sizeof name, latin1.substr(0, 9));
 }
 
-std::string ChannelSettings::UnitText() const
+std::string ChannelSettings::unitText() const
 {
     std::string text = Shown(unit, sizeof unit);
     std::replace(text.begin(), text.end(), StoredDegreeSign, DegreeSign);
     return text;
 }
 
-void ChannelSettings::SetUnit(std::string_view latin1)
+void ChannelSettings::setUnit(std::string_view latin1)
 {
     Pad(unit, sizeof unit, latin1);
     std::replace(std::begin(unit), std::end(unit), DegreeSign, StoredDegreeSign);

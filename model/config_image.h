@@ -54,14 +54,14 @@ struct ChannelSettings {
     std::uint8_t rtdConnection;  // 1 three-wire, 2 two-wire; 0 counts as 1
 
     // The 9 edited characters of the name; nine spaces give an empty text.
-    std::string NameText() const;
+    std::string nameText() const;
     // Up to 9 characters, padded with spaces to all 10 bytes.
-    void SetName(std::string_view latin1);
+    void setName(std::string_view latin1);
     // The 4 unit characters with '`' shown as the degree sign; four spaces
     // give an empty text.
-    std::string UnitText() const;
+    std::string unitText() const;
     // Up to 4 characters, padded with spaces; the degree sign is stored as '`'.
-    void SetUnit(std::string_view latin1);
+    void setUnit(std::string_view latin1);
 };
 
 struct LoggerSettings {

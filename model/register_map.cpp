@@ -167,29 +167,29 @@ class Transfer {
     Words words{};
 
     // Reads count registers into words[at ...].
-    bool Read(Register start, std::uint16_t count, std::uint16_t at = 0)
+    bool read(Register start, std::uint16_t count, std::uint16_t at = 0)
     {
         return m_link.CheckLinkResult(m_link.ReadRegisters(m_slave, start, count, words.data() + at));
     }
     // Writes words[at ... at+count-1].
-    bool Write(Register start, std::uint16_t count, std::uint16_t at = 0)
+    bool write(Register start, std::uint16_t count, std::uint16_t at = 0)
     {
         return m_link.CheckLinkResult(m_link.WriteRegisters(m_slave, start, count, words.data() + at));
     }
     // Reads one register into value, which holds the image's word on entry.
-    bool ReadOne(Register reg, std::uint16_t& value)
+    bool readOne(Register reg, std::uint16_t& value)
     {
         words[0] = value;
-        if (!Read(reg, 1))
+        if (!read(reg, 1))
             return false;
         value = words[0];
         return true;
     }
     // Reads one register into an 8-bit field (its low byte).
-    bool ReadField(Register reg, std::uint8_t& field)
+    bool readField(Register reg, std::uint8_t& field)
     {
         std::uint16_t value = field;
-        if (!ReadOne(reg, value))
+        if (!readOne(reg, value))
             return false;
         field = static_cast<std::uint8_t>(value);
         return true;
@@ -280,32 +280,32 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
     Transfer t(link, slave);
     LoggerSettings& logger = image.logger();
     std::uint16_t w = logger.activeMask;
-    if (!t.ReadOne(RegActiveChannels, w))
+    if (!t.readOne(RegActiveChannels, w))
         return false;
     MergeChannelBits(image, logger.activeMask, w);
     if (image.has(FeatUserChannels)) {
         w = logger.averagingMask;
-        if (!t.ReadOne(RegAveragedChannels, w))
+        if (!t.readOne(RegAveragedChannels, w))
             return false;
         MergeChannelBits(image, logger.averagingMask, w);
     }
-    if (!t.ReadField(RegRecordingMode, logger.recordingMode))
+    if (!t.readField(RegRecordingMode, logger.recordingMode))
         return false;
-    if (!IsFixedLayoutKind(image.kind()) && !t.ReadField(RegTrigger, logger.trigger))
+    if (!IsFixedLayoutKind(image.kind()) && !t.readField(RegTrigger, logger.trigger))
         return false;
-    if (!t.ReadField(RegPeriod, logger.periodCode))
+    if (!t.readField(RegPeriod, logger.periodCode))
         return false;
     w = static_cast<std::uint16_t>(logger.backlight());
-    if (!t.ReadOne(RegBacklight, w))
+    if (!t.readOne(RegBacklight, w))
         return false;
     logger.setBacklight(w);
-    if (!t.ReadField(RegBrightness, logger.brightnessStep) || !t.ReadField(RegContrast, logger.contrastStep))
+    if (!t.readField(RegBrightness, logger.brightnessStep) || !t.readField(RegContrast, logger.contrastStep))
         return false;
     // Register 20 is write-only on devices; only a register file holds it.
     const bool fromFile = slave == FILE_PSEUDO_SLAVE;
     if (fromFile || image.has(FeatLanguageRead)) {
         w = static_cast<std::uint16_t>(logger.deviceLanguage());
-        if (!t.ReadOne(fromFile ? RegLanguage : RegLanguageRead, w))
+        if (!t.readOne(fromFile ? RegLanguage : RegLanguageRead, w))
             return false;
         logger.setDeviceLanguage(w);
     }
@@ -314,7 +314,7 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
     if (OutputsTransferred(image)) {
         for (const OutputLayout& out : Outputs) {
             EncodeOutput(image, out, t.words);
-            if (!t.Read(out.start, OutputBlockSize))
+            if (!t.read(out.start, OutputBlockSize))
                 return false;
             Store(BytesOf(logger), out.mode, t.words[0]);
             Store(BytesOf(logger), out.function, t.words[1]);
@@ -324,27 +324,27 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
                 Store(BytesOf(logger), out.times[i], t.words[OutputTimesAt + i]);
         }
         if (hook)
-            hook->OutputTimesRead(image.has(FeatFourDigitTimes));
+            hook->outputTimesRead(image.has(FeatFourDigitTimes));
     }
 
     for (int n = 1; n <= channels; ++n) {
         ChannelSettings& channel = image.slot(n - 1);
         EncodeChannel(channel, t.words);
         for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n))) {
-            if (!t.Read(ChannelBlockStart(n) + span.offset, span.count, span.offset))
+            if (!t.read(ChannelBlockStart(n) + span.offset, span.count, span.offset))
                 return false;
             for (std::uint16_t i = span.offset; i < span.offset + span.count; ++i)
                 Store(BytesOf(channel), ChannelWords[i], t.words[i]);
         }
         if (IsMillivoltRtdTcKind(image.kind())) {
             w = channel.rtdConnection;
-            if (!t.ReadOne(RtdConnectionRegister(n), w))
+            if (!t.readOne(RtdConnectionRegister(n), w))
                 return false;
             channel.rtdConnection = (w & 0xFF) == 0 ? 1 : static_cast<std::uint8_t>(w);
         }
         if (OutputsTransferred(image)) {
             EncodeAlarms(channel, t.words);
-            if (!t.Read(AlarmBlockStart(n), AlarmBlockSize))
+            if (!t.read(AlarmBlockStart(n), AlarmBlockSize))
                 return false;
             for (std::size_t i = 0; i < AlarmWords.size(); ++i)
                 Store(BytesOf(channel), AlarmWords[i], t.words[i]);
@@ -352,7 +352,7 @@ bool ReadConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16_
     }
 
     if (hook)
-        hook->ConfigurationRead();
+        hook->configurationRead();
     return true;
 }
 
@@ -368,21 +368,21 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
     w[3] = logger.recordingMode;
     if (IsFixedLayoutKind(image.kind())) {
         // No trigger register: the mask alone, then period and mode.
-        if (!t.Write(RegActiveChannels, 1) || !t.Write(RegPeriod, 2, 2))
+        if (!t.write(RegActiveChannels, 1) || !t.write(RegPeriod, 2, 2))
             return false;
-    } else if (!t.Write(RegActiveChannels, 4)) {
+    } else if (!t.write(RegActiveChannels, 4)) {
         return false;
     }
     if (image.has(FeatUserChannels)) {
         w[0] = logger.averagingMask & ChannelBits(image);
-        if (!t.Write(RegAveragedChannels, 1))
+        if (!t.write(RegAveragedChannels, 1))
             return false;
     }
     w[0] = static_cast<std::uint16_t>(logger.backlight());
     w[1] = logger.brightnessStep;
     w[2] = logger.contrastStep;
     w[3] = static_cast<std::uint16_t>(logger.deviceLanguage());
-    if (!t.Write(RegBacklight, image.has(FeatLanguageSelect) ? 4 : 3))
+    if (!t.write(RegBacklight, image.has(FeatLanguageSelect) ? 4 : 3))
         return false;
 
     const int channels = ChannelsOf(image);
@@ -392,7 +392,7 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
             EncodeOutput(image, out, w);
             for (std::size_t i = 0; i < out.times.size(); ++i)
                 w[OutputTimesAt + i] %= timeLimit;
-            if (!t.Write(out.start, OutputBlockSize))
+            if (!t.write(out.start, OutputBlockSize))
                 return false;
         }
     }
@@ -402,16 +402,16 @@ bool WriteConfiguration(ConfigImage& image, RegisterTransfers& link, std::uint16
         channel.name[9] = ' ';
         EncodeChannel(channel, w);
         for (const BlockSpan& span : ShapeRequests(ShapeOf(image.kind(), n)))
-            if (!t.Write(ChannelBlockStart(n) + span.offset, span.count, span.offset))
+            if (!t.write(ChannelBlockStart(n) + span.offset, span.count, span.offset))
                 return false;
         if (IsMillivoltRtdTcKind(image.kind())) {
             w[0] = std::max<std::uint16_t>(channel.rtdConnection, 1);
-            if (!t.Write(RtdConnectionRegister(n), 1))
+            if (!t.write(RtdConnectionRegister(n), 1))
                 return false;
         }
         if (OutputsTransferred(image)) {
             EncodeAlarms(channel, w);
-            if (!t.Write(AlarmBlockStart(n), AlarmBlockSize))
+            if (!t.write(AlarmBlockStart(n), AlarmBlockSize))
                 return false;
         }
     }

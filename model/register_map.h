@@ -77,12 +77,12 @@ class ConfigurationReadHook {
     virtual ~ConfigurationReadHook() = default;
     // The output blocks were read: the eight time fields take the 4-digit or
     // 3-digit form and stop showing their firmware hint.
-    virtual void OutputTimesRead(bool fourDigits) = 0;
+    virtual void outputTimesRead(bool fourDigits) = 0;
     // Every channel was read: show the current channel when it is a single
     // one, bring the channel check boxes (and with them the recorded and
     // averaged masks) in line with the new input types, and record the
     // editor's state for change detection.
-    virtual void ConfigurationRead() = 0;
+    virtual void configurationRead() = 0;
 };
 
 // Reads every configuration block into the image. False on the first failed

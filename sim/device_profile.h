@@ -15,7 +15,7 @@ struct KindTraits {
     bool fixedLayout;    // kinds 2 and 3: no trigger register
 };
 
-inline constexpr KindTraits kKindTraits[22] = {
+inline constexpr KindTraits KindTraitsTable[22] = {
     {0x7A, 8, false, false, false}, {0x6B, 8, false, false, false}, {0x68, 5, false, false, true},
     {0x64, 5, false, false, true},  {0x9C, 8, false, false, false}, {0x62, 8, false, false, false},
     {0x7A, 8, true, false, false},  {0x6B, 8, true, false, false},  {0x9C, 8, true, false, false},
@@ -39,7 +39,7 @@ struct DeviceProfile {
     std::uint32_t remainingSeconds = 0x0001CC80;  // 32 h 44 min 48 s
     std::uint16_t usbVersion = 0x0105;            // USB controller version word; 0 = none
 
-    const KindTraits& traits() const { return kKindTraits[kind]; }
+    const KindTraits& traits() const { return KindTraitsTable[kind]; }
     // The firmware a device of the kind runs unless told otherwise. Kinds
     // without outputs (0-5) run firmware older than 3.00 build 978: from
     // there on their identification byte counts as that of the kind with

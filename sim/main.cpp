@@ -51,8 +51,8 @@ int ParseNumber(const QString& text, const char* what, int low, int high)
 // "3.34" -> 0x0334: major and minor are shown in hexadecimal digits.
 std::uint16_t ParseVersion(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{1,2})\\.([0-9A-Fa-f]{1,2})$"));
-    const auto m = form.match(text);
+    static const QRegularExpression Form(QStringLiteral("^([0-9A-Fa-f]{1,2})\\.([0-9A-Fa-f]{1,2})$"));
+    const auto m = Form.match(text);
     if (!m.hasMatch())
         Fail(QStringLiteral("--version takes MAJOR.MINOR such as 3.34, not \"%1\"").arg(text));
     return std::uint16_t((m.captured(1).toUInt(nullptr, 16) << 8) | m.captured(2).toUInt(nullptr, 16));
@@ -66,9 +66,9 @@ constexpr int LastPort = 999;
 // "COM7" (any case) -> 7.
 int ParsePortName(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^COM([0-9]{1,3})$"),
+    static const QRegularExpression Form(QStringLiteral("^COM([0-9]{1,3})$"),
                                          QRegularExpression::CaseInsensitiveOption);
-    const auto m = form.match(text);
+    const auto m = Form.match(text);
     const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
     if (n < FirstPort || n > LastPort)
         Fail(QStringLiteral("--port takes a name such as COM7 (COM%1 to COM%2), not \"%3\"")
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
 
     sim::RegisterStore registers(profile);
     if (cli.isSet(locked))
-        registers.setValue(sim::RegisterStore::kWritePermission, 0);
+        registers.setValue(sim::RegisterStore::WritePermission, 0);
     for (const sim::RegisterPreset& preset : deviceOptions.presets(cli, [](const QString& m) { Fail(m); })) {
         if (registers.access(preset.reg) == sim::Access::Absent)
             Fail(QStringLiteral("--set: this device has no register 0x%1")
@@ -250,17 +250,17 @@ int main(int argc, char** argv)
     QuitOnSignals(app);
 
     // The personalities this build knows. Another one (the serial bootloader)
-    // registers here under SimDevice::kBootloader; the Modbus slave switches
+    // registers here under SimDevice::BootloaderPersonality; the Modbus slave switches
     // to it when told to restart into the bootloader.
     sim::SimDevice device(line);
-    device.addPersonality(QString::fromLatin1(sim::SimDevice::kModbus), [&](sim::SimDevice& d) {
+    device.addPersonality(QString::fromLatin1(sim::SimDevice::ModbusPersonality), [&](sim::SimDevice& d) {
         return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,
                                                   [&d] { d.switchToBootloader(); });
     });
     sim::TtySpeedProbe peerSpeed(line.slavePath());
     // The bootloader starts from the firmware the device runs, and the device
     // comes back from it running whatever the information page now says.
-    device.addPersonality(QString::fromLatin1(sim::SimDevice::kBootloader), [&](sim::SimDevice& d) {
+    device.addPersonality(QString::fromLatin1(sim::SimDevice::BootloaderPersonality), [&](sim::SimDevice& d) {
         auto loader = std::make_unique<sim::BootloaderDevice>(d.line(), *boot);
         loader->setPeerSpeed([&peerSpeed] { return peerSpeed.speed(); });
         if (!boot->blankFlash)
@@ -272,13 +272,13 @@ int main(int argc, char** argv)
                 registers.restartWith(profile);
             }
             d.line().setSpeed(baud);
-            d.requestSwitch(QString::fromLatin1(sim::SimDevice::kModbus));
+            d.requestSwitch(QString::fromLatin1(sim::SimDevice::ModbusPersonality));
         });
         return loader;
     });
 
-    const QString start =
-        QString::fromLatin1(cli.isSet(bootloader) ? sim::SimDevice::kBootloader : sim::SimDevice::kModbus);
+    const QString start = QString::fromLatin1(cli.isSet(bootloader) ? sim::SimDevice::BootloaderPersonality
+                                                                    : sim::SimDevice::ModbusPersonality);
     if (!device.switchTo(start))
         Fail(QStringLiteral("this build has no %1 personality").arg(start));
 

@@ -2,7 +2,7 @@
 
 namespace sim {
 
-std::uint16_t modbusCrc(const char* data, int size)
+std::uint16_t ModbusCrc(const char* data, int size)
 {
     std::uint16_t crc = 0xFFFF;
     for (int i = 0; i < size; ++i) {

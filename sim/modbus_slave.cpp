@@ -8,21 +8,21 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kIllegalFunction = 1;
-constexpr std::uint8_t kIllegalValue = 3;
+constexpr std::uint8_t IllegalFunction = 1;
+constexpr std::uint8_t IllegalValue = 3;
 
-std::uint16_t word(const QByteArray& b, int at)
+std::uint16_t Word(const QByteArray& b, int at)
 {
     return std::uint16_t((std::uint8_t(b[at]) << 8) | std::uint8_t(b[at + 1]));
 }
 
-void appendWord(QByteArray& b, std::uint16_t w)
+void AppendWord(QByteArray& b, std::uint16_t w)
 {
     b.append(char(w >> 8));
     b.append(char(w & 0xFF));
 }
 
-QByteArray exception(std::uint8_t function, std::uint8_t code)
+QByteArray Exception(std::uint8_t function, std::uint8_t code)
 {
     QByteArray pdu;
     pdu.append(char(function | 0x80));
@@ -33,7 +33,7 @@ QByteArray exception(std::uint8_t function, std::uint8_t code)
 // Length of the request frame at the head of the buffer, once it can be told:
 // -1 while unknown (too short, or a function whose length this slave does not
 // know; such a frame ends at the silent interval).
-int requestLength(const QByteArray& b)
+int RequestLength(const QByteArray& b)
 {
     if (b.size() < 2)
         return -1;
@@ -75,15 +75,15 @@ QByteArray RequestLogLine(const QByteArray& frame)
     };
     QByteArray line = QByteArray::number(std::uint8_t(frame[0])) + ' ' + QByteArray::number(function) + ' ';
     if ((function == 3 || function == 6) && pdu.size() == 5) {
-        line += hex4(word(pdu, 1)) + ' ';
-        line += function == 3 ? QByteArray::number(word(pdu, 3)) : "1 = " + hex4(word(pdu, 3));
+        line += hex4(Word(pdu, 1)) + ' ';
+        line += function == 3 ? QByteArray::number(Word(pdu, 3)) : "1 = " + hex4(Word(pdu, 3));
         return line;
     }
-    if (function == 16 && pdu.size() >= 6 && pdu.size() == 6 + 2 * word(pdu, 3)) {
-        const int count = word(pdu, 3);
-        line += hex4(word(pdu, 1)) + ' ' + QByteArray::number(count) + " =";
+    if (function == 16 && pdu.size() >= 6 && pdu.size() == 6 + 2 * Word(pdu, 3)) {
+        const int count = Word(pdu, 3);
+        line += hex4(Word(pdu, 1)) + ' ' + QByteArray::number(count) + " =";
         for (int i = 0; i < count; ++i)
-            line += ' ' + hex4(word(pdu, 6 + 2 * i));
+            line += ' ' + hex4(Word(pdu, 6 + 2 * i));
         return line;
     }
     return frame.toHex(' ');
@@ -107,7 +107,7 @@ void ModbusSlave::takeCompleteFrames()
     // needs nothing more, and the silent interval after it only separates
     // frames.
     for (;;) {
-        const int length = requestLength(m_buffer);
+        const int length = RequestLength(m_buffer);
         if (length < 0 || m_buffer.size() < length)
             return;
         const QByteArray frame = m_buffer.left(length);
@@ -131,7 +131,7 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
         std::printf("<- %s\n", frame.toHex(' ').constData());
         std::fflush(stdout);
     }
-    if (!crcMatches(frame))
+    if (!CrcMatches(frame))
         return;  // a damaged request is not answered
     const std::uint8_t address = std::uint8_t(frame[0]);
     if (address != m_options.address && address != 255 && address != 0)
@@ -147,7 +147,7 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
     const QByteArray pdu = execute(frame.mid(1, frame.size() - 3));
     if (address == 0)
         return;  // broadcasts are carried out silently
-    QByteArray answer = withCrc(char(address) + pdu);
+    QByteArray answer = WithCrc(char(address) + pdu);
     if (m_options.badCrc)
         answer[answer.size() - 1] = char(answer[answer.size() - 1] ^ 0x5A);
     if (m_options.log) {
@@ -163,31 +163,31 @@ QByteArray ModbusSlave::execute(const QByteArray& pdu)
     switch (function) {
     case 3: {
         if (pdu.size() != 5)
-            return exception(function, kIllegalValue);
-        const int count = word(pdu, 3);
+            return Exception(function, IllegalValue);
+        const int count = Word(pdu, 3);
         if (count < 1 || count > 125)
-            return exception(function, kIllegalValue);
-        if (const int fault = accessFault(word(pdu, 1), count, false))
-            return exception(function, std::uint8_t(fault));
-        return readHolding(word(pdu, 1), count);
+            return Exception(function, IllegalValue);
+        if (const int fault = accessFault(Word(pdu, 1), count, false))
+            return Exception(function, std::uint8_t(fault));
+        return readHolding(Word(pdu, 1), count);
     }
     case 6: {
         if (pdu.size() != 5)
-            return exception(function, kIllegalValue);
-        const std::uint16_t value = word(pdu, 3);
-        return writeRegisters(function, word(pdu, 1), &value, 1);
+            return Exception(function, IllegalValue);
+        const std::uint16_t value = Word(pdu, 3);
+        return writeRegisters(function, Word(pdu, 1), &value, 1);
     }
     case 16: {
-        const int count = pdu.size() >= 6 ? word(pdu, 3) : 0;
+        const int count = pdu.size() >= 6 ? Word(pdu, 3) : 0;
         if (count < 1 || count > 123 || std::uint8_t(pdu[5]) != count * 2 || pdu.size() != 6 + count * 2)
-            return exception(function, kIllegalValue);
+            return Exception(function, IllegalValue);
         std::uint16_t words[123];
         for (int i = 0; i < count; ++i)
-            words[i] = word(pdu, 6 + 2 * i);
-        return writeRegisters(function, word(pdu, 1), words, count);
+            words[i] = Word(pdu, 6 + 2 * i);
+        return writeRegisters(function, Word(pdu, 1), words, count);
     }
     default:
-        return exception(function, kIllegalFunction);
+        return Exception(function, IllegalFunction);
     }
 }
 
@@ -210,7 +210,7 @@ QByteArray ModbusSlave::readHolding(std::uint16_t start, int count)
     pdu.append(char(3));
     pdu.append(char(count * 2));
     for (int i = 0; i < count; ++i)
-        appendWord(pdu, m_registers.value(std::uint16_t(start + i)));
+        AppendWord(pdu, m_registers.value(std::uint16_t(start + i)));
     return pdu;
 }
 
@@ -218,7 +218,7 @@ QByteArray ModbusSlave::writeRegisters(std::uint8_t function, std::uint16_t star
                                        int count)
 {
     if (const int fault = accessFault(start, count, true))
-        return exception(function, std::uint8_t(fault));
+        return Exception(function, std::uint8_t(fault));
     for (int i = 0; i < count; ++i)
         m_registers.write(std::uint16_t(start + i), words[i]);
     m_service.written(start, count);
@@ -228,8 +228,8 @@ QByteArray ModbusSlave::writeRegisters(std::uint8_t function, std::uint16_t star
     }
     QByteArray pdu;
     pdu.append(char(function));
-    appendWord(pdu, start);
-    appendWord(pdu, function == 6 ? words[0] : std::uint16_t(count));
+    AppendWord(pdu, start);
+    AppendWord(pdu, function == 6 ? words[0] : std::uint16_t(count));
     return pdu;
 }
 

@@ -11,7 +11,7 @@
 
 namespace sim {
 
-std::int64_t nowNs()
+std::int64_t NowNs()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);

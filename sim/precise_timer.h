@@ -15,7 +15,7 @@ class QSocketNotifier;
 namespace sim {
 
 // Monotonic clock in nanoseconds, the time base of the line.
-std::int64_t nowNs();
+std::int64_t NowNs();
 
 class PreciseTimer : public QObject {
   public:

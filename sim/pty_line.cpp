@@ -118,7 +118,7 @@ void PtyLine::onReadable()
         if (n <= 0)
             break;
         const QByteArray bytes(buf, int(n));
-        const std::int64_t now = nowNs();
+        const std::int64_t now = NowNs();
         if (!m_pace) {
             if (m_personality)
                 m_personality->received(bytes);
@@ -137,7 +137,7 @@ void PtyLine::onReadable()
 
 void PtyLine::deliverDue()
 {
-    const std::int64_t now = nowNs();
+    const std::int64_t now = NowNs();
     while (!m_arrivals.empty() && m_arrivals.front().atNs <= now) {
         const QByteArray bytes = m_arrivals.front().bytes;
         m_arrivals.pop_front();
@@ -162,7 +162,7 @@ void PtyLine::send(const QByteArray& bytes)
     // An answer starts after the request's silent interval, as on a real
     // line, and never overlaps what is still going out.
     if (m_outQueue.isEmpty())
-        m_outEndNs = std::max({nowNs(), m_outEndNs, m_inEndNs + silentNs()}) + charNs();
+        m_outEndNs = std::max({NowNs(), m_outEndNs, m_inEndNs + silentNs()}) + charNs();
     m_outQueue += bytes;
     if (!m_writeTimer.isActive())
         m_writeTimer.startAt(m_outEndNs);
@@ -171,7 +171,7 @@ void PtyLine::send(const QByteArray& bytes)
 void PtyLine::writeDue()
 {
     // Every byte whose last bit has left by now goes to the master at once.
-    const std::int64_t now = nowNs();
+    const std::int64_t now = NowNs();
     int due = 0;
     while (due < m_outQueue.size() && m_outEndNs <= now) {
         ++due;

@@ -27,7 +27,7 @@ struct RegisterRange {
     Present present;
 };
 
-constexpr RegisterRange kRegisterMap[] = {
+constexpr RegisterRange RegisterMap[] = {
     {0x0011, 0x0013, Access::ReadWrite, Present::Always},          // backlight, brightness, contrast
     {0x0014, 0x0014, Access::ReadWrite, Present::LanguageSelect},  // device language
     {0x0019, 0x001F, Access::ReadWrite, Present::Always},          // date, time, clock command
@@ -48,7 +48,7 @@ constexpr RegisterRange kRegisterMap[] = {
     {0xFFFD, 0xFFFF, Access::ReadWrite, Present::Always},        // service command and status
 };
 
-bool has(const DeviceProfile& p, Present present, std::uint16_t reg)
+bool Has(const DeviceProfile& p, Present present, std::uint16_t reg)
 {
     const KindTraits& t = p.traits();
     const bool outputs = t.outputs && p.firmwareAtLeast(3, 0x00, 977);
@@ -77,7 +77,7 @@ bool has(const DeviceProfile& p, Present present, std::uint16_t reg)
     return false;
 }
 
-void packText(std::uint16_t* words, const char* text, int chars)
+void PackText(std::uint16_t* words, const char* text, int chars)
 {
     for (int i = 0; i < chars; i += 2)
         words[i / 2] = std::uint16_t((std::uint8_t(text[i]) << 8) | std::uint8_t(text[i + 1]));
@@ -94,9 +94,9 @@ RegisterStore::RegisterStore(const DeviceProfile& profile)
 void RegisterStore::mapRegisters(const DeviceProfile& profile)
 {
     m_access.fill(Access::Absent);
-    for (const RegisterRange& r : kRegisterMap)
+    for (const RegisterRange& r : RegisterMap)
         for (unsigned reg = r.first; reg <= r.last; ++reg)
-            if (has(profile, r.present, std::uint16_t(reg)))
+            if (Has(profile, r.present, std::uint16_t(reg)))
                 m_access[reg] = r.access;
 }
 
@@ -109,17 +109,17 @@ void RegisterStore::restartWith(const DeviceProfile& profile)
 
 std::uint8_t RegisterStore::accessFault(std::uint16_t start, int count, bool write) const
 {
-    constexpr std::uint8_t kIllegalAddress = 2;
-    constexpr std::uint8_t kNoWritePermission = 8;
+    constexpr std::uint8_t illegalAddress = 2;
+    constexpr std::uint8_t noWritePermission = 8;
     if (start + count > 0x10000)
-        return kIllegalAddress;
+        return illegalAddress;
     for (int i = 0; i < count; ++i) {
         const Access a = m_access[std::uint16_t(start + i)];
         if (a == Access::Absent || (write && a == Access::ReadOnly))
-            return kIllegalAddress;
+            return illegalAddress;
     }
-    if (write && writesLocked() && start < kServiceCommand)
-        return kNoWritePermission;
+    if (write && writesLocked() && start < ServiceCommand)
+        return noWritePermission;
     return 0;
 }
 
@@ -132,7 +132,7 @@ void RegisterStore::fillDefaults(const DeviceProfile& p)
     m_value[0x14] = 1;   // English
     m_value[0xFFF7] = 1;
     m_value[0x21] = p.idByte();
-    m_value[kWritePermission] = 1;
+    m_value[WritePermission] = 1;
     m_value[0x28] = p.version;
     m_value[0x29] = p.build;
     m_value[0x2A] = p.serial1;
@@ -153,8 +153,8 @@ void RegisterStore::fillDefaults(const DeviceProfile& p)
         block[3] = 1;     // one decimal
         char name[16];
         std::snprintf(name, sizeof name, "Channel %d ", n + 1);
-        packText(block + 7, name, 10);
-        packText(block + 12, "`C  ", 4);
+        PackText(block + 7, name, 10);
+        PackText(block + 12, "`C  ", 4);
         if (t.rtdConnection)
             m_value[0x140 + 0x10 * n] = 1;
     }

@@ -27,8 +27,8 @@ class RegisterStore {
     void write(std::uint16_t reg, std::uint16_t value)
     {
         m_value[reg] = value;
-        if (reg == kLanguage)
-            m_value[kLanguageRead] = value;
+        if (reg == Language)
+            m_value[LanguageRead] = value;
     }
 
     // The device restarted into other firmware (after a firmware update):
@@ -37,7 +37,7 @@ class RegisterStore {
     void restartWith(const DeviceProfile& profile);
 
     // Register writes are refused while the write permission register is 0.
-    bool writesLocked() const { return m_value[kWritePermission] == 0; }
+    bool writesLocked() const { return m_value[WritePermission] == 0; }
 
     // The exception a real device answers for an access to start ..
     // start+count-1: 2 for a register it does not have (or a write to a
@@ -45,11 +45,11 @@ class RegisterStore {
     // registers stay writable); 0 when the access is allowed.
     std::uint8_t accessFault(std::uint16_t start, int count, bool write) const;
 
-    static constexpr std::uint16_t kLanguage = 0x14;
-    static constexpr std::uint16_t kLanguageRead = 0xFFF7;
-    static constexpr std::uint16_t kWritePermission = 0x23;
-    static constexpr std::uint16_t kServiceCommand = 0xFFFD;
-    static constexpr std::uint16_t kServiceStatus = 0xFFFF;
+    static constexpr std::uint16_t Language = 0x14;
+    static constexpr std::uint16_t LanguageRead = 0xFFF7;
+    static constexpr std::uint16_t WritePermission = 0x23;
+    static constexpr std::uint16_t ServiceCommand = 0xFFFD;
+    static constexpr std::uint16_t ServiceStatus = 0xFFFF;
 
   private:
     void mapRegisters(const DeviceProfile& profile);

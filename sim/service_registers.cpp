@@ -6,13 +6,13 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint16_t kKey1 = 0x4D36;
-constexpr std::uint16_t kEraseKey = 0x6A6A;
-constexpr std::uint16_t kBootloaderKey = 0x9696;
-constexpr std::uint16_t kKeyMark = 0x8000;
-constexpr std::uint16_t kEraseCommand = 0x4000;
-constexpr std::uint16_t kBootloaderCommand = 0x0200;
-constexpr std::uint16_t kErasing = 0x80;
+constexpr std::uint16_t Key1 = 0x4D36;
+constexpr std::uint16_t EraseKey = 0x6A6A;
+constexpr std::uint16_t BootloaderKey = 0x9696;
+constexpr std::uint16_t KeyMark = 0x8000;
+constexpr std::uint16_t EraseCommandRequests = 0x4000;
+constexpr std::uint16_t BootloaderCommand = 0x0200;
+constexpr std::uint16_t Erasing = 0x80;
 
 }  // namespace
 
@@ -26,17 +26,17 @@ ServiceRegisters::ServiceRegisters(RegisterStore& registers, const DeviceProfile
 void ServiceRegisters::written(std::uint16_t start, int count)
 {
     m_event = "";
-    if (start == RegisterStore::kServiceCommand && count == 3)
+    if (start == RegisterStore::ServiceCommand && count == 3)
         commandWritten();
-    else if (start == RegisterStore::kServiceStatus && count == 1)
-        statusWritten(m_registers.value(RegisterStore::kServiceStatus));
+    else if (start == RegisterStore::ServiceStatus && count == 1)
+        statusWritten(m_registers.value(RegisterStore::ServiceStatus));
 }
 
 void ServiceRegisters::commandWritten()
 {
     const std::uint16_t a = m_registers.value(0xFFFD), b = m_registers.value(0xFFFE),
                         c = m_registers.value(0xFFFF);
-    if (a == kKey1 && (b == kEraseKey || b == kBootloaderKey) && c == kKeyMark) {
+    if (a == Key1 && (b == EraseKey || b == BootloaderKey) && c == KeyMark) {
         m_keyGiven = b;
         setStatus(0);
         return;
@@ -46,13 +46,13 @@ void ServiceRegisters::commandWritten()
     m_keyGiven = 0;
     m_eraseArmed = false;
     setStatus(0);
-    if (key == kEraseKey && serialMatches && c == kEraseCommand) {
+    if (key == EraseKey && serialMatches && c == EraseCommandRequests) {
         // Accepted only while the operator holds the device in its menu.
         m_eraseArmed = m_options.inMenu;
         m_percent = -1;
         setStatus(m_eraseArmed ? 1 : 0);
         m_event = m_eraseArmed ? "erase armed" : "erase refused";
-    } else if (key == kBootloaderKey && serialMatches && c == kBootloaderCommand) {
+    } else if (key == BootloaderKey && serialMatches && c == BootloaderCommand) {
         m_event = "bootloader entry";
         if (m_enterBootloader)
             m_enterBootloader();  // takes effect after this answer has been queued
@@ -61,7 +61,7 @@ void ServiceRegisters::commandWritten()
 
 void ServiceRegisters::statusWritten(std::uint16_t value)
 {
-    if (!m_eraseArmed || value != kEraseCommand) {
+    if (!m_eraseArmed || value != EraseCommandRequests) {
         setStatus(0);
         return;
     }
@@ -76,7 +76,7 @@ void ServiceRegisters::statusWritten(std::uint16_t value)
         m_event = "erase broken off";
         return;
     }
-    setStatus(std::uint16_t(kErasing + m_percent));
+    setStatus(std::uint16_t(Erasing + m_percent));
     if (m_percent == 100) {
         m_eraseArmed = false;
         m_registers.setValue(0x38, 0);  // memory used

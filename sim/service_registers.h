@@ -41,7 +41,7 @@ class ServiceRegisters {
   private:
     void commandWritten();
     void statusWritten(std::uint16_t value);
-    void setStatus(std::uint16_t value) { m_registers.setValue(RegisterStore::kServiceStatus, value); }
+    void setStatus(std::uint16_t value) { m_registers.setValue(RegisterStore::ServiceStatus, value); }
 
     RegisterStore& m_registers;
     const DeviceProfile& m_profile;

@@ -47,7 +47,7 @@ void SimDevice::requestSwitch(const QString& name)
 
 void SimDevice::switchToBootloader()
 {
-    requestSwitch(QString::fromLatin1(kBootloader));
+    requestSwitch(QString::fromLatin1(BootloaderPersonality));
 }
 
 }  // namespace sim

@@ -39,8 +39,8 @@ class SimDevice : public QObject {
     // What the Modbus slave does when told to restart into its bootloader.
     void switchToBootloader();
 
-    static constexpr const char* kModbus = "modbus";
-    static constexpr const char* kBootloader = "bootloader";
+    static constexpr const char* ModbusPersonality = "modbus";
+    static constexpr const char* BootloaderPersonality = "bootloader";
 
   private:
     PtyLine& m_line;

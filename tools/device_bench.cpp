@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr int kPort = 9;
+constexpr int Port = 9;
 
 // Bytes of request and answer for one line of the virtual device's request log.
-int wireBytes(const QString& line)
+int WireBytes(const QString& line)
 {
     const QStringList f = line.split(QLatin1Char(' '));
     if (f.size() < 4)
@@ -54,13 +54,13 @@ struct Floor {
     double seconds = 0;
 };
 
-Floor floorOf(const QStringList& lines, int speed)
+Floor FloorOf(const QStringList& lines, int speed)
 {
     const double charTime = 10.0 / speed;
     const double silence = speed > 19200 ? 0.00175 : 3.5 * charTime;
     Floor f;
     for (const QString& line : lines) {
-        f.seconds += wireBytes(line) * charTime + 2 * silence;
+        f.seconds += WireBytes(line) * charTime + 2 * silence;
         ++f.requests;
     }
     return f;
@@ -85,13 +85,13 @@ class LogReader {
     int m_seen = 0;
 };
 
-double median(std::vector<double> v)
+double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-bool runAt(int speed, int runs, const QString& simProgram)
+bool RunAt(int speed, int runs, const QString& simProgram)
 {
     QTemporaryDir dir;
     qputenv("PRAVIK_PORTS_DIR", dir.path().toLocal8Bit());
@@ -99,7 +99,7 @@ bool runAt(int speed, int runs, const QString& simProgram)
     QProcess sim;
     sim.start(simProgram,
               {QStringLiteral("--ports-dir"), dir.path(), QStringLiteral("--port"),
-               QStringLiteral("COM%1").arg(kPort), QStringLiteral("--speed"), QString::number(speed),
+               QStringLiteral("COM%1").arg(Port), QStringLiteral("--speed"), QString::number(speed),
                QStringLiteral("--pace"), QStringLiteral("--kind"), QStringLiteral("19"),
                QStringLiteral("--version"), QStringLiteral("3.34"), QStringLiteral("--build"),
                QStringLiteral("1"), QStringLiteral("--request-log"), log});
@@ -114,7 +114,7 @@ bool runAt(int speed, int runs, const QString& simProgram)
     pravik::ConfigImage image;
     pravik::RegisterLink link(op);
     pravik::DeviceOperations ops(image, link, op);
-    const pravik::LinkTarget target{kPort, speed, 1};
+    const pravik::LinkTarget target{Port, speed, 1};
     LogReader reader(log);
 
     std::vector<double> readTimes, writeTimes;
@@ -122,13 +122,13 @@ bool runAt(int speed, int runs, const QString& simProgram)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (!ops.ReadDeviceTask(target))
+        if (!ops.readDeviceTask(target))
             return false;
         readTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
         readLines = reader.fresh();
 
         timer.restart();
-        if (!ops.WriteDeviceTask(target))
+        if (!ops.writeDeviceTask(target))
             return false;
         writeTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
         writeLines = reader.fresh();
@@ -138,8 +138,8 @@ bool runAt(int speed, int runs, const QString& simProgram)
 
     const auto report = [speed](const char* what, const std::vector<double>& times,
                                 const QStringList& lines) {
-        const Floor f = floorOf(lines, speed);
-        const double t = median(times);
+        const Floor f = FloorOf(lines, speed);
+        const double t = Median(times);
         std::printf("%7d bit/s  %-5s %3d requests  %8.1f ms  floor %8.1f ms  ratio %.2f\n", speed, what,
                     f.requests, t * 1000, f.seconds * 1000, t / f.seconds);
     };
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     cli.process(app);
     const QString simProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/pravik-sim");
     for (const QString& s : cli.value(speeds).split(QLatin1Char(',')))
-        if (!runAt(s.toInt(), std::max(1, cli.value(runs).toInt()), simProgram))
+        if (!RunAt(s.toInt(), std::max(1, cli.value(runs).toInt()), simProgram))
             return 1;
     return 0;
 }

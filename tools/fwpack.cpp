@@ -110,12 +110,12 @@ void PutLe32(uint8_t* at, unsigned long value)
 // One Intel HEX record line.
 std::string Record(unsigned type, unsigned address, const uint8_t* data, unsigned count)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char Digits[] = "0123456789ABCDEF";
     std::string out = ":";
     unsigned sum = 0;
     auto put = [&](unsigned b) {
-        out += digits[(b >> 4) & 15];
-        out += digits[b & 15];
+        out += Digits[(b >> 4) & 15];
+        out += Digits[b & 15];
         sum += b;
     };
     put(count);

@@ -22,7 +22,7 @@
 
 namespace {
 
-bool runAt(int speed, double seconds, const QString& simProgram)
+bool RunAt(int speed, double seconds, const QString& simProgram)
 {
     QTemporaryDir ports;
     qputenv("PRAVIK_PORTS_DIR", ports.path().toLocal8Bit());
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     cli.process(app);
     const QString simProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/pravik-sim");
     for (const QString& s : cli.value(speeds).split(QLatin1Char(',')))
-        if (!runAt(s.toInt(), cli.value(seconds).toDouble(), simProgram))
+        if (!RunAt(s.toInt(), cli.value(seconds).toDouble(), simProgram))
             return 1;
     return 0;
 }

@@ -141,14 +141,14 @@ void EditorBinding::RefreshChannelBoxes()
     run([this] { m_editor.RefreshChannelBoxes(); });
 }
 
-void EditorBinding::ShowDeviceSettings()
+void EditorBinding::showDeviceSettings()
 {
-    run([this] { m_editor.ShowDeviceSettings(); });
+    run([this] { m_editor.showDeviceSettings(); });
 }
 
-void EditorBinding::ShowChannelAndSnapshot()
+void EditorBinding::showChannelAndSnapshot()
 {
-    run([this] { m_editor.ShowChannelAndSnapshot(); });
+    run([this] { m_editor.showChannelAndSnapshot(); });
 }
 
 void EditorBinding::configurationRead()

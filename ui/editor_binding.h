@@ -36,8 +36,8 @@ class EditorBinding : public QObject {
     // After ConfigImage::SelectKind: the kind's start state on channel 1.
     void kindSelected();
     void RefreshChannelBoxes();
-    void ShowDeviceSettings();
-    void ShowChannelAndSnapshot();
+    void showDeviceSettings();
+    void showChannelAndSnapshot();
     void configurationRead();
     void outputTimesRead(bool fourDigits);
     // The device page was cleared: the output times show their hint again.

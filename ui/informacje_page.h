@@ -52,7 +52,7 @@ class InformacjePage : public QWidget {
 
   private:
     QTabWidget* m_pageControl;
-    int m_recordingState = rsDisabled;
+    int m_recordingState = RecordingDisabled;
     std::uint32_t m_remainingSeconds = 0;
 };
 

@@ -51,7 +51,7 @@ QString Attribute(const QString& attributes, const QString& name)
 
 std::vector<MarkupRun> ParseMarkup(const QString& markup)
 {
-    static const QRegularExpression tag(QStringLiteral("<(/?)(FONT|B)(\\s[^<>]*)?>"),
+    static const QRegularExpression Tag(QStringLiteral("<(/?)(FONT|B)(\\s[^<>]*)?>"),
                                         QRegularExpression::CaseInsensitiveOption);
     std::vector<MarkupRun> runs;
     std::vector<FontState> fonts{FontState{}};
@@ -69,7 +69,7 @@ std::vector<MarkupRun> ParseMarkup(const QString& markup)
     };
 
     qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = tag.globalMatch(markup); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = Tag.globalMatch(markup); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         add(markup.mid(at, m.capturedStart() - at));
         at = m.capturedEnd();

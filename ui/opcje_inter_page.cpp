@@ -38,10 +38,10 @@ OpcjeInterPage::OpcjeInterPage(QTabWidget* pageControl) : m_pageControl(pageCont
 void OpcjeInterPage::OpcjeInterShow()
 {
     m_pageControl->setFocus();
-    NormaliseLists();
+    normaliseLists();
 }
 
-void OpcjeInterPage::NormaliseLists()
+void OpcjeInterPage::normaliseLists()
 {
     SelectIfNone(ui.Transmisja, DefaultSpeedIndex);
     if (ui.portRS->currentIndex() < 0)

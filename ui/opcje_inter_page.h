@@ -29,7 +29,7 @@ class OpcjeInterPage : public QWidget {
     // Lists without a selection: 9600 bit/s, the port COM1, and the first
     // item of the backlight and both language lists. Also run at exit,
     // before the settings are written.
-    void NormaliseLists();
+    void normaliseLists();
 
     // The line speed the selected `Transmisja` item names; 9600 when no item
     // is selected.

@@ -52,7 +52,7 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
       m_files(m_image, m_link, *this, *this, LookUpOfferedFirmware)
 {
     m_l10n.install();
-    ui.setupUi(this);
+    m_ui.setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont small = font();
@@ -72,7 +72,7 @@ TPanel::~TPanel() = default;
 
 void TPanel::buildPages()
 {
-    QTabWidget* pages = ui.ustawienia;
+    QTabWidget* pages = m_ui.ustawienia;
     m_konfWe = new KonfWePage(pages);
     m_konfWyj = new KonfWyjPage;
     m_ustawieniaRej = new UstawieniaRejPage(pages);
@@ -107,12 +107,12 @@ void TPanel::buildEditor()
 void TPanel::buildStatusBar()
 {
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(ui.Statusy);
+        auto* panel = new QLabel(m_ui.Statusy);
         panel->setObjectName(QStringLiteral("Statusy%1").arg(i));
         panel->setFixedWidth(StatusPanelWidths[std::size_t(i)]);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setIndent(3);
-        ui.Statusy->addWidget(panel);
+        m_ui.Statusy->addWidget(panel);
         m_statusPanels[i] = panel;
     }
 }
@@ -121,12 +121,12 @@ void TPanel::arrangeTabOrder()
 {
     // The page control, the controls of its pages in their own order, then
     // the command column from top to bottom.
-    QList<QWidget*> chain{ui.ustawienia};
-    for (QWidget* w = ui.ustawienia->nextInFocusChain(); w != ui.ustawienia; w = w->nextInFocusChain())
-        if (ui.ustawienia->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && !chain.contains(w))
+    QList<QWidget*> chain{m_ui.ustawienia};
+    for (QWidget* w = m_ui.ustawienia->nextInFocusChain(); w != m_ui.ustawienia; w = w->nextInFocusChain())
+        if (m_ui.ustawienia->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && !chain.contains(w))
             chain << w;
-    chain << ui.OdczytYXP << ui.odczytPliku << ui.Importuj << ui.ZapisYXP << ui.zapisPliku << ui.Eksportuj
-          << ui.Zamknij;
+    chain << m_ui.OdczytYXP << m_ui.odczytPliku << m_ui.Importuj << m_ui.ZapisYXP << m_ui.zapisPliku
+          << m_ui.Eksportuj << m_ui.Zamknij;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -136,13 +136,13 @@ void TPanel::connectHandlers()
     const auto command = [this](QAbstractButton* button, void (TPanel::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, handler);
     };
-    command(ui.OdczytYXP, &TPanel::OdczytYXPClick);
-    command(ui.odczytPliku, &TPanel::odczytPlikuClick);
-    command(ui.Importuj, &TPanel::ImportujClick);
-    command(ui.ZapisYXP, &TPanel::ZapisYXPClick);
-    command(ui.zapisPliku, &TPanel::zapisPlikuClick);
-    command(ui.Eksportuj, &TPanel::EksportujClick);
-    command(ui.Zamknij, &TPanel::ZamknijClick);
+    command(m_ui.OdczytYXP, &TPanel::OdczytYXPClick);
+    command(m_ui.odczytPliku, &TPanel::odczytPlikuClick);
+    command(m_ui.Importuj, &TPanel::ImportujClick);
+    command(m_ui.ZapisYXP, &TPanel::ZapisYXPClick);
+    command(m_ui.zapisPliku, &TPanel::zapisPlikuClick);
+    command(m_ui.Eksportuj, &TPanel::EksportujClick);
+    command(m_ui.Zamknij, &TPanel::ZamknijClick);
     command(m_opcjeInter->ui.Synchro, &TPanel::SynchroClick);
     command(m_opcjeInter->ui.Blokada, &TPanel::BlokadaClick);
     command(m_informacje->ui.Kasuj, &TPanel::KasujClick);
@@ -155,7 +155,7 @@ void TPanel::connectHandlers()
             &TPanel::cbTypUrzadzeniaDropDown);
     connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
 
-    connect(ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(m_ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
         ustawieniaChanging(m_currentPage);
         m_currentPage = index;
         showPage(index);
@@ -164,12 +164,12 @@ void TPanel::connectHandlers()
 
 int TPanel::pageIndex(const QWidget* page) const
 {
-    return ui.ustawienia->indexOf(const_cast<QWidget*>(page));
+    return m_ui.ustawienia->indexOf(const_cast<QWidget*>(page));
 }
 
 void TPanel::showPage(int index)
 {
-    const QWidget* page = ui.ustawienia->widget(index);
+    const QWidget* page = m_ui.ustawienia->widget(index);
     if (page == m_konfWe)
         m_konfWe->KonfWeShow();
     else if (page == m_konfWyj)
@@ -184,15 +184,15 @@ void TPanel::showPage(int index)
 
 void TPanel::ustawieniaChanging(int leaving)
 {
-    if (ui.ustawienia->widget(leaving) == m_konfWe)
+    if (m_ui.ustawienia->widget(leaving) == m_konfWe)
         m_editor->SposobKonfClick();
 }
 
 void TPanel::SetCommandsEnabled(bool on)
 {
     for (QWidget* w :
-         std::initializer_list<QWidget*>{ui.ustawienia, ui.OdczytYXP, ui.ZapisYXP, ui.odczytPliku,
-                                         ui.zapisPliku, ui.Importuj, ui.Eksportuj, ui.Zamknij})
+         std::initializer_list<QWidget*>{m_ui.ustawienia, m_ui.OdczytYXP, m_ui.ZapisYXP, m_ui.odczytPliku,
+                                         m_ui.zapisPliku, m_ui.Importuj, m_ui.Eksportuj, m_ui.Zamknij})
         w->setEnabled(on);
 }
 
@@ -218,7 +218,7 @@ void TPanel::arrangeForKind(DeviceKind kind)
     for (const KindRule& rule : KindRules) {
         const bool shown = rule.applies(kind);
         for (const char* tab : rule.tabs)
-            ui.ustawienia->setTabVisible(pageIndex(findChild<QWidget*>(QLatin1String(tab))), shown);
+            m_ui.ustawienia->setTabVisible(pageIndex(findChild<QWidget*>(QLatin1String(tab))), shown);
         for (const char* name : rule.controls)
             if (name)
                 findChild<QWidget*>(QLatin1String(name))->setVisible(shown);

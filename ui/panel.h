@@ -160,11 +160,11 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
 
     // ---- ConfigurationFileView --------------------------------------------
     void RefreshChannelBoxes() override;
-    void Repaint() override;
-    void ShowDeviceSettings(const ConfigImage& image) override;
-    void ShowChannelAndSnapshot() override;
-    void OutputTimesRead(bool fourDigits) override;
-    void ConfigurationRead() override;
+    void repaintWindow() override;
+    void showDeviceSettings(const ConfigImage& image) override;
+    void showChannelAndSnapshot() override;
+    void outputTimesRead(bool fourDigits) override;
+    void configurationRead() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,7 +186,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void showPage(int index);
     int pageIndex(const QWidget* page) const;
 
-    Ui::TPanel ui;
+    Ui::TPanel m_ui;
     QStringList m_arguments;
     SettingsFile m_settings;
     Prompter& m_prompter;

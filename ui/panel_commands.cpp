@@ -15,27 +15,27 @@ namespace pravik {
 
 void TPanel::OdczytYXPClick()
 {
-    runCommand([this] { m_operations.ReadDeviceTask(linkTarget()); });
+    runCommand([this] { m_operations.readDeviceTask(linkTarget()); });
 }
 
 void TPanel::ZapisYXPClick()
 {
-    runCommand([this] { m_operations.WriteDeviceTask(linkTarget()); });
+    runCommand([this] { m_operations.writeDeviceTask(linkTarget()); });
 }
 
 void TPanel::SynchroClick()
 {
-    runCommand([this] { m_operations.ClockSyncTask(linkTarget()); });
+    runCommand([this] { m_operations.clockSyncTask(linkTarget()); });
 }
 
 void TPanel::BlokadaClick()
 {
-    runCommand([this] { m_operations.LockWriteTask(linkTarget()); });
+    runCommand([this] { m_operations.lockWriteTask(linkTarget()); });
 }
 
 void TPanel::KasujClick()
 {
-    runCommand([this] { m_operations.EraseMemoryTask(linkTarget()); });
+    runCommand([this] { m_operations.eraseMemoryTask(linkTarget()); });
 }
 
 void TPanel::odczytPlikuClick()
@@ -68,12 +68,12 @@ void TPanel::zapisPlikuClick()
 // The flash-disk buttons share one handler, which tells them apart by name.
 void TPanel::ImportujClick()
 {
-    runCommand([this] { m_updateCommands->HandleFlashDisk(ui.Importuj->objectName()); });
+    runCommand([this] { m_updateCommands->HandleFlashDisk(m_ui.Importuj->objectName()); });
 }
 
 void TPanel::EksportujClick()
 {
-    runCommand([this] { m_updateCommands->HandleFlashDisk(ui.Eksportuj->objectName()); });
+    runCommand([this] { m_updateCommands->HandleFlashDisk(m_ui.Eksportuj->objectName()); });
 }
 
 void TPanel::LoadUsbDrvClick()

@@ -106,10 +106,10 @@ void TPanel::setButtonEnabled(Button button, bool enabled)
 {
     switch (button) {
     case Button::OdczytYXP:
-        ui.OdczytYXP->setEnabled(enabled);
+        m_ui.OdczytYXP->setEnabled(enabled);
         break;
     case Button::ZapisYXP:
-        ui.ZapisYXP->setEnabled(enabled);
+        m_ui.ZapisYXP->setEnabled(enabled);
         break;
     case Button::Kasuj:
         m_informacje->ui.Kasuj->setEnabled(enabled);
@@ -202,27 +202,27 @@ void TPanel::RefreshChannelBoxes()
     m_editor->RefreshChannelBoxes();
 }
 
-void TPanel::Repaint()
+void TPanel::repaintWindow()
 {
     repaint();
 }
 
-void TPanel::ShowDeviceSettings(const ConfigImage& /*image*/)
+void TPanel::showDeviceSettings(const ConfigImage& /*image*/)
 {
-    m_editor->ShowDeviceSettings();
+    m_editor->showDeviceSettings();
 }
 
-void TPanel::ShowChannelAndSnapshot()
+void TPanel::showChannelAndSnapshot()
 {
-    m_editor->ShowChannelAndSnapshot();
+    m_editor->showChannelAndSnapshot();
 }
 
-void TPanel::OutputTimesRead(bool fourDigits)
+void TPanel::outputTimesRead(bool fourDigits)
 {
     m_editor->outputTimesRead(fourDigits);
 }
 
-void TPanel::ConfigurationRead()
+void TPanel::configurationRead()
 {
     m_editor->configurationRead();
 }

@@ -29,7 +29,7 @@ void TPanel::FormCreate()
     setDialogShown(false);
     m_baseTitle = QStringLiteral("%1  %2").arg(QStringLiteral("Pravik"), VersionText(3));
     setWindowTitle(m_baseTitle);
-    ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
+    m_ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
 
     m_updateSwitch = ParseUpdateSwitch(m_arguments);
     m_operations.setUpdateMode(m_updateSwitch.mode);
@@ -89,9 +89,9 @@ void TPanel::RestoreSettings()
 
 void TPanel::FormShow()
 {
-    showPage(ui.ustawienia->currentIndex());
+    showPage(m_ui.ustawienia->currentIndex());
     if (updateMode() != 0)
-        ui.ustawienia->setCurrentWidget(m_informacje);
+        m_ui.ustawienia->setCurrentWidget(m_informacje);
 }
 
 void TPanel::showEvent(QShowEvent* event)
@@ -133,11 +133,11 @@ void TPanel::FormClose()
     setCancelRequested(true);
     QCoreApplication::processEvents();
     m_link.CloseLink();
-    m_link.RegisterList().clear();
+    m_link.registerList().clear();
     if (m_dialog)
         m_dialog->hide();
 
-    m_opcjeInter->NormaliseLists();
+    m_opcjeInter->normaliseLists();
     const Ui::OpcjeInter& options = m_opcjeInter->ui;
     SavedSettings settings;
     settings.port = options.portRS->SelectedPort();

@@ -58,13 +58,13 @@ void SetTwoLineCaption(QAbstractButton* button, const QString& first, const QStr
 
 void TPanel::RetranslateWindow()
 {
-    ui.Zamknij->setText(Tr("Close"));
-    SetTwoLineCaption(ui.ZapisYXP, Tr("Send to "), Tr("device"));
-    SetTwoLineCaption(ui.OdczytYXP, Tr("Read from "), Tr("device"));
-    SetWrappedCaption(ui.odczytPliku, Tr("Read from file"));
-    SetWrappedCaption(ui.zapisPliku, Tr("Save to file"));
-    ui.Importuj->setText(Tr("Import"));
-    ui.Eksportuj->setText(Tr("Export"));
+    m_ui.Zamknij->setText(Tr("Close"));
+    SetTwoLineCaption(m_ui.ZapisYXP, Tr("Send to "), Tr("device"));
+    SetTwoLineCaption(m_ui.OdczytYXP, Tr("Read from "), Tr("device"));
+    SetWrappedCaption(m_ui.odczytPliku, Tr("Read from file"));
+    SetWrappedCaption(m_ui.zapisPliku, Tr("Save to file"));
+    m_ui.Importuj->setText(Tr("Import"));
+    m_ui.Eksportuj->setText(Tr("Export"));
 
     m_statusPanels[0]->setText(Tr("Task:"));
     m_statusPanels[1]->clear();
@@ -73,8 +73,8 @@ void TPanel::RetranslateWindow()
 
     const char* const tabs[] = {"Inputs settings", "Outputs settings", "Logging setup", "Interface options",
                                 "Device information"};
-    for (int i = 0; i < ui.ustawienia->count(); ++i)
-        ui.ustawienia->setTabText(i, Tr(tabs[i]));
+    for (int i = 0; i < m_ui.ustawienia->count(); ++i)
+        m_ui.ustawienia->setTabText(i, Tr(tabs[i]));
 
     const DeviceKind kind = m_image.kind();
     RetranslateKonfWe(*m_konfWe, kind, m_image.currentChannel());

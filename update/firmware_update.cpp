@@ -208,8 +208,8 @@ bool FirmwareUpdate::requestBootloader(int slave)
         return false;
     // The results are not examined: a device that restarts at once may not
     // answer the second write.
-    m_ops.WriteServiceKey(slave, BootloaderKey);
-    m_ops.WriteServiceCommand(slave, BootloaderCommand);
+    m_ops.writeServiceKey(slave, BootloaderKey);
+    m_ops.writeServiceCommand(slave, BootloaderCommand);
     return true;
 }
 

@@ -81,7 +81,7 @@ QString CatalogueRelativePath(const QString& code)
     return QStringLiteral("locale/") + code + QStringLiteral("/LC_MESSAGES/default.mo");
 }
 
-CatalogueContainer CatalogueContainer::Read(const QString& programFile, std::uint64_t firstEntry)
+CatalogueContainer CatalogueContainer::read(const QString& programFile, std::uint64_t firstEntry)
 {
     CatalogueContainer container;
     container.m_programFile = programFile;

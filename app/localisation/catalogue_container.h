@@ -51,7 +51,7 @@ class CatalogueContainer {
     // Reads the directory of a program file once; offset 0 means that
     // nothing is embedded. Any error keeps the entries read so far and
     // reports nothing.
-    static CatalogueContainer Read(const QString& programFile, std::uint64_t firstEntry);
+    static CatalogueContainer read(const QString& programFile, std::uint64_t firstEntry);
 
     // The entry of that relative path: compared without regard to case, '\'
     // and '/' both separating folders.

@@ -58,12 +58,12 @@ Localisation::Localisation(Report report) : m_report(std::move(report))
 {
     const RunningProgram program = FindRunningProgram();
     m_programFolder = program.folder;
-    m_container = CatalogueContainer::Read(program.file, EmbeddedDirectoryOffset());
+    m_container = CatalogueContainer::read(program.file, EmbeddedDirectoryOffset());
 }
 
 Localisation::Localisation(Report report, const QString& programFile, std::uint64_t directoryOffset)
     : m_report(std::move(report)), m_programFolder(QFileInfo(programFile).absolutePath()),
-      m_container(CatalogueContainer::Read(programFile, directoryOffset))
+      m_container(CatalogueContainer::read(programFile, directoryOffset))
 {
 }
 
@@ -136,7 +136,7 @@ void Localisation::openCatalogue()
         return;  // no catalogue: the texts stay English, and nothing is said
     }
 
-    MoCatalogue catalogue = MoCatalogue::Parse(std::move(bytes));
+    MoCatalogue catalogue = MoCatalogue::parse(std::move(bytes));
     if (catalogue.status() != MoCatalogue::Status::Ok) {
         report(QStringLiteral("Pravik"),
                QStringLiteral("This file is not a valid GNU gettext mo file: ") + path);

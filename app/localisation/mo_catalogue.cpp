@@ -60,7 +60,7 @@ std::string_view TrimBlanks(std::string_view s)
 
 }  // namespace
 
-MoCatalogue MoCatalogue::Parse(QByteArray bytes)
+MoCatalogue MoCatalogue::parse(QByteArray bytes)
 {
     MoCatalogue c;
     c.m_bytes = std::move(bytes);

@@ -26,7 +26,7 @@ class MoCatalogue {
     };
 
     // Reads a catalogue from its bytes. A catalogue that is not Ok has no entries.
-    static MoCatalogue Parse(QByteArray bytes);
+    static MoCatalogue parse(QByteArray bytes);
 
     Status status() const { return m_status; }
 

@@ -48,9 +48,9 @@ int ParseNumber(const QString& text, const char* what, int low, int high)
 
 int ParsePort(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
+    static const QRegularExpression Form(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(text);
+    const QRegularExpressionMatch m = Form.match(text);
     if (!m.hasMatch() || m.captured(1).toInt() < 1)
         UsageError(QStringLiteral("--port takes a port such as COM7, not \"%1\"").arg(text));
     return m.captured(1).toInt();

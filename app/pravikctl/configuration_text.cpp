@@ -177,7 +177,7 @@ QString ConfigurationText(const ConfigImage& image)
         // The short and supply shapes carry no unit and decimals: the editor
         // fixes them (degrees C with one decimal, volts with two).
         int decimals = c.decimalPoint;
-        QString unit = PrintableText(Latin1(c.UnitText())).trimmed();
+        QString unit = PrintableText(Latin1(c.unitText())).trimmed();
         if (shape == ChannelShape::Short) {
             decimals = 1;
             unit = QStringLiteral("\u00B0C");
@@ -189,7 +189,7 @@ QString ConfigurationText(const ConfigImage& image)
             shape == ChannelShape::Full14 || shape == ChannelShape::Full16 || shape == ChannelShape::Scaled13;
         out << QStringLiteral("Channel %1").arg(n);
         Line(out, "input type", InputTypeText(kind, n, c.inputType));
-        Line(out, "name", QLatin1Char('"') + PrintableText(Latin1(c.NameText())) + QLatin1Char('"'));
+        Line(out, "name", QLatin1Char('"') + PrintableText(Latin1(c.nameText())) + QLatin1Char('"'));
         Line(out, "unit", QLatin1Char('"') + unit + QLatin1Char('"'));
         Line(out, "display range",
              Scaled(c.lowValue, decimals) + QStringLiteral(" .. ") + Scaled(c.highValue, decimals));

@@ -105,11 +105,12 @@ QString DevicePageText(const cli::DevicePage& page, const ConfigImage& image)
         // The page shows the state only when recording has stopped or nothing
         // is recorded; otherwise recording runs in the device's mode.
         const MemoryFigures& m = *page.memory;
-        row("Recording", m.recordingStateVisible
-                             ? Translate(QString::fromLatin1(RecordingStateText(m.recordingState)))
-                             : QStringLiteral("running, %1")
-                                   .arg(Translate(QString::fromLatin1(
-                                       m.recordingState == rsStopsWhenFull ? "until full" : "cyclic"))));
+        row("Recording",
+            m.recordingStateVisible
+                ? Translate(QString::fromLatin1(RecordingStateText(m.recordingState)))
+                : QStringLiteral("running, %1")
+                      .arg(Translate(QString::fromLatin1(
+                          m.recordingState == RecordingStopsWhenFull ? "until full" : "cyclic"))));
         const RemainingTime left = FormatRemainingTime(page.memory->remainingSeconds);
         row("Remaining time",
             left.number.empty() ? QString()
@@ -160,22 +161,22 @@ int main(int argc, char** argv)
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.IdentifyTask(target, Adopt); }, printPage}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, Adopt); }, printPage}},
         {QStringLiteral("read"),
          {"read the whole configuration and print it", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.ReadDeviceTask(target); },
+          [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
               Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.ClockSyncTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.clockSyncTask(target); }, nullptr}},
         {QStringLiteral("lock"),
          {"lock register writes (unlocking is done on the device)", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.LockWriteTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.lockWriteTask(target); }, nullptr}},
         {QStringLiteral("erase"),
          {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.EraseMemoryTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.eraseMemoryTask(target); }, nullptr}},
         {QStringLiteral("update"),
          {"update the device firmware to what Pravik offers for its kind (see --slow, --recover)", false,
           [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
         {QStringLiteral("write"),
          {"load a configuration file and write it to the device", "FILE", 1, true,
           [](Tools& t, const LinkTarget& target, const QStringList& names) {
-              return t.files.OpenConfigurationFile(names[0]) && t.ops.WriteDeviceTask(target);
+              return t.files.OpenConfigurationFile(names[0]) && t.ops.writeDeviceTask(target);
           }}},
         {QStringLiteral("check"),
          {"load a configuration file (.dlc or legacy) as the program would, showing its messages", "FILE", 1,
@@ -209,7 +210,7 @@ int main(int argc, char** argv)
           "device looks for there",
           "DIR", 1, true,
           [](Tools& t, const LinkTarget& target, const QStringList& names) {
-              return t.ops.ReadDeviceTask(target) && t.flashDisk.exportTo(names[0]);
+              return t.ops.readDeviceTask(target) && t.flashDisk.exportTo(names[0]);
           }}},
         {QStringLiteral("import"),
          {"load the configuration file of --kind from DIR, a flash disk's mount point, and print it", "DIR",

@@ -26,7 +26,7 @@ QString Id(std::string_view id)
 void RunMoCatalogue(const std::uint8_t* data, std::size_t size)
 {
     const MoCatalogue c =
-        MoCatalogue::Parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        MoCatalogue::parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     c.declaresUtf8();
     for (std::string_view id : MessageIds) {
         if (const auto text = c.lookup(CatalogueKey(Id(id))))
@@ -49,12 +49,12 @@ void RunMoCatalogue(const std::uint8_t* data, std::size_t size)
 
 void RunCatalogueContainer(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir folder;
+    static const QTemporaryDir Folder;
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < 8 && i < size; ++i)
         offset |= std::uint64_t(data[i]) << (8 * i);
     const std::size_t skipped = std::min<std::size_t>(size, 8);
-    const QString program = folder.filePath(QStringLiteral("Pravik"));
+    const QString program = Folder.filePath(QStringLiteral("Pravik"));
     QFile file(program);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();

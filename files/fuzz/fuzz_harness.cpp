@@ -16,8 +16,8 @@ namespace {
 
 const QTemporaryDir& Folder()
 {
-    static const QTemporaryDir dir;
-    return dir;
+    static const QTemporaryDir Dir;
+    return Dir;
 }
 
 QString WriteInput(const char* name, const std::uint8_t* data, std::size_t size)
@@ -55,13 +55,13 @@ struct Scene {
 
     // Saves what the image holds and loads it back; a save to a fresh temporary
     // file must always work.
-    void SaveAndReload()
+    void saveAndReload()
     {
         const QString path = Folder().filePath(QStringLiteral("again.dlc"));
         if (!files.SaveConfigurationFile(path))
             std::abort();
         files.LoadConfigurationFile(path);
-        if (!link.RegisterList().empty() && op.answer == Operator::Answer::Yes)
+        if (!link.registerList().empty() && op.answer == Operator::Answer::Yes)
             std::abort();  // the list outlives only a load stopped at the kind question
     }
 };
@@ -77,14 +77,14 @@ void RunRegisterFile(const std::uint8_t* data, std::size_t size)
     ValidateRegisterList(records, scene.image.kind(), current);
 
     scene.files.LoadConfigurationFile(WriteInput("input.dlc", data, size));
-    scene.SaveAndReload();
+    scene.saveAndReload();
 }
 
 void RunLegacyFile(const std::uint8_t* data, std::size_t size)
 {
     Scene scene(data, size);
     scene.files.LoadLegacyFile(WriteInput("input.yxp", data, size));
-    scene.SaveAndReload();
+    scene.saveAndReload();
 }
 
 }  // namespace pravik::fuzz

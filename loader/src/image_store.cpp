@@ -7,26 +7,26 @@
 // hidden so that nothing but the exported functions is visible.
 __asm__(".section .rodata.fwlink_store,\"a\",@progbits\n"
         ".balign 64\n"
-        ".globl fwlinkStoreBegin\n"
-        ".hidden fwlinkStoreBegin\n"
-        "fwlinkStoreBegin:\n"
+        ".globl FwlinkStoreBegin\n"
+        ".hidden FwlinkStoreBegin\n"
+        "FwlinkStoreBegin:\n"
         ".incbin \"" FWLINK_STORE_FILE "\"\n"
-        ".globl fwlinkStoreEnd\n"
-        ".hidden fwlinkStoreEnd\n"
-        "fwlinkStoreEnd:\n"
+        ".globl FwlinkStoreEnd\n"
+        ".hidden FwlinkStoreEnd\n"
+        "FwlinkStoreEnd:\n"
         ".previous\n");
 
-extern "C" const uint8_t fwlinkStoreBegin[];
-extern "C" const uint8_t fwlinkStoreEnd[];
+extern "C" const uint8_t FwlinkStoreBegin[];
+extern "C" const uint8_t FwlinkStoreEnd[];
 
 namespace fwlink {
 
 const uint8_t* StoredImage(unsigned long identifier)
 {
     int index = StoreIndex(identifier);
-    if (index < 0 || static_cast<std::size_t>(fwlinkStoreEnd - fwlinkStoreBegin) != StoreSize)
+    if (index < 0 || static_cast<std::size_t>(FwlinkStoreEnd - FwlinkStoreBegin) != StoreSize)
         return nullptr;
-    return fwlinkStoreBegin + static_cast<std::size_t>(index) * RecordSize;
+    return FwlinkStoreBegin + static_cast<std::size_t>(index) * RecordSize;
 }
 
 }  // namespace fwlink

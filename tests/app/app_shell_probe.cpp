@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (std::strcmp(command, "path") == 0) {
-        std::puts(qPrintable(pravik::SettingsFile::DefaultPath()));
+        std::puts(qPrintable(pravik::SettingsFile::defaultPath()));
         return 0;
     }
     if (std::strcmp(command, "write") == 0 && argc > 2) {

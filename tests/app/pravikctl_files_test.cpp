@@ -20,7 +20,7 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 13;
+constexpr int Port = 13;
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
@@ -40,7 +40,7 @@ QByteArray LegacyFile(const char* firstName)
 {
     ConfigImage image;
     image.SelectKind(1);
-    image.slot(0).SetName(firstName);
+    image.slot(0).setName(firstName);
     image.slot(0).inputType = 2;
     image.logger().deviceKind = 1;
     QByteArray bytes;
@@ -52,8 +52,8 @@ QByteArray LegacyFile(const char* firstName)
 
 class PravikctlFiles : public ::testing::Test {
   protected:
-    QTemporaryDir dir;
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 };
 
 TEST_F(PravikctlFiles, ConvertThenCheckWithTheProgramsMessages)
@@ -137,7 +137,7 @@ TEST_F(PravikctlFiles, ConvertRefusesToWriteOverItsOwnInput)
     // link either way round.
     for (const QStringList& names :
          {QStringList{path("old.yxp"), path("old.yxp")},
-          QStringList{path("old.yxp"), dir.path() + QStringLiteral("/./old.yxp")},
+          QStringList{path("old.yxp"), m_dir.path() + QStringLiteral("/./old.yxp")},
           QStringList{path("old.yxp"), path("link.yxp")}, QStringList{path("link.yxp"), path("old.yxp")}}) {
         const Outcome r = RunPravikctl(
             QStringList{QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("convert")} + names);
@@ -154,12 +154,12 @@ TEST_F(PravikctlFiles, ReadToFileAndWriteFromFileAgainstTheDevice)
     PortsFolder ports;
     // An RTD logger with firmware 1.50: its device code is the one a file of
     // kind 1 carries.
-    SimPeer sim(ports, kPort,
+    SimPeer sim(ports, Port,
                 {QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--version"),
                  QStringLiteral("1.50"), QStringLiteral("--build"), QStringLiteral("959"),
                  QStringLiteral("--speed"), QStringLiteral("115200")});
     ASSERT_TRUE(sim.ready());
-    const QStringList line = {QStringLiteral("--port"),  QStringLiteral("COM%1").arg(kPort),
+    const QStringList line = {QStringLiteral("--port"),  QStringLiteral("COM%1").arg(Port),
                               QStringLiteral("--speed"), QStringLiteral("115200"),
                               QStringLiteral("--kind"),  QStringLiteral("1")};
 

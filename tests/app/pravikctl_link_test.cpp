@@ -23,19 +23,19 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 13;
+constexpr int Port = 13;
 
 QStringList Args(const QString& speed, const QStringList& rest)
 {
-    return QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
-                       QStringLiteral("--speed"), speed} +
+    return QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port), QStringLiteral("--speed"),
+                       speed} +
            rest;
 }
 
 TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
 {
     PortsFolder ports;
-    SimPeer sim(ports, kPort,
+    SimPeer sim(ports, Port,
                 {QStringLiteral("--speed"), QStringLiteral("4800"), QStringLiteral("--pace"),
                  QStringLiteral("--log")});
     ASSERT_TRUE(sim.ready());
@@ -52,14 +52,14 @@ TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
     EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
               QStringLiteral("Communication error: Device not responding (COM%1: %2: the port failed: "
                              "Input/output error)\n")
-                  .arg(kPort)
+                  .arg(Port)
                   .arg(sim.linePath()));
 }
 
 TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)
 {
     PortsFolder ports;
-    SimPeer sim(ports, kPort,
+    SimPeer sim(ports, Port,
                 {QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--bad-crc")});
     ASSERT_TRUE(sim.ready());
     const Outcome r = RunPravikctl(Args(QStringLiteral("115200"), {QStringLiteral("identify")}));
@@ -72,7 +72,7 @@ TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
     PortsFolder ports;
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("requests.log"));
-    SimPeer sim(ports, kPort,
+    SimPeer sim(ports, Port,
                 {QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--address"),
                  QStringLiteral("199"), QStringLiteral("--request-log"), log});
     ASSERT_TRUE(sim.ready());

@@ -13,27 +13,27 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 12;
+constexpr int Port = 12;
 
 class Pravikctl : public ::testing::Test {
   protected:
-    PortsFolder ports;
-    QTemporaryDir logDir;
-    std::unique_ptr<SimPeer> sim;
+    PortsFolder m_ports;
+    QTemporaryDir m_logDir;
+    std::unique_ptr<SimPeer> m_sim;
 
-    QString logPath() const { return logDir.filePath(QStringLiteral("requests.log")); }
+    QString logPath() const { return m_logDir.filePath(QStringLiteral("requests.log")); }
 
     void startSim(const QStringList& args)
     {
-        sim =
-            std::make_unique<SimPeer>(ports, kPort,
+        m_sim =
+            std::make_unique<SimPeer>(m_ports, Port,
                                       args + QStringList{QStringLiteral("--speed"), QStringLiteral("115200"),
                                                          QStringLiteral("--request-log"), logPath()});
-        ASSERT_TRUE(sim->ready());
+        ASSERT_TRUE(m_sim->ready());
     }
     Outcome run(const QStringList& args, const QString& outputFile = QString())
     {
-        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(kPort),
+        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
                                 args,
                             outputFile);
@@ -107,7 +107,7 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
 TEST_F(Pravikctl, BadCommandLinesExitWithTwoBeforeTouchingThePort)
 {
     startSim({});
-    const QString com = QStringLiteral("COM%1").arg(kPort);
+    const QString com = QStringLiteral("COM%1").arg(Port);
     const QString r = QStringLiteral("read");
     const QString i = QStringLiteral("identify");
     for (const QStringList& args : {
@@ -171,7 +171,7 @@ TEST_F(Pravikctl, APortThatDoesNotOpenIsReported)
 {
     const Outcome r = run({QStringLiteral("identify")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Cannot open COM port%1").arg(kPort))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Cannot open COM port%1").arg(Port))) << r.err.toStdString();
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ inline void EditCarriedFields(ConfigImage& image)
         const ChannelShape shape = ShapeOf(kind, n);
         if (shape != ChannelShape::Scaled13 && shape != ChannelShape::Supply && !IsFixedLayoutKind(kind))
             c.inputType = 2;
-        c.SetName("Kanal " + std::to_string(n));
+        c.setName("Kanal " + std::to_string(n));
         c.lowValue = static_cast<std::int16_t>(-100 * n);
         c.highValue = static_cast<std::int16_t>(2000 + n);
         c.filter = static_cast<std::uint8_t>(n % 6);
         c.extLowBias = static_cast<std::int16_t>(n);
         if (shape == ChannelShape::Full14 || shape == ChannelShape::Full16 ||
             shape == ChannelShape::Scaled13) {
-            c.SetUnit("bar");
+            c.setUnit("bar");
             c.decimalPoint = 2;
             c.extHigh = static_cast<std::int16_t>(3000 + n);
         }

@@ -66,15 +66,15 @@ TEST(DeviceInfo, MemoryFiguresAndRecordingState)
         bool stateVisible;
     } cases[] = {
         // size 0: no gauge, and with a channel active nothing to warn about
-        {0, 0x01, 0, 500, false, 0, rsStopsWhenFull, false},
-        {1000, 0x03, 0, 900, true, 90, rsStopsWhenFull, false},
-        {1000, 0x03, 0, 1000, true, 100, rsStopsWhenFull, true},
-        {1000, 0x80, 1, 1000, true, 100, rsCyclic, true},
-        {1000, 0x80, 1, 999, true, 99, rsCyclic, false},
+        {0, 0x01, 0, 500, false, 0, RecordingStopsWhenFull, false},
+        {1000, 0x03, 0, 900, true, 90, RecordingStopsWhenFull, false},
+        {1000, 0x03, 0, 1000, true, 100, RecordingStopsWhenFull, true},
+        {1000, 0x80, 1, 1000, true, 100, RecordingCyclic, true},
+        {1000, 0x80, 1, 999, true, 99, RecordingCyclic, false},
         // nothing recorded: warned whatever the memory use
-        {1000, 0x00, 1, 10, true, 1, rsDisabled, true},
+        {1000, 0x00, 1, 10, true, 1, RecordingDisabled, true},
         // a device reporting more used than it has stays on the scale
-        {100, 0x01, 0, 250, true, 100, rsStopsWhenFull, true},
+        {100, 0x01, 0, 250, true, 100, RecordingStopsWhenFull, true},
     };
     for (const auto& c : cases) {
         const MemoryFigures f = ComputeMemoryFigures(c.size, c.active, c.mode, c.used, 0x0001, 0x0002);

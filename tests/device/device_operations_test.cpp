@@ -35,21 +35,21 @@ sim::DeviceProfile Device(int kind, std::uint16_t version = 0, std::uint16_t bui
 
 class DeviceOps : public ::testing::Test {
   protected:
-    ScriptedOperator op;
-    ConfigImage image;
-    FakeDevice device{op};
-    DeviceOperations ops{image, device, op};
-    LinkTarget target{7, 9600, 0};
+    ScriptedOperator m_op;
+    ConfigImage m_image;
+    FakeDevice m_device{m_op};
+    DeviceOperations m_ops{m_image, m_device, m_op};
+    LinkTarget m_target{7, 9600, 0};
 
     // A fresh device, with nothing heard yet, and the link opened as a task
     // would before the operations under test.
     void use(const sim::DeviceProfile& profile, const sim::EraseOptions& erase = {})
     {
-        device.reset(profile, erase);
-        device.requests();
+        m_device.reset(profile, erase);
+        m_device.requests();
     }
-    void openLink() { device.OpenLink(target.port, target.speed); }
-    QString errors() const { return op.errors.join(QLatin1Char('|')); }
+    void openLink() { m_device.OpenLink(m_target.port, m_target.speed); }
+    QString errors() const { return m_op.errors.join(QLatin1Char('|')); }
 };
 
 // ---- Identification ------------------------------------------------------
@@ -57,21 +57,21 @@ class DeviceOps : public ::testing::Test {
 TEST_F(DeviceOps, OnlyTheLowByteOfRegister33IsTheIdentificationByte)
 {
     // Bytes not accepted stop the identification after its first read.
-    device.address = 17;
+    m_device.address = 17;
     for (const std::uint16_t word : {0x0054, 0x0000, 0x0063, 0x51A5}) {
         SCOPED_TRACE(word);
-        op.clearRecord();
-        device.registers().setValue(0x21, word);
+        m_op.clearRecord();
+        m_device.registers().setValue(0x21, word);
         openLink();
-        EXPECT_FALSE(ops.Identify(17, Adopt));
-        EXPECT_EQ(device.requests(), QStringList{Read(17, 0x21, 1)});
-        EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+        EXPECT_FALSE(m_ops.Identify(17, Adopt));
+        EXPECT_EQ(m_device.requests(), QStringList{Read(17, 0x21, 1)});
+        EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
     }
     // An accepted low byte is enough, whatever the high byte holds.
-    op.clearRecord();
-    device.registers().setValue(0x21, 0xFF51);
-    EXPECT_TRUE(ops.Identify(17, Adopt)) << errors().toStdString();
-    EXPECT_EQ(image.kind(), 19);
+    m_op.clearRecord();
+    m_device.registers().setValue(0x21, 0xFF51);
+    EXPECT_TRUE(m_ops.Identify(17, Adopt)) << errors().toStdString();
+    EXPECT_EQ(m_image.kind(), 19);
 }
 
 TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
@@ -83,14 +83,14 @@ TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.build);
         use(Device(19, c.version, c.build));
-        image.SelectKind(19);
-        op.clearRecord();
+        m_image.SelectKind(19);
+        m_op.clearRecord();
         openLink();
-        ops.Identify(0, Adopt);
-        EXPECT_EQ(ops.identification().code, c.code);
+        m_ops.Identify(0, Adopt);
+        EXPECT_EQ(m_ops.identification().code, c.code);
         // A code no kind has is adopted as kind 0.
-        EXPECT_EQ(image.kind(), c.code == 0x251 ? 19 : 0);
-        EXPECT_EQ(op.events.contains("kind selected: 0"), c.code != 0x251);
+        EXPECT_EQ(m_image.kind(), c.code == 0x251 ? 19 : 0);
+        EXPECT_EQ(m_op.events.contains("kind selected: 0"), c.code != 0x251);
     }
 }
 
@@ -105,11 +105,11 @@ TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
         sim::DeviceProfile p = Device(19);
         p.channelsWord = c.word;
         use(p);
-        op.clearRecord();
+        m_op.clearRecord();
         openLink();
-        ASSERT_TRUE(ops.Identify(1, Adopt));
-        EXPECT_EQ(image.channelCount(), c.count);
-        EXPECT_TRUE(op.events.contains(QStringLiteral("channels: %1").arg(c.count)));
+        ASSERT_TRUE(m_ops.Identify(1, Adopt));
+        EXPECT_EQ(m_image.channelCount(), c.count);
+        EXPECT_TRUE(m_op.events.contains(QStringLiteral("channels: %1").arg(c.count)));
     }
 
     // Only the channels the device has count as recording: with three, a
@@ -117,11 +117,11 @@ TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
     sim::DeviceProfile p = Device(19);
     p.channelsWord = 3;
     use(p);
-    device.registers().setValue(0x30, 0x00F8);
-    op.clearRecord();
-    ASSERT_TRUE(ops.Identify(1, Adopt));
-    EXPECT_EQ(ops.identification().memory.recordingState, rsDisabled);
-    EXPECT_TRUE(ops.identification().memory.recordingStateVisible);
+    m_device.registers().setValue(0x30, 0x00F8);
+    m_op.clearRecord();
+    ASSERT_TRUE(m_ops.Identify(1, Adopt));
+    EXPECT_EQ(m_ops.identification().memory.recordingState, RecordingDisabled);
+    EXPECT_TRUE(m_ops.identification().memory.recordingStateVisible);
 }
 
 TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
@@ -131,62 +131,62 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     p.memoryKb = 0;
     use(p);
     openLink();
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(image.features(), 11);
-    EXPECT_EQ(device.requests(), IdentificationReads(255, false));
-    EXPECT_TRUE(op.events.contains("button: Kasuj on"));
-    EXPECT_TRUE(op.events.contains("language list: plain"));
-    EXPECT_TRUE(op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
-    EXPECT_TRUE(op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
-        << op.events.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    EXPECT_EQ(m_image.features(), 11);
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
+    EXPECT_TRUE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(m_op.events.contains("language list: plain"));
+    EXPECT_TRUE(m_op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
+    EXPECT_TRUE(m_op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
+        << m_op.events.join(QLatin1Char('\n')).toStdString();
 
     // Older still: no erase button, and the language list falls back to its first entry.
     use(Device(1, 0x0120, 947));
-    op.clearRecord();
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(image.features(), FeatUpdateErases);
-    EXPECT_FALSE(op.events.contains("button: Kasuj on"));
-    EXPECT_TRUE(op.events.contains("language list: plain first"));
+    m_op.clearRecord();
+    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    EXPECT_EQ(m_image.features(), FeatUpdateErases);
+    EXPECT_FALSE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(m_op.events.contains("language list: plain first"));
 
     // The USB controller register is read from 2.03 build 964 on.
     use(Device(19, 0x0203, 963));
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(device.requests(), IdentificationReads(255, false));
+    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
     use(Device(19, 0x0203, 964));
-    ASSERT_TRUE(ops.Identify(0, Adopt));
-    EXPECT_EQ(device.requests(), IdentificationReads(255, true));
+    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, true));
 }
 
 TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
 {
     use(Device(6));
-    image.SelectKind(19);
+    m_image.SelectKind(19);
     openLink();
-    EXPECT_FALSE(ops.Identify(0, Verify));
-    EXPECT_EQ(image.kind(), 19);
-    EXPECT_EQ(device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
+    EXPECT_FALSE(m_ops.Identify(0, Verify));
+    EXPECT_EQ(m_image.kind(), 19);
+    EXPECT_EQ(m_device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
+    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
 
     // Update mode 7 updates kind 6: the expected kind is the update's, not the selected one.
-    op.clearRecord();
-    ops.setUpdateMode(7);
-    EXPECT_EQ(ops.updateKind(), DeviceKind{6});
-    EXPECT_TRUE(ops.Identify(0, Verify));
-    EXPECT_TRUE(op.errors.isEmpty());
+    m_op.clearRecord();
+    m_ops.setUpdateMode(7);
+    EXPECT_EQ(m_ops.updateKind(), DeviceKind{6});
+    EXPECT_TRUE(m_ops.Identify(0, Verify));
+    EXPECT_TRUE(m_op.errors.isEmpty());
 
     // An update of another kind: the message, and identification goes on.
-    device.requests();
-    op.clearRecord();
-    ops.setUpdateMode(20);
-    EXPECT_TRUE(ops.Identify(0, VerifyUpdate));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-    EXPECT_EQ(device.requests(), IdentificationReads(255, true));
+    m_device.requests();
+    m_op.clearRecord();
+    m_ops.setUpdateMode(20);
+    EXPECT_TRUE(m_ops.Identify(0, VerifyUpdate));
+    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, true));
 
     // 0, 255 and values outside 1 to 22 fix no kind: the selected one counts.
     for (const int mode : {255, 0, 23}) {
-        ops.setUpdateMode(mode);
-        EXPECT_EQ(ops.updateKind(), std::nullopt) << mode;
-        EXPECT_FALSE(ops.Identify(0, Verify)) << mode;
+        m_ops.setUpdateMode(mode);
+        EXPECT_EQ(m_ops.updateKind(), std::nullopt) << mode;
+        EXPECT_FALSE(m_ops.Identify(0, Verify)) << mode;
     }
 }
 
@@ -199,43 +199,43 @@ TEST_F(DeviceOps, EveryKindOnItsDefaultFirmwareRoundTrips)
     for (int kind = 0; kind < KindCount; ++kind) {
         SCOPED_TRACE("kind " + std::to_string(kind));
         use(Device(kind));
-        image = ConfigImage();
-        op.clearRecord();
-        ASSERT_TRUE(ops.ReadDeviceTask(target)) << errors().toStdString();
-        EXPECT_EQ(image.kind(), kind);
-        EditCarriedFields(image);
-        ASSERT_TRUE(ops.WriteDeviceTask(target)) << errors().toStdString();
+        m_image = ConfigImage();
+        m_op.clearRecord();
+        ASSERT_TRUE(m_ops.readDeviceTask(m_target)) << errors().toStdString();
+        EXPECT_EQ(m_image.kind(), kind);
+        EditCarriedFields(m_image);
+        ASSERT_TRUE(m_ops.writeDeviceTask(m_target)) << errors().toStdString();
 
         ConfigImage back;
-        DeviceOperations reader(back, device, op);
-        ASSERT_TRUE(reader.ReadDeviceTask(target)) << errors().toStdString();
-        ExpectSameConfiguration(image, back);
-        EXPECT_FALSE(device.isOpen());
+        DeviceOperations reader(back, m_device, m_op);
+        ASSERT_TRUE(reader.readDeviceTask(m_target)) << errors().toStdString();
+        ExpectSameConfiguration(m_image, back);
+        EXPECT_FALSE(m_device.isOpen());
     }
 }
 
 TEST_F(DeviceOps, Kind19WithEveryFeatureSendsExactlyTheMappedRequests)
 {
     use(Device(19, 0x0334, 1));
-    target.slave = 1;  // the device's own address goes out as it is
-    image.SelectKind(19);
-    ASSERT_TRUE(ops.ReadDeviceTask(target));
+    m_target.slave = 1;  // the device's own address goes out as it is
+    m_image.SelectKind(19);
+    ASSERT_TRUE(m_ops.readDeviceTask(m_target));
     QStringList read = IdentificationReads(1, true);
     read << Read(1, 0x30, 1) << Read(1, 0x34, 1) << Read(1, 0x33, 1) << Read(1, 0x31, 1) << Read(1, 0x32, 1)
          << Read(1, 0x11, 1) << Read(1, 0x12, 1) << Read(1, 0x13, 1) << Read(1, 0xFFF7, 1)
          << Read(1, 0x100, 14) << Read(1, 0x110, 14);
     for (int n = 0; n < 8; ++n)
         read << Read(1, 0x40 + 0x10 * n, 16) << Read(1, 0x140 + 0x10 * n, 1) << Read(1, 0xC0 + 8 * n, 6);
-    EXPECT_EQ(device.requests(), read);
-    EXPECT_EQ(op.events.filter(QStringLiteral("label:")),
+    EXPECT_EQ(m_device.requests(), read);
+    EXPECT_EQ(m_op.events.filter(QStringLiteral("label:")),
               (QStringList{"label: Device identification...", "label: Device registers reading..."}));
-    EXPECT_TRUE(op.events.contains("editor: input type"));
+    EXPECT_TRUE(m_op.events.contains("editor: input type"));
 
-    op.clearRecord();
-    image.logger().output1CloseDelay = 12345;  // four digits: sent modulo 10000
-    ASSERT_TRUE(ops.WriteDeviceTask(target));
+    m_op.clearRecord();
+    m_image.logger().output1CloseDelay = 12345;  // four digits: sent modulo 10000
+    ASSERT_TRUE(m_ops.writeDeviceTask(m_target));
     const QStringList written = IdentificationReads(1, true) << Read(1, 0x23, 1);
-    const QStringList got = device.requests();
+    const QStringList got = m_device.requests();
     ASSERT_GT(got.size(), written.size());
     EXPECT_EQ(got.mid(0, written.size()), written);
     QStringList expected{WriteBlock(1, 0x30, 4), WriteBlock(1, 0x34, 1), WriteBlock(1, 0x11, 4),
@@ -246,16 +246,16 @@ TEST_F(DeviceOps, Kind19WithEveryFeatureSendsExactlyTheMappedRequests)
     EXPECT_EQ(WriteBlocks(got.mid(written.size())), expected);
     EXPECT_TRUE(got.contains(WriteMany(1, 0x100, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2345, 0, 0, 0})))
         << got.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(op.events.first(), "editor: applied");
-    EXPECT_EQ(op.statePanel, "DONE");
+    EXPECT_EQ(m_op.events.first(), "editor: applied");
+    EXPECT_EQ(m_op.statePanel, "DONE");
 }
 
 TEST_F(DeviceOps, Kind2WritesItsFixedLayoutShapes)
 {
     use(Device(2, 0x0210, 970));
-    image.SelectKind(2);
-    ASSERT_TRUE(ops.WriteDeviceTask(target)) << errors().toStdString();
-    EXPECT_EQ(WriteBlocks(device.requests()),
+    m_image.SelectKind(2);
+    ASSERT_TRUE(m_ops.writeDeviceTask(m_target)) << errors().toStdString();
+    EXPECT_EQ(WriteBlocks(m_device.requests()),
               (QStringList{WriteBlock(255, 0x30, 1), WriteBlock(255, 0x32, 2), WriteBlock(255, 0x34, 1),
                            WriteBlock(255, 0x11, 4), WriteBlock(255, 0x40, 3), WriteBlock(255, 0x44, 2),
                            WriteBlock(255, 0x47, 5), WriteBlock(255, 0x50, 3), WriteBlock(255, 0x54, 2),
@@ -268,17 +268,17 @@ TEST_F(DeviceOps, Kind19WithoutOutputsMovesNoOutputOrAlarmBlocks)
     // Firmware before 3.00 build 977 has no outputs, and its code names no
     // kind, so the register map runs here on an image set up by hand.
     use(Device(19, 0x0250, 970));
-    image.SelectKind(19);
-    image.setFeatures(FeaturesOf({0x0250, 970}));
-    EditCarriedFields(image);
+    m_image.SelectKind(19);
+    m_image.setFeatures(FeaturesOf({0x0250, 970}));
+    EditCarriedFields(m_image);
     openLink();
-    ASSERT_TRUE(WriteConfiguration(image, device, 255)) << errors().toStdString();
+    ASSERT_TRUE(WriteConfiguration(m_image, m_device, 255)) << errors().toStdString();
     ConfigImage back;
     back.SelectKind(19);
-    back.setFeatures(image.features());
-    ASSERT_TRUE(ReadConfiguration(back, device, 255)) << errors().toStdString();
-    ExpectSameConfiguration(image, back);
-    for (const QString& line : device.requests())
+    back.setFeatures(m_image.features());
+    ASSERT_TRUE(ReadConfiguration(back, m_device, 255)) << errors().toStdString();
+    ExpectSameConfiguration(m_image, back);
+    for (const QString& line : m_device.requests())
         EXPECT_FALSE(line.contains(QLatin1String(" 0100 ")) || line.contains(QLatin1String(" 00C0 ")))
             << line.toStdString();
 }
@@ -286,90 +286,91 @@ TEST_F(DeviceOps, Kind19WithoutOutputsMovesNoOutputOrAlarmBlocks)
 TEST_F(DeviceOps, WritingToAnotherKindShowsUnknownDeviceAndWritesNothing)
 {
     use(Device(7));
-    image.SelectKind(19);
-    EXPECT_FALSE(ops.WriteDeviceTask(target));
-    EXPECT_EQ(op.errors, QStringList{"Unknown device"});
-    EXPECT_EQ(device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
-    EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(device.isOpen());
+    m_image.SelectKind(19);
+    EXPECT_FALSE(m_ops.writeDeviceTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+    EXPECT_EQ(m_device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
+    EXPECT_EQ(m_op.statePanel, "ERROR");
+    EXPECT_FALSE(m_device.isOpen());
 }
 
 TEST_F(DeviceOps, APortThatDoesNotOpenStartsNoTask)
 {
-    device.portPresent = false;
-    image.SelectKind(19);
-    target.port = 99;
-    EXPECT_FALSE(ops.ReadDeviceTask(target));
-    EXPECT_EQ(op.errors, QStringList{"Cannot open COM port99"});
-    EXPECT_TRUE(op.statePanel.isEmpty());
-    EXPECT_FALSE(op.events.contains("dialog: shown"));
-    EXPECT_TRUE(device.requests().isEmpty());
+    m_device.portPresent = false;
+    m_image.SelectKind(19);
+    m_target.port = 99;
+    EXPECT_FALSE(m_ops.readDeviceTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{"Cannot open COM port99"});
+    EXPECT_TRUE(m_op.statePanel.isEmpty());
+    EXPECT_FALSE(m_op.events.contains("dialog: shown"));
+    EXPECT_TRUE(m_device.requests().isEmpty());
 }
 
 // ---- Clock and lock ------------------------------------------------------
 
 TEST_F(DeviceOps, ClockSyncWritesDateThenTimeTakenSeparately)
 {
-    image.SelectKind(19);
+    m_image.SelectKind(19);
     // Declined: nothing happens at all.
-    op.answers = {Operator::Answer::No};
-    EXPECT_FALSE(ops.ClockSyncTask(target));
-    EXPECT_TRUE(device.requests().isEmpty());
-    EXPECT_EQ(op.events.size(), 1);
+    m_op.answers = {Operator::Answer::No};
+    EXPECT_FALSE(m_ops.clockSyncTask(m_target));
+    EXPECT_TRUE(m_device.requests().isEmpty());
+    EXPECT_EQ(m_op.events.size(), 1);
     EXPECT_TRUE(
-        op.events.first().startsWith("ask: Reversing device clock will cause deletion of all data\r\n"));
+        m_op.events.first().startsWith("ask: Reversing device clock will cause deletion of all data\r\n"));
 
     // Just before midnight: the date of one day, the time of the next.
     QList<QDateTime> clock{QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 900)),
                            QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 10))};
-    ops.setClock([&clock] { return clock.takeFirst(); });
-    op.answers = {Operator::Answer::Yes};
-    ASSERT_TRUE(ops.ClockSyncTask(target)) << errors().toStdString();
+    m_ops.setClock([&clock] { return clock.takeFirst(); });
+    m_op.answers = {Operator::Answer::Yes};
+    ASSERT_TRUE(m_ops.clockSyncTask(m_target)) << errors().toStdString();
     QStringList expected = IdentificationReads(255, true);
     expected << Read(255, 0x23, 1) << WriteMany(255, 0x19, {2026, 12, 31}) << WriteOne(255, 0x1F, 2)
              << WriteMany(255, 0x1C, {0, 0, 0, 1});
-    EXPECT_EQ(device.requests(), expected);
+    EXPECT_EQ(m_device.requests(), expected);
     EXPECT_TRUE(clock.isEmpty());
-    EXPECT_TRUE(op.events.contains("label: Clock synchronization..."));
-    EXPECT_EQ(op.statePanel, "DONE");
+    EXPECT_TRUE(m_op.events.contains("label: Clock synchronization..."));
+    EXPECT_EQ(m_op.statePanel, "DONE");
 }
 
 TEST_F(DeviceOps, LockWriteLocksOnceAndThenEveryWriteIsRefused)
 {
-    image.SelectKind(19);
-    ASSERT_TRUE(ops.LockWriteTask(target));
-    EXPECT_EQ(device.requests().last(), WriteOne(255, 0x23, 0));
-    EXPECT_TRUE(op.events.contains("label: Setting of Lock write to registers ..."));
-    EXPECT_EQ(op.taskPanel, "Locking write to device registers");
+    m_image.SelectKind(19);
+    ASSERT_TRUE(m_ops.lockWriteTask(m_target));
+    EXPECT_EQ(m_device.requests().last(), WriteOne(255, 0x23, 0));
+    EXPECT_TRUE(m_op.events.contains("label: Setting of Lock write to registers ..."));
+    EXPECT_EQ(m_op.taskPanel, "Locking write to device registers");
 
     const QString locked =
         QStringLiteral("Write to registers is locked !\r\nTo enable writing you must change "
                        "\"Config change\"\r\nsettings in \"RS485 port options\" menu of "
                        "device.");
     const std::function<bool()> tasks[] = {
-        [&] { return ops.LockWriteTask(target); },
-        [&] { return ops.WriteDeviceTask(target); },
+        [&] { return m_ops.lockWriteTask(m_target); },
+        [&] { return m_ops.writeDeviceTask(m_target); },
         [&] {
-            op.answers = {Operator::Answer::Yes};
-            return ops.ClockSyncTask(target);
+            m_op.answers = {Operator::Answer::Yes};
+            return m_ops.clockSyncTask(m_target);
         },
     };
     for (const auto& task : tasks) {
-        op.clearRecord();
+        m_op.clearRecord();
         EXPECT_FALSE(task());
-        EXPECT_EQ(op.errors, QStringList{locked});
+        EXPECT_EQ(m_op.errors, QStringList{locked});
         // The dialog goes away before the message.
-        const int error = int(op.events.indexOf("error: " + locked));
-        EXPECT_EQ(op.events.at(error - 1), "dialog: hidden");
-        EXPECT_EQ(device.requests().last(), Read(255, 0x23, 1));
-        EXPECT_EQ(op.statePanel, "ERROR");
+        const int error = int(m_op.events.indexOf("error: " + locked));
+        EXPECT_EQ(m_op.events.at(error - 1), "dialog: hidden");
+        EXPECT_EQ(m_device.requests().last(), Read(255, 0x23, 1));
+        EXPECT_EQ(m_op.statePanel, "ERROR");
     }
 }
 
 // ---- Memory erase --------------------------------------------------------
 
-const QStringList kEraseCommand{WriteMany(255, 0xFFFD, {0x4D36, 0x6A6A, 0x8000}),
-                                WriteMany(255, 0xFFFD, {0x1234, 0x5678, 0x4000}), Read(255, 0xFFFF, 1)};
+const QStringList EraseCommandRequests{WriteMany(255, 0xFFFD, {0x4D36, 0x6A6A, 0x8000}),
+                                       WriteMany(255, 0xFFFD, {0x1234, 0x5678, 0x4000}),
+                                       Read(255, 0xFFFF, 1)};
 
 sim::EraseOptions InMenu()
 {
@@ -381,55 +382,55 @@ sim::EraseOptions InMenu()
 TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
 {
     use(Device(19), InMenu());
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    ASSERT_TRUE(ops.EraseMemoryTask(target)) << errors().toStdString();
+    m_image.SelectKind(19);
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    ASSERT_TRUE(m_ops.eraseMemoryTask(m_target)) << errors().toStdString();
 
-    QStringList expected = IdentificationReads(255, true) + kEraseCommand;
+    QStringList expected = IdentificationReads(255, true) + EraseCommandRequests;
     for (int pass = 0; pass <= 10; ++pass)
         expected << WriteOne(255, 0xFFFF, 0x4000) << Read(255, 0xFFFF, 1);
-    EXPECT_EQ(device.requests(), expected);
-    QStringList progress = op.events.filter(QRegularExpression(QStringLiteral("^progress: ")));
+    EXPECT_EQ(m_device.requests(), expected);
+    QStringList progress = m_op.events.filter(QRegularExpression(QStringLiteral("^progress: ")));
     EXPECT_EQ(progress, (QStringList{"progress: 0", "progress: 0", "progress: 10", "progress: 20",
                                      "progress: 30", "progress: 40", "progress: 50", "progress: 60",
                                      "progress: 70", "progress: 80", "progress: 90", "progress: 100"}));
-    EXPECT_EQ(op.eventsProcessed, 11);
-    EXPECT_EQ(op.statePanel, "DONE");
-    const QStringList tail = op.events.mid(op.events.indexOf("state: DONE") - 1);
+    EXPECT_EQ(m_op.eventsProcessed, 11);
+    EXPECT_EQ(m_op.statePanel, "DONE");
+    const QStringList tail = m_op.events.mid(m_op.events.indexOf("state: DONE") - 1);
     EXPECT_EQ(tail,
               (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
                            "ask: Device memory erased.\r\nAfter automatic restart\r\ndevice will be ready "
                            "to work.",
                            "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
-    const QStringList head = op.events.mid(2, 9);
+    const QStringList head = m_op.events.mid(2, 9);
     EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
                                  "cancel button: off", "label: Device identification...", "dialog: shown",
                                  "commands: off", "page: cleared"}));
-    EXPECT_FALSE(device.isOpen());
+    EXPECT_FALSE(m_device.isOpen());
 }
 
 TEST_F(DeviceOps, EraseFailsWhenTheDeviceIsNotReady)
 {
     const QString notReady = QStringLiteral("An error occur when erasing memory!\r\nDevice not ready");
     // Not standing in its menu: the status after the command is not 1.
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{notReady});
-    EXPECT_EQ(device.requests(), IdentificationReads(255, true) + kEraseCommand);
-    EXPECT_EQ(op.statePanel, "ERROR");
+    m_image.SelectKind(19);
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.eraseMemoryTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{notReady});
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, true) + EraseCommandRequests);
+    EXPECT_EQ(m_op.statePanel, "ERROR");
 
     // Breaking off half-way: a status without bit 7.
     sim::EraseOptions breaking = InMenu();
     breaking.notReadyAt = 30;
     use(Device(19), breaking);
-    op.clearRecord();
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{notReady});
-    EXPECT_EQ(op.progressValue, 20);
-    EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(device.isOpen());
+    m_op.clearRecord();
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.eraseMemoryTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{notReady});
+    EXPECT_EQ(m_op.progressValue, 20);
+    EXPECT_EQ(m_op.statePanel, "ERROR");
+    EXPECT_FALSE(m_device.isOpen());
 }
 
 TEST_F(DeviceOps, EraseGivesUpAfterTheTimeLimit)
@@ -437,69 +438,69 @@ TEST_F(DeviceOps, EraseGivesUpAfterTheTimeLimit)
     sim::EraseOptions stalling = InMenu();
     stalling.stallAt = 40;
     use(Device(19), stalling);
-    image.SelectKind(19);
+    m_image.SelectKind(19);
     std::int64_t now = 0;
-    ops.setTickSource([&now] { return now += 100; });  // every look at the clock: 100 ms later
-    ops.setEraseLimit(1000);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
+    m_ops.setTickSource([&now] { return now += 100; });  // every look at the clock: 100 ms later
+    m_ops.setEraseLimit(1000);
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.eraseMemoryTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
     // Start at 100, then one look per pass: the pass that sees 1200 is the last.
-    EXPECT_EQ(op.eventsProcessed, 11);
-    EXPECT_EQ(op.progressValue, 40);
-    EXPECT_EQ(op.statePanel, "ERROR");
+    EXPECT_EQ(m_op.eventsProcessed, 11);
+    EXPECT_EQ(m_op.progressValue, 40);
+    EXPECT_EQ(m_op.statePanel, "ERROR");
 
     // A time-out wins over the end of the erase seen in the same pass.
     use(Device(19), InMenu());
     now = 0;
-    ops.setEraseLimit(1050);
-    op.clearRecord();
-    op.eventsProcessed = 0;
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    EXPECT_FALSE(ops.EraseMemoryTask(target));
-    EXPECT_EQ(op.progressValue, 100);
-    EXPECT_EQ(op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
+    m_ops.setEraseLimit(1050);
+    m_op.clearRecord();
+    m_op.eventsProcessed = 0;
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.eraseMemoryTask(m_target));
+    EXPECT_EQ(m_op.progressValue, 100);
+    EXPECT_EQ(m_op.errors, QStringList{"An error occur when erasing memory!\r\nTimeout"});
 }
 
 TEST_F(DeviceOps, EraseAsksTwiceAndEitherRefusalTouchesNothing)
 {
     use(Device(19), InMenu());
     for (const auto& script : {std::deque{Operator::Answer::No}, std::deque{Operator::Answer::Yes}}) {
-        op.clearRecord();
-        op.answers = script;  // the second question falls back to its default, Cancel
-        EXPECT_FALSE(ops.EraseMemoryTask(target));
-        EXPECT_TRUE(op.errors.isEmpty());
-        EXPECT_EQ(op.events.size(), int(script.front() == Operator::Answer::No ? 1 : 2));
+        m_op.clearRecord();
+        m_op.answers = script;  // the second question falls back to its default, Cancel
+        EXPECT_FALSE(m_ops.eraseMemoryTask(m_target));
+        EXPECT_TRUE(m_op.errors.isEmpty());
+        EXPECT_EQ(m_op.events.size(), int(script.front() == Operator::Answer::No ? 1 : 2));
     }
-    EXPECT_TRUE(device.requests().isEmpty());
+    EXPECT_TRUE(m_device.requests().isEmpty());
 }
 
 TEST_F(DeviceOps, RequestEraseSendsTheCommandWithoutWaiting)
 {
     use(Device(19), InMenu());
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Ok};
-    ASSERT_TRUE(ops.RequestErase(target));
-    EXPECT_EQ(device.requests(), IdentificationReads(255, true) + kEraseCommand.mid(0, 2));
-    EXPECT_FALSE(device.isOpen());
-    EXPECT_EQ(op.statePanel, "...");
+    m_image.SelectKind(19);
+    m_op.answers = {Operator::Answer::Ok};
+    ASSERT_TRUE(m_ops.RequestErase(m_target));
+    EXPECT_EQ(m_device.requests(), IdentificationReads(255, true) + EraseCommandRequests.mid(0, 2));
+    EXPECT_FALSE(m_device.isOpen());
+    EXPECT_EQ(m_op.statePanel, "...");
 
     // A failed identification closes the link; a failed command write
     // leaves it open for the caller.
-    image.SelectKind(6);
-    op.answers = {Operator::Answer::Ok};
-    EXPECT_FALSE(ops.RequestErase(target));
-    EXPECT_FALSE(device.isOpen());
-    EXPECT_EQ(op.taskPanel, "Logger memory erasing");
+    m_image.SelectKind(6);
+    m_op.answers = {Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.RequestErase(m_target));
+    EXPECT_FALSE(m_device.isOpen());
+    EXPECT_EQ(m_op.taskPanel, "Logger memory erasing");
 
-    image.SelectKind(19);
-    device.requests();
-    device.faults = {{kEraseCommand[1], LinkNoResponse}};
-    op.clearRecord();
-    op.answers = {Operator::Answer::Ok};
-    EXPECT_FALSE(ops.RequestErase(target));
-    EXPECT_EQ(op.errors, QStringList{"Communication error: Device not responding"});
-    EXPECT_TRUE(device.isOpen());
+    m_image.SelectKind(19);
+    m_device.requests();
+    m_device.faults = {{EraseCommandRequests[1], LinkNoResponse}};
+    m_op.clearRecord();
+    m_op.answers = {Operator::Answer::Ok};
+    EXPECT_FALSE(m_ops.RequestErase(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{"Communication error: Device not responding"});
+    EXPECT_TRUE(m_device.isOpen());
 }
 
 TEST_F(DeviceOps, BootloaderEntryCarriesTheSerialNumber)
@@ -508,14 +509,14 @@ TEST_F(DeviceOps, BootloaderEntryCarriesTheSerialNumber)
     p.serial1 = 0x0A0B;
     p.serial2 = 0x0C0D;
     use(p);
-    image.SelectKind(19);
+    m_image.SelectKind(19);
     openLink();
-    ASSERT_TRUE(ops.Identify(0, Verify));
-    device.requests();
-    EXPECT_EQ(ops.WriteServiceKey(0, BootloaderKey), LinkOk);
-    EXPECT_EQ(ops.WriteServiceCommand(0, BootloaderCommand), LinkOk);
-    EXPECT_EQ(device.requests(), (QStringList{WriteMany(255, 0xFFFD, {0x4D36, 0x9696, 0x8000}),
-                                              WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
+    ASSERT_TRUE(m_ops.Identify(0, Verify));
+    m_device.requests();
+    EXPECT_EQ(m_ops.writeServiceKey(0, BootloaderKey), LinkOk);
+    EXPECT_EQ(m_ops.writeServiceCommand(0, BootloaderCommand), LinkOk);
+    EXPECT_EQ(m_device.requests(), (QStringList{WriteMany(255, 0xFFFD, {0x4D36, 0x9696, 0x8000}),
+                                                WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
 }
 
 }  // namespace

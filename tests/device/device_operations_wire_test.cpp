@@ -32,37 +32,37 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 11;
-constexpr int kSpeed = 115200;
+constexpr int Port = 11;
+constexpr int Speed = 115200;
 
 class DeviceOps : public ::testing::Test {
   protected:
-    PortsFolder ports;
-    QTemporaryDir logDir;
-    ScriptedOperator op;
-    ConfigImage image;
-    RegisterLink link{op};
-    DeviceOperations ops{image, link, op};
-    std::unique_ptr<SimPeer> sim;
-    LinkTarget target{kPort, kSpeed, 0};
+    PortsFolder m_ports;
+    QTemporaryDir m_logDir;
+    ScriptedOperator m_op;
+    ConfigImage m_image;
+    RegisterLink m_link{m_op};
+    DeviceOperations m_ops{m_image, m_link, m_op};
+    std::unique_ptr<SimPeer> m_sim;
+    LinkTarget m_target{Port, Speed, 0};
 
-    QString logPath() const { return logDir.filePath(QStringLiteral("requests.log")); }
+    QString logPath() const { return m_logDir.filePath(QStringLiteral("requests.log")); }
 
-    void startSim(QStringList args, int speed = kSpeed)
+    void startSim(QStringList args, int speed = Speed)
     {
-        sim.reset();
+        m_sim.reset();
         QFile::remove(logPath());
         m_seen = 0;
         args << QStringLiteral("--speed") << QString::number(speed) << QStringLiteral("--request-log")
              << logPath();
-        sim = std::make_unique<SimPeer>(ports, kPort, args);
-        ASSERT_TRUE(sim->ready());
+        m_sim = std::make_unique<SimPeer>(m_ports, Port, args);
+        ASSERT_TRUE(m_sim->ready());
     }
     // For the operations that expect the task to have opened the link.
     void openLink()
     {
-        link.OpenLink(kPort, kSpeed);
-        ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        m_link.OpenLink(Port, Speed);
+        ASSERT_TRUE(m_link.isOpen()) << m_op.errors.join(QLatin1Char('|')).toStdString();
     }
     // Every request the device heard since the last call.
     QStringList requests()
@@ -95,26 +95,26 @@ TEST_F(DeviceOps, IdentifyAdoptsTheDevicesKindAndFillsThePage)
 {
     startSim(args({"--kind", "19", "--version", "3.34", "--build", "1", "--serial", "00AB:0CD", "--memory",
                    "1000", "--used", "900", "--remaining", "7200", "--usb", "0x120A"}));
-    image.SelectKind(0);
+    m_image.SelectKind(0);
     openLink();
-    ASSERT_TRUE(ops.Identify(0, Adopt)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(m_ops.Identify(0, Adopt)) << m_op.errors.join(QLatin1Char('|')).toStdString();
 
     // Address 0 goes out as 255, every register in the order identification reads them.
     EXPECT_EQ(requests(), IdentificationReads(255, true));
-    EXPECT_EQ(image.kind(), 19);
-    EXPECT_EQ(image.features(), FeaturesOf({0x0334, 1}));
-    EXPECT_EQ(image.channelCount(), 8);
-    const Identification& id = ops.identification();
+    EXPECT_EQ(m_image.kind(), 19);
+    EXPECT_EQ(m_image.features(), FeaturesOf({0x0334, 1}));
+    EXPECT_EQ(m_image.channelCount(), 8);
+    const Identification& id = m_ops.identification();
     EXPECT_EQ(id.code, 0x251);
     EXPECT_EQ(id.serial1, 0x00AB);
     EXPECT_EQ(id.serial2, 0x0CD);
-    EXPECT_EQ(op.events,
+    EXPECT_EQ(m_op.events,
               (QStringList{"page: cleared", "task: Device identification", "state: ...",
                            "offered:  not exist", "kind selected: 19", "kind list: 19", "offered:  not exist",
                            "usb: 120a", "version: 3.34  ( b.1, USB v2.2.0A ) serial: 00AB P 0CD",
                            "button: Kasuj on", "language list: drop-down", "channels: 8", "memory: 1000",
                            "figures: gauge 90 state 1 remaining 7200"}));
-    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_TRUE(m_op.errors.isEmpty());
 }
 
 // ---- Read and write ------------------------------------------------------
@@ -135,34 +135,34 @@ TEST_F(DeviceOps, ReadAndWriteRoundTripForRepresentativeKinds)
         SCOPED_TRACE(std::string("kind ") + c.kind);
         startSim(c.version ? args({"--kind", c.kind, "--version", c.version, "--build", c.build})
                            : args({"--kind", c.kind}));
-        image = ConfigImage();
-        op.clearRecord();
-        ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(image.kind(), std::stoi(c.kind));
-        EditCarriedFields(image);
-        ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+        m_image = ConfigImage();
+        m_op.clearRecord();
+        ASSERT_TRUE(m_ops.readDeviceTask(m_target)) << m_op.errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m_image.kind(), std::stoi(c.kind));
+        EditCarriedFields(m_image);
+        ASSERT_TRUE(m_ops.writeDeviceTask(m_target)) << m_op.errors.join(QLatin1Char('|')).toStdString();
 
         ConfigImage back;
         ScriptedOperator op2;
         RegisterLink link2(op2);
         DeviceOperations ops2(back, link2, op2);
-        ASSERT_TRUE(ops2.ReadDeviceTask(target)) << op2.errors.join(QLatin1Char('|')).toStdString();
-        ExpectSameConfiguration(image, back);
-        EXPECT_TRUE(op.errors.isEmpty());
+        ASSERT_TRUE(ops2.readDeviceTask(m_target)) << op2.errors.join(QLatin1Char('|')).toStdString();
+        ExpectSameConfiguration(m_image, back);
+        EXPECT_TRUE(m_op.errors.isEmpty());
     }
 }
 
 TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
 {
     startSim(args({"--kind", "19", "--exception", "0x32:2"}));
-    image.SelectKind(19);
-    EXPECT_FALSE(ops.ReadDeviceTask(target));
-    EXPECT_EQ(op.errors, QStringList{"Device error: Modbus exception (02h - Illegal register address)"});
+    m_image.SelectKind(19);
+    EXPECT_FALSE(m_ops.readDeviceTask(m_target));
+    EXPECT_EQ(m_op.errors, QStringList{"Device error: Modbus exception (02h - Illegal register address)"});
     EXPECT_EQ(requests().last(), Read(255, 0x32, 1));
-    EXPECT_EQ(op.statePanel, "ERROR");
-    EXPECT_FALSE(link.isOpen());
-    const QStringList tail = op.events.mid(op.events.indexOf("error: " + op.errors.first()));
-    EXPECT_EQ(tail, (QStringList{"error: " + op.errors.first(), "editor: input type",
+    EXPECT_EQ(m_op.statePanel, "ERROR");
+    EXPECT_FALSE(m_link.isOpen());
+    const QStringList tail = m_op.events.mid(m_op.events.indexOf("error: " + m_op.errors.first()));
+    EXPECT_EQ(tail, (QStringList{"error: " + m_op.errors.first(), "editor: input type",
                                  "task: Device registers reading", "state: ERROR", "dialog: hidden",
                                  "button: OdczytYXP on"}));
 }
@@ -178,35 +178,37 @@ TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
     } cases[] = {{"read", "<- ff 03 00 21"}, {"write", "<- ff 10 "}, {"erase", "<- ff 06 ff ff 40 00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task);
-        target.speed = 4800;
-        startSim(args({"--kind", "19", "--in-menu", "--log", "--pace"}), target.speed);
-        const QString line = sim->linePath();
-        image.SelectKind(19);
-        op.clearRecord();
-        sim->killWhenOutputHolds(QString::fromLatin1(c.killAt));
+        m_target.speed = 4800;
+        startSim(args({"--kind", "19", "--in-menu", "--log", "--pace"}), m_target.speed);
+        const QString line = m_sim->linePath();
+        m_image.SelectKind(19);
+        m_op.clearRecord();
+        m_sim->killWhenOutputHolds(QString::fromLatin1(c.killAt));
         const std::string task = c.task;
-        op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-        const bool ok = task == "read"    ? ops.ReadDeviceTask(target)
-                        : task == "write" ? ops.WriteDeviceTask(target)
-                                          : ops.EraseMemoryTask(target);
-        ASSERT_TRUE(sim->killed());
-        const auto sinceKill = std::chrono::steady_clock::now() - sim->killTime();
+        m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+        const bool ok = task == "read"    ? m_ops.readDeviceTask(m_target)
+                        : task == "write" ? m_ops.writeDeviceTask(m_target)
+                                          : m_ops.eraseMemoryTask(m_target);
+        ASSERT_TRUE(m_sim->killed());
+        const auto sinceKill = std::chrono::steady_clock::now() - m_sim->killTime();
         EXPECT_FALSE(ok);
         // Well within one time-out of the link and its retries.
-        EXPECT_LT(sinceKill, std::chrono::milliseconds(RegisterLink::kTimeout * RegisterLink::kRetries));
-        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Communication error: Device not responding (COM%1: "
-                                                        "%2: the port failed: Input/output error)")
-                                             .arg(kPort)
-                                             .arg(line)});
-        EXPECT_EQ(op.statePanel, "ERROR");
-        EXPECT_GT(op.events.lastIndexOf("dialog: hidden"), op.events.indexOf("error: " + op.errors.value(0)));
-        EXPECT_FALSE(link.isOpen());
+        EXPECT_LT(sinceKill, std::chrono::milliseconds(RegisterLink::Timeout * RegisterLink::Retries));
+        EXPECT_EQ(m_op.errors,
+                  QStringList{QStringLiteral("Communication error: Device not responding (COM%1: "
+                                             "%2: the port failed: Input/output error)")
+                                  .arg(Port)
+                                  .arg(line)});
+        EXPECT_EQ(m_op.statePanel, "ERROR");
+        EXPECT_GT(m_op.events.lastIndexOf("dialog: hidden"),
+                  m_op.events.indexOf("error: " + m_op.errors.value(0)));
+        EXPECT_FALSE(m_link.isOpen());
 
         // The port is back: the next task works with the same link.
-        target.speed = kSpeed;
+        m_target.speed = Speed;
         startSim(args({"--kind", "19"}));
-        op.clearRecord();
-        EXPECT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+        m_op.clearRecord();
+        EXPECT_TRUE(m_ops.readDeviceTask(m_target)) << m_op.errors.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -215,29 +217,30 @@ TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
 TEST_F(DeviceOps, EraseRunsToTheEndOnTheDevice)
 {
     startSim(args({"--kind", "19", "--in-menu", "--log"}));
-    image.SelectKind(19);
-    op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-    ASSERT_TRUE(ops.EraseMemoryTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(op.statePanel, "DONE");
-    EXPECT_EQ(op.progressValue, 100);
-    EXPECT_TRUE(sim->output().contains(QStringLiteral("** erase done"))) << sim->output().toStdString();
+    m_image.SelectKind(19);
+    m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+    ASSERT_TRUE(m_ops.eraseMemoryTask(m_target)) << m_op.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_op.statePanel, "DONE");
+    EXPECT_EQ(m_op.progressValue, 100);
+    EXPECT_TRUE(m_sim->output().contains(QStringLiteral("** erase done"))) << m_sim->output().toStdString();
     EXPECT_EQ(requests().last(), Read(255, 0xFFFF, 1));
-    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(m_link.isOpen());
 }
 
 TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
 {
     startSim(args({"--kind", "19", "--serial", "0A0B:0C0D", "--log"}));
-    image.SelectKind(19);
+    m_image.SelectKind(19);
     openLink();
-    ASSERT_TRUE(ops.Identify(0, Verify));
+    ASSERT_TRUE(m_ops.Identify(0, Verify));
     forgetRequests();
-    EXPECT_EQ(ops.WriteServiceKey(0, BootloaderKey), LinkOk);
-    EXPECT_EQ(ops.WriteServiceCommand(0, BootloaderCommand), LinkOk);
+    EXPECT_EQ(m_ops.writeServiceKey(0, BootloaderKey), LinkOk);
+    EXPECT_EQ(m_ops.writeServiceCommand(0, BootloaderCommand), LinkOk);
     EXPECT_EQ(requests(), (QStringList{WriteMany(255, 0xFFFD, {0x4D36, 0x9696, 0x8000}),
                                        WriteMany(255, 0xFFFD, {0x0A0B, 0x0C0D, 0x0200})}));
-    link.CloseLink();
-    EXPECT_TRUE(sim->output().contains(QStringLiteral("** bootloader entry"))) << sim->output().toStdString();
+    m_link.CloseLink();
+    EXPECT_TRUE(m_sim->output().contains(QStringLiteral("** bootloader entry")))
+        << m_sim->output().toStdString();
 }
 
 // ---- Against an independent server ---------------------------------------
@@ -250,30 +253,30 @@ TEST(PymodbusDeviceOps, CommandsGoOutAsModbusFramesAnIndependentServerTakes)
     // Register r holds r + 89: register 33 holds 0x7A, kind 0's identification
     // byte, on firmware 0.81 build 130; writes are allowed (register 35 is
     // not 0) and kept.
-    PymodbusPeer server(ports, kPort, 19200, 89);
+    PymodbusPeer server(ports, Port, 19200, 89);
     ASSERT_TRUE(server.ready());
     ScriptedOperator op;
     ConfigImage image;
     image.SelectKind(5);
     RegisterLink link(op);
     DeviceOperations ops(image, link, op);
-    const LinkTarget target{kPort, 19200, 0};
+    const LinkTarget target{Port, 19200, 0};
 
-    ASSERT_TRUE(ops.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.readDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(image.kind(), 0);
     EditCarriedFields(image);
-    ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.writeDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     ConfigImage back;
     back.SelectKind(5);  // switched to kind 0 by the read, as the first image was
     DeviceOperations reader(back, link, op);
-    ASSERT_TRUE(reader.ReadDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(reader.readDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     ExpectSameConfiguration(image, back);
 
     ops.setClock([] { return QDateTime(QDate(2027, 3, 4), QTime(5, 6, 7)); });
     op.answers = {Operator::Answer::Yes};
-    ASSERT_TRUE(ops.ClockSyncTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(ops.LockWriteTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(ops.LockWriteTask(target));
+    ASSERT_TRUE(ops.clockSyncTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.lockWriteTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(ops.lockWriteTask(target));
     EXPECT_TRUE(op.errors.last().startsWith(QLatin1String("Write to registers is locked !")));
 
     // The frames in order, requests only: address 0 goes out as 255,

@@ -20,13 +20,13 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 7;
+constexpr int Port = 7;
 
 class SimLink : public ::testing::Test {
   protected:
-    PortsFolder ports;
-    ScriptedOperator op;
-    RegisterLink link{op};
+    PortsFolder m_ports;
+    ScriptedOperator m_op;
+    RegisterLink m_link{m_op};
 
     static constexpr int KeepRetries = -1;
 
@@ -35,14 +35,14 @@ class SimLink : public ::testing::Test {
     // the test is about the ones OpenLink sets (KeepRetries).
     std::unique_ptr<SimPeer> startSim(const QStringList& args, int timeoutMs = 150, int retries = 3)
     {
-        auto sim = std::make_unique<SimPeer>(ports, kPort, args);
+        auto sim = std::make_unique<SimPeer>(m_ports, Port, args);
         EXPECT_TRUE(sim->ready());
-        link.OpenLink(kPort, 115200);
-        EXPECT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+        m_link.OpenLink(Port, 115200);
+        EXPECT_TRUE(m_link.isOpen()) << m_op.errors.join(QLatin1Char('|')).toStdString();
         if (timeoutMs > 0)
-            modbus::SetMBTimeouts(link.Handle(), timeoutMs);
+            modbus::SetMBTimeouts(m_link.handle(), timeoutMs);
         if (timeoutMs > 0 && retries != KeepRetries)
-            modbus::SetMBnoRetry(link.Handle(), retries);
+            modbus::SetMBnoRetry(m_link.handle(), retries);
         return sim;
     }
     // How often the device's log shows `line` before `mark`, once it shows
@@ -64,27 +64,27 @@ TEST_F(SimLink, ReadsAndWritesOverOwnAddressAnd255)
                          QStringLiteral("6"), QStringLiteral("--version"), QStringLiteral("3.01"),
                          QStringLiteral("--build"), QStringLiteral("980")});
     std::uint16_t id = 0;
-    ASSERT_EQ(link.ReadRegisters(255, 33, 1, &id), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(255, 33, 1, &id), LinkOk);
     EXPECT_EQ(id, 0x7A);
     std::uint16_t info[6] = {};
-    ASSERT_EQ(link.ReadRegisters(17, 40, 6, info), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(17, 40, 6, info), LinkOk);
     EXPECT_EQ(info[0], 0x0301);
     EXPECT_EQ(info[1], 980);
     EXPECT_EQ(info[4], 8);
 
     const std::uint16_t block[4] = {0x00FF, 1, 9, 1};
-    EXPECT_EQ(link.WriteRegisters(17, 48, 4, block), LinkOk);
-    EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkOk);
-    EXPECT_EQ(link.WriteRegisters(255, 52, 1, block), LinkOk);
+    EXPECT_EQ(m_link.WriteRegisters(17, 48, 4, block), LinkOk);
+    EXPECT_EQ(m_link.WriteRegister(255, 17, 1), LinkOk);
+    EXPECT_EQ(m_link.WriteRegisters(255, 52, 1, block), LinkOk);
     std::uint16_t back[5] = {};
-    ASSERT_EQ(link.ReadRegisters(255, 48, 5, back), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(255, 48, 5, back), LinkOk);
     EXPECT_EQ(std::vector<std::uint16_t>(back, back + 5), (std::vector<std::uint16_t>{0xFF, 1, 9, 1, 0xFF}));
 
     // A 16-register block at the top of a channel, and another slave's address is not answered.
     std::uint16_t channel[16] = {};
-    EXPECT_EQ(link.ReadRegisters(17, 0xB0, 16, channel), LinkOk);
-    EXPECT_EQ(link.ReadRegisters(18, 33, 1, &id), LinkNoResponse);
-    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_EQ(m_link.ReadRegisters(17, 0xB0, 16, channel), LinkOk);
+    EXPECT_EQ(m_link.ReadRegisters(18, 33, 1, &id), LinkNoResponse);
+    EXPECT_TRUE(m_op.errors.isEmpty());
 }
 
 TEST_F(SimLink, ExceptionsCarryTheirCodeToTheMessage)
@@ -94,15 +94,15 @@ TEST_F(SimLink, ExceptionsCarryTheirCodeToTheMessage)
     std::uint16_t w[14] = {};
     // Registers the device does not have: outputs on a kind without them,
     // the language register on old firmware.
-    EXPECT_EQ(link.ReadRegisters(255, 0x100, 14, w), LinkException);
-    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
-    EXPECT_EQ(link.ReadRegisters(255, 0xFFF7, 1, w), LinkException);
-    EXPECT_FALSE(link.CheckLinkResult(LinkException));
-    EXPECT_EQ(link.WriteRegister(255, 48, 1), LinkException);
-    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 8);
-    EXPECT_FALSE(link.CheckLinkResult(LinkException));
-    EXPECT_EQ(link.WriteRegister(255, 40, 1), LinkException);  // read-only
-    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
+    EXPECT_EQ(m_link.ReadRegisters(255, 0x100, 14, w), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(m_link.handle()), 2);
+    EXPECT_EQ(m_link.ReadRegisters(255, 0xFFF7, 1, w), LinkException);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkException));
+    EXPECT_EQ(m_link.WriteRegister(255, 48, 1), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(m_link.handle()), 8);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkException));
+    EXPECT_EQ(m_link.WriteRegister(255, 40, 1), LinkException);  // read-only
+    EXPECT_EQ(modbus::getLastExceptionCode(m_link.handle()), 2);
     const QStringList expected{
         QStringLiteral("state: ERROR"),
         QStringLiteral("error: Device error: Modbus exception (02h - Illegal register address)"),
@@ -110,7 +110,7 @@ TEST_F(SimLink, ExceptionsCarryTheirCodeToTheMessage)
         QStringLiteral(
             "error: Device error: Modbus exception (08h - No write permission - check 23h register)"),
     };
-    EXPECT_EQ(op.events, expected);
+    EXPECT_EQ(m_op.events, expected);
 }
 
 TEST_F(SimLink, SilenceEndsAsNoResponseAfterEveryRetry)
@@ -119,23 +119,23 @@ TEST_F(SimLink, SilenceEndsAsNoResponseAfterEveryRetry)
     std::uint16_t w = 0;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
+    EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
     const qint64 elapsed = t.elapsed();
     // Four attempts of 100 ms; the link's own time-out would take 4 s.
     EXPECT_GE(elapsed, 400);
     EXPECT_LT(elapsed, 1500);
 
     // The time-out is what was set: one attempt of 250 ms, not the link's 1 s.
-    modbus::SetMBTimeouts(link.Handle(), 250);
-    modbus::SetMBnoRetry(link.Handle(), 0);
+    modbus::SetMBTimeouts(m_link.handle(), 250);
+    modbus::SetMBnoRetry(m_link.handle(), 0);
     t.restart();
-    EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkNoResponse);
+    EXPECT_EQ(m_link.WriteRegister(255, 17, 1), LinkNoResponse);
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_LT(t.elapsed(), 900);
 
     // A last request marks the end of what the device was sent.
-    modbus::SetMBTimeouts(link.Handle(), 20);
-    EXPECT_EQ(link.ReadRegisters(255, 0x99, 1, &w), LinkNoResponse);
+    modbus::SetMBTimeouts(m_link.handle(), 20);
+    EXPECT_EQ(m_link.ReadRegisters(255, 0x99, 1, &w), LinkNoResponse);
     const QString mark = QStringLiteral("<- ff 03 00 99");
     EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- ff 03 00 21"), mark), 4);
     EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- ff 06 00 11"), mark), 1);
@@ -149,7 +149,7 @@ TEST_F(SimLink, OpenLinkWaitsOneSecondPerAttemptAndRetriesThreeTimes)
         std::uint16_t w = 0;
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(link.ReadRegisters(1, 33, 1, &w), LinkOk);
+        EXPECT_EQ(m_link.ReadRegisters(1, 33, 1, &w), LinkOk);
         EXPECT_GE(t.elapsed(), 1000);
         EXPECT_LT(t.elapsed(), 1900);
     }
@@ -161,9 +161,9 @@ TEST_F(SimLink, OpenLinkWaitsOneSecondPerAttemptAndRetriesThreeTimes)
         auto sim = startSim({QStringLiteral("--drop"), QString::number(dropped), QStringLiteral("--log")},
                             250, KeepRetries);
         std::uint16_t w = 0;
-        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), dropped == 3 ? LinkOk : LinkNoResponse);
+        EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), dropped == 3 ? LinkOk : LinkNoResponse);
         // The next request is answered at once either way.
-        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkOk);
         EXPECT_EQ(w, 0x51);
         // Four attempts: with four dropped, the next request is the first answered.
         EXPECT_EQ(heardBefore(*sim, QStringLiteral("<- "), QStringLiteral("-> ")), dropped == 3 ? 4 : 5);
@@ -178,26 +178,26 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
         SCOPED_TRACE(eventsRan);
         auto sim = startSim({}, 0);
         std::uint16_t w = 0;
-        ASSERT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        ASSERT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkOk);
         sim->kill();
         if (eventsRan)
             QCoreApplication::processEvents();
-        op.clearRecord();
+        m_op.clearRecord();
         QElapsedTimer t;
         t.start();
-        EXPECT_EQ(link.WriteRegister(255, 17, 1), LinkNoResponse);
-        EXPECT_LT(t.elapsed(), RegisterLink::kTimeout);
-        EXPECT_FALSE(link.isOpen());
+        EXPECT_EQ(m_link.WriteRegister(255, 17, 1), LinkNoResponse);
+        EXPECT_LT(t.elapsed(), RegisterLink::Timeout);
+        EXPECT_FALSE(m_link.isOpen());
         // Every later transfer on the dead link ends the same way at once.
-        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
-        EXPECT_LT(t.elapsed(), RegisterLink::kTimeout);
-        EXPECT_FALSE(link.CheckLinkResult(LinkNoResponse));
-        EXPECT_EQ(op.errors,
+        EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
+        EXPECT_LT(t.elapsed(), RegisterLink::Timeout);
+        EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
+        EXPECT_EQ(m_op.errors,
                   QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
                                              "the port failed: Input/output error)")
-                                  .arg(kPort)
+                                  .arg(Port)
                                   .arg(sim->linePath())});
-        link.CloseLink();
+        m_link.CloseLink();
     }
 }
 
@@ -207,9 +207,9 @@ TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
     // if one arrives within an attempt: windows a busy machine does not miss.
     auto sim = startSim({QStringLiteral("--bad-crc")}, 250, 1);
     std::uint16_t w = 0;
-    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkTransmissionError);
-    EXPECT_FALSE(link.CheckLinkResult(LinkTransmissionError));
-    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Device error: Transmission error")});
+    EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkTransmissionError);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkTransmissionError));
+    EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Device error: Transmission error")});
 }
 
 TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
@@ -217,45 +217,45 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     auto sim = startSim({});
     // The first connection holds the port; a second open of the same port
     // only works because the first is closed before it.
-    link.OpenLink(kPort, 9600);
-    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
+    m_link.OpenLink(Port, 9600);
+    ASSERT_TRUE(m_link.isOpen()) << m_op.errors.join(QLatin1Char('|')).toStdString();
     std::uint16_t w = 0;
-    EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
+    EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkOk);
     // Another connection cannot take the port meanwhile, and says which one it tried.
-    RegisterLink other(op);
-    other.OpenLink(kPort, 9600);
+    RegisterLink other(m_op);
+    other.OpenLink(Port, 9600);
     EXPECT_FALSE(other.isOpen());
-    link.CloseLink();
-    link.CloseLink();
-    EXPECT_FALSE(link.isOpen());
+    m_link.CloseLink();
+    m_link.CloseLink();
+    EXPECT_FALSE(m_link.isOpen());
 
     // A link that points nowhere, and a number no rule maps.
-    ASSERT_TRUE(QFile::link(ports.path() + QStringLiteral("/missing"), ports.link(5)));
-    link.OpenLink(5, 9600);
-    EXPECT_FALSE(link.isOpen());
-    link.OpenLink(-1, 9600);
-    EXPECT_FALSE(link.isOpen());
-    ASSERT_EQ(op.errors.size(), 3);
+    ASSERT_TRUE(QFile::link(m_ports.path() + QStringLiteral("/missing"), m_ports.link(5)));
+    m_link.OpenLink(5, 9600);
+    EXPECT_FALSE(m_link.isOpen());
+    m_link.OpenLink(-1, 9600);
+    EXPECT_FALSE(m_link.isOpen());
+    ASSERT_EQ(m_op.errors.size(), 3);
     // The lock's own wording is the serial port library's.
-    EXPECT_TRUE(op.errors[0].startsWith(
-        QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(ports.link(kPort))))
-        << op.errors[0].toStdString();
-    EXPECT_EQ(op.errors[1].toStdString(),
+    EXPECT_TRUE(m_op.errors[0].startsWith(
+        QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(m_ports.link(Port))))
+        << m_op.errors[0].toStdString();
+    EXPECT_EQ(m_op.errors[1].toStdString(),
               QStringLiteral("Cannot open COM port5 (%1: No such file or directory)")
-                  .arg(ports.link(5))
+                  .arg(m_ports.link(5))
                   .toStdString());
-    EXPECT_EQ(op.errors[2].toStdString(), "Cannot open COM port-1");
-    EXPECT_TRUE(op.statePanel.isEmpty());
+    EXPECT_EQ(m_op.errors[2].toStdString(), "Cannot open COM port-1");
+    EXPECT_TRUE(m_op.statePanel.isEmpty());
 }
 
 TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
 {
     for (const auto& [speed, constant] : {std::pair{9600, B9600}, std::pair{115200, B115200}}) {
         auto sim = startSim({});
-        link.OpenLink(kPort, speed);
-        ASSERT_TRUE(link.isOpen());
+        m_link.OpenLink(Port, speed);
+        ASSERT_TRUE(m_link.isOpen());
         // The terminal settings are the line's, whoever looks at them.
-        const int fd = ::open(ports.link(kPort).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::open(m_ports.link(Port).toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(fd, 0);
         termios tio{};
         ASSERT_EQ(::tcgetattr(fd, &tio), 0);
@@ -264,8 +264,8 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
         EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), 0u);
         std::uint16_t w = 0;
-        EXPECT_EQ(link.ReadRegisters(255, 33, 1, &w), LinkOk);
-        link.CloseLink();
+        EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkOk);
+        m_link.CloseLink();
     }
 }
 
@@ -286,39 +286,39 @@ class PymodbusLink : public ::testing::Test {
         if (!HavePymodbus())
             GTEST_SKIP() << "socat or Debian's python3-pymodbus is missing";
     }
-    PortsFolder ports;
-    ScriptedOperator op;
-    RegisterLink link{op};
+    PortsFolder m_ports;
+    ScriptedOperator m_op;
+    RegisterLink m_link{m_op};
 };
 
 TEST_F(PymodbusLink, TransfersAgreeWithAnIndependentServer)
 {
-    PymodbusPeer server(ports, kPort, 19200, 1000);
+    PymodbusPeer server(m_ports, Port, 19200, 1000);
     ASSERT_TRUE(server.ready());
-    link.OpenLink(kPort, 19200);
-    ASSERT_TRUE(link.isOpen()) << op.errors.join(QLatin1Char('|')).toStdString();
-    modbus::SetMBTimeouts(link.Handle(), 300);
+    m_link.OpenLink(Port, 19200);
+    ASSERT_TRUE(m_link.isOpen()) << m_op.errors.join(QLatin1Char('|')).toStdString();
+    modbus::SetMBTimeouts(m_link.handle(), 300);
 
     // The device address field's 0 goes out as 255.
     const int fieldAddress = 0;
     std::uint16_t words[16] = {};
-    ASSERT_EQ(link.ReadRegisters(fieldAddress == 0 ? 255 : fieldAddress, 0x40, 16, words), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(fieldAddress == 0 ? 255 : fieldAddress, 0x40, 16, words), LinkOk);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(words[i], 0x40 + i + 1000);
-    ASSERT_EQ(link.ReadRegisters(7, 0xFFFF, 1, words), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(7, 0xFFFF, 1, words), LinkOk);
     EXPECT_EQ(words[0], (0xFFFF + 1000) & 0xFFFF);
 
     const std::uint16_t block[3] = {11, 22, 33};
-    EXPECT_EQ(link.WriteRegisters(255, 0x100, 3, block), LinkOk);
-    EXPECT_EQ(link.WriteRegisters(255, 52, 1, block), LinkOk);
-    EXPECT_EQ(link.WriteRegister(199, 35, 0), LinkOk);
-    ASSERT_EQ(link.ReadRegisters(255, 0x100, 3, words), LinkOk);
+    EXPECT_EQ(m_link.WriteRegisters(255, 0x100, 3, block), LinkOk);
+    EXPECT_EQ(m_link.WriteRegisters(255, 52, 1, block), LinkOk);
+    EXPECT_EQ(m_link.WriteRegister(199, 35, 0), LinkOk);
+    ASSERT_EQ(m_link.ReadRegisters(255, 0x100, 3, words), LinkOk);
     EXPECT_EQ(std::vector<std::uint16_t>(words, words + 3), (std::vector<std::uint16_t>{11, 22, 33}));
 
     // A block past the last register is the server's exception 2.
-    EXPECT_EQ(link.ReadRegisters(255, 0xFFFF, 2, words), LinkException);
-    EXPECT_EQ(modbus::getLastExceptionCode(link.Handle()), 2);
-    link.CloseLink();
+    EXPECT_EQ(m_link.ReadRegisters(255, 0xFFFF, 2, words), LinkException);
+    EXPECT_EQ(modbus::getLastExceptionCode(m_link.handle()), 2);
+    m_link.CloseLink();
 
     // What went over the wire, in order (requests only).
     const QString wire = server.log();

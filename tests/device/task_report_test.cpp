@@ -18,7 +18,7 @@ struct ErrorCase {
 
 // Every ErrorId as the user reads it, with a detail where one is taken and a
 // stray detail where it must be ignored.
-const ErrorCase kErrorCases[] = {
+const ErrorCase ErrorCases[] = {
     {eiUnknownDevice, "x", "Unknown device"},
     // Only a port that failed while open gives this one a detail.
     {eiNoResponse, " (COM7: /dev/pts/5: the port failed: Input/output error)",
@@ -46,7 +46,7 @@ const ErrorCase kErrorCases[] = {
 
 TEST(ErrorText, EveryErrorIdComposesItsMessage)
 {
-    for (const ErrorCase& c : kErrorCases) {
+    for (const ErrorCase& c : ErrorCases) {
         ScriptedOperator op;
         ShowError(op, c.id, QString::fromUtf8(c.detail));
         ASSERT_EQ(op.errors.size(), 1) << c.id;

@@ -18,8 +18,8 @@ using namespace pravik::testing;
 
 namespace {
 
-constexpr int kPort = 14;
-constexpr int kSpeed = 115200;
+constexpr int Port = 14;
+constexpr int Speed = 115200;
 
 // The multiple writes in the device's request log from line `from` on.
 QStringList WritesIn(const QString& logPath, qsizetype from)
@@ -43,9 +43,9 @@ TEST(ConfigurationFileToDevice, WriteAfterAHeaderOnlyLoadSendsThePreviousValues)
     PortsFolder ports;
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("requests.log"));
-    SimPeer sim(ports, kPort,
+    SimPeer sim(ports, Port,
                 {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--speed"),
-                 QString::number(kSpeed), QStringLiteral("--request-log"), log});
+                 QString::number(Speed), QStringLiteral("--request-log"), log});
     ASSERT_TRUE(sim.ready());
 
     ScriptedOperator op;
@@ -57,7 +57,7 @@ TEST(ConfigurationFileToDevice, WriteAfterAHeaderOnlyLoadSendsThePreviousValues)
     ConfigurationFiles files{image, link, op, view, [](DeviceKind) {
                                  return std::optional<OfferedFirmware>({0x03, 0x34, 1});
                              }};
-    const LinkTarget target{kPort, kSpeed, 0};
+    const LinkTarget target{Port, Speed, 0};
 
     // A configuration the technician has in the window, written once as it is.
     image.SelectKind(19);
@@ -69,12 +69,12 @@ TEST(ConfigurationFileToDevice, WriteAfterAHeaderOnlyLoadSendsThePreviousValues)
     l.contrastStep = 7;
     l.output1CloseDelay = 1234;
     for (int c = 0; c < MaxChannels; ++c) {
-        image.slot(c).SetName(QStringLiteral("Kanal %1").arg(c + 1).toLatin1().constData());
+        image.slot(c).setName(QStringLiteral("Kanal %1").arg(c + 1).toLatin1().constData());
         image.slot(c).inputType = std::uint8_t(5 + c);
         image.slot(c).rtdConnection = 2;
         image.slot(c).threshold2 = std::int16_t(-100 * c);
     }
-    ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.writeDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     const QStringList direct = WritesIn(log, 0);
     ASSERT_TRUE(direct.contains(QStringLiteral("255 16 0011 4 = 0001 000D 0007 0002")))
         << direct.join(QLatin1Char('\n')).toStdString();
@@ -94,7 +94,7 @@ TEST(ConfigurationFileToDevice, WriteAfterAHeaderOnlyLoadSendsThePreviousValues)
 
     // ... so the device receives the same configuration again.
     const qsizetype seen = LinesIn(log);
-    ASSERT_TRUE(ops.WriteDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(ops.writeDeviceTask(target)) << op.errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(WritesIn(log, seen), direct);
 }
 

@@ -73,29 +73,29 @@ mode_t NodeType(const QString& path)
 
 class ConfigurationFilesTest : public ::testing::Test {
   protected:
-    QTemporaryDir dir;
-    RacingOperator op;
-    RegisterLink link{op};
-    ConfigImage image;
-    RecordingView view{op.events};
-    OfferedFirmwareLookup offered = RealisticOffer;
-    ConfigurationFiles files{image, link, op, view, [this](DeviceKind k) { return offered(k); }};
+    QTemporaryDir m_dir;
+    RacingOperator m_op;
+    RegisterLink m_link{m_op};
+    ConfigImage m_image;
+    RecordingView m_view{m_op.events};
+    OfferedFirmwareLookup m_offered = RealisticOffer;
+    ConfigurationFiles m_files{m_image, m_link, m_op, m_view, [this](DeviceKind k) { return m_offered(k); }};
 
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
     void select(DeviceKind kind, FirmwareFeatures features = AllFeatures)
     {
-        image.SelectKind(kind);
-        image.setFeatures(features);
+        m_image.SelectKind(kind);
+        m_image.setFeatures(features);
     }
 
     // The records of the current image as a save writes them.
     std::vector<RegisterEntry> savedRecords()
     {
         const QString p = path(QStringLiteral("base.dlc"));
-        EXPECT_TRUE(files.SaveConfigurationFile(p));
+        EXPECT_TRUE(m_files.SaveConfigurationFile(p));
         const QByteArray bytes = ReadWholeFile(p);
-        op.clearRecord();
+        m_op.clearRecord();
         return DecodeRegisterRecords({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       static_cast<std::size_t>(bytes.size())});
     }
@@ -103,8 +103,8 @@ class ConfigurationFilesTest : public ::testing::Test {
     bool load(const QByteArray& bytes, const QString& name = QStringLiteral("conf.dlc"))
     {
         WriteFile(path(name), bytes);
-        op.clearRecord();
-        return files.OpenConfigurationFile(path(name));
+        m_op.clearRecord();
+        return m_files.OpenConfigurationFile(path(name));
     }
 };
 
@@ -116,8 +116,8 @@ TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
     // device-wide block at 48, display block of 3 at 17, and per channel the
     // three requests of the short shape.
     select(1, 0);
-    image.setChannelCount(2);
-    LoggerSettings& l = image.logger();
+    m_image.setChannelCount(2);
+    LoggerSettings& l = m_image.logger();
     l.activeMask = 0xFF;
     l.trigger = 1;
     l.periodCode = 9;
@@ -126,25 +126,25 @@ TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
     l.brightnessStep = 12;
     l.contrastStep = 7;
     l.setDeviceLanguage(2);  // not written without the language feature
-    ChannelSettings& c1 = image.slot(0);
+    ChannelSettings& c1 = m_image.slot(0);
     c1.inputType = 2;
     c1.lowValue = -500;
     c1.highValue = 1500;
     c1.filter = 3;
     c1.extLowBias = -20;
-    c1.SetName("Boiler");
+    c1.setName("Boiler");
     c1.name[9] = 'X';  // always goes out as a space
-    ChannelSettings& c2 = image.slot(1);
+    ChannelSettings& c2 = m_image.slot(1);
     c2.inputType = 3;
     c2.lowValue = 0;
     c2.highValue = 1000;
     c2.filter = 0;
     c2.extLowBias = 5;
-    c2.SetName("T2");
-    offered = [](DeviceKind) { return std::optional<OfferedFirmware>(OfferedFirmware{0x01, 0x21, 940}); };
+    c2.setName("T2");
+    m_offered = [](DeviceKind) { return std::optional<OfferedFirmware>(OfferedFirmware{0x01, 0x21, 940}); };
 
     const QString p = path(QStringLiteral("fixture.dlc"));
-    ASSERT_TRUE(files.SaveConfigurationFile(p));
+    ASSERT_TRUE(m_files.SaveConfigurationFile(p));
 
     const std::vector<RegisterEntry> expected = {
         {0x0000, 0x0000}, {0x0021, 0x006B}, {0x0028, 0x0121}, {0x0029, 940},    {0x002C, 2},
@@ -163,22 +163,22 @@ TEST_F(ConfigurationFilesTest, SavedFileIsHeaderThenTheEncodeRecordByRecord)
                                                      "2900ac03"
                                                      "2c000200")));
 
-    EXPECT_EQ(op.taskPanel, QStringLiteral("Saving configuration to file"));
-    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-    EXPECT_TRUE(op.errors.isEmpty());
-    EXPECT_EQ(op.events.first(), QStringLiteral("editor: applied"));
-    EXPECT_TRUE(op.events.contains(QStringLiteral("kind list: 1")));
-    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 2")));
+    EXPECT_EQ(m_op.taskPanel, QStringLiteral("Saving configuration to file"));
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
+    EXPECT_TRUE(m_op.errors.isEmpty());
+    EXPECT_EQ(m_op.events.first(), QStringLiteral("editor: applied"));
+    EXPECT_TRUE(m_op.events.contains(QStringLiteral("kind list: 1")));
+    EXPECT_TRUE(m_op.events.contains(QStringLiteral("channels: 2")));
 }
 
 TEST_F(ConfigurationFilesTest, FiveChannelKindHeaderKeepsTheCountFromBeforeTheSave)
 {
     select(2, 0);
-    image.setChannelCount(8);
+    m_image.setChannelCount(8);
     const auto records = savedRecords();
     EXPECT_EQ(records[4].reg, RegChannelCount);
     EXPECT_EQ(records[4].value, 8);
-    EXPECT_EQ(image.channelCount(), 5);
+    EXPECT_EQ(m_image.channelCount(), 5);
 }
 
 // A stand-in device: holding registers in a map, 0xFFF7 answering the
@@ -287,36 +287,37 @@ TEST_F(ConfigurationFilesTest, DeviceReadSavedAndLoadedGivesTheSameImage)
 
                 // ... which identification and a read bring into the image ...
                 select(DeviceKind(kind), features);
-                image.setChannelCount(edited.channelCount());
-                ASSERT_TRUE(ReadConfiguration(image, device, 1));
-                const ConfigImage read = image;
+                m_image.setChannelCount(edited.channelCount());
+                ASSERT_TRUE(ReadConfiguration(m_image, device, 1));
+                const ConfigImage read = m_image;
 
                 // ... saved, and loaded into a fresh image for the same device.
                 const QString p = path(QStringLiteral("round.dlc"));
-                ASSERT_TRUE(files.SaveConfigurationFile(p));
+                ASSERT_TRUE(m_files.SaveConfigurationFile(p));
                 select(DeviceKind(kind), features);
-                op.clearRecord();
-                ASSERT_TRUE(files.LoadConfigurationFile(p)) << op.errors.join(QLatin1Char('|')).toStdString();
+                m_op.clearRecord();
+                ASSERT_TRUE(m_files.LoadConfigurationFile(p))
+                    << m_op.errors.join(QLatin1Char('|')).toStdString();
 
                 ConfigImage expected = read;
                 if (!HasFeature(features, FeatLanguageSelect)) {
                     // Register 20 is only written with the language feature; its
                     // load reports the missing register and goes on.
-                    EXPECT_EQ(op.errors,
+                    EXPECT_EQ(m_op.errors,
                               QStringList{QStringLiteral("Expected parameter not found (0x0014,1)")});
-                    expected.logger().backlightLanguage = image.logger().backlightLanguage & 0xF0;
+                    expected.logger().backlightLanguage = m_image.logger().backlightLanguage & 0xF0;
                     expected.logger().backlightLanguage |= read.logger().backlightLanguage & 0x0F;
                 } else {
-                    EXPECT_TRUE(op.errors.isEmpty()) << op.errors.join(QLatin1Char('|')).toStdString();
+                    EXPECT_TRUE(m_op.errors.isEmpty()) << m_op.errors.join(QLatin1Char('|')).toStdString();
                 }
-                EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-                EXPECT_EQ(image.kind(), kind);
-                EXPECT_EQ(image.channelCount(), read.channelCount());
-                EXPECT_EQ(std::memcmp(&image.logger(), &expected.logger(), RecordSize), 0);
+                EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
+                EXPECT_EQ(m_image.kind(), kind);
+                EXPECT_EQ(m_image.channelCount(), read.channelCount());
+                EXPECT_EQ(std::memcmp(&m_image.logger(), &expected.logger(), RecordSize), 0);
                 for (int c = 0; c < read.channelCount(); ++c)
-                    EXPECT_EQ(std::memcmp(&image.slot(c), &expected.slot(c), RecordSize), 0)
+                    EXPECT_EQ(std::memcmp(&m_image.slot(c), &expected.slot(c), RecordSize), 0)
                         << "channel " << c + 1;
-                EXPECT_TRUE(link.RegisterList().empty());
+                EXPECT_TRUE(m_link.registerList().empty());
             }
         }
     }
@@ -340,21 +341,21 @@ TEST_F(ConfigurationFilesTest, FailedSaveLeavesThePreviousFileAsItWas)
     rlimit tight = saved;
     tight.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    op.clearRecord();
-    const bool saved1 = files.SaveConfigurationFile(p);
+    m_op.clearRecord();
+    const bool saved1 = m_files.SaveConfigurationFile(p);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(saved1);
-    EXPECT_EQ(op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
-    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
     EXPECT_EQ(ReadWholeFile(p), previous);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.dlc")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.dlc")});
 
     // Without the limit the same save replaces the file completely, keeping
     // its permissions.
-    op.clearRecord();
-    ASSERT_TRUE(files.SaveConfigurationFile(p));
+    m_op.clearRecord();
+    ASSERT_TRUE(m_files.SaveConfigurationFile(p));
     EXPECT_LT(ReadWholeFile(p).size(), previous.size());
     EXPECT_EQ(ReadWholeFile(p).size() % 4, 0);
     struct stat st {};
@@ -364,13 +365,13 @@ TEST_F(ConfigurationFilesTest, FailedSaveLeavesThePreviousFileAsItWas)
 
 TEST_F(ConfigurationFilesTest, SaveThatCannotCreateItsFileReportsThePath)
 {
-    for (const QString& p : {path(QStringLiteral("no/such/folder/x.dlc")), dir.path()}) {
-        op.clearRecord();
-        EXPECT_FALSE(files.SaveConfigurationFile(p));
-        EXPECT_EQ(op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
-        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    for (const QString& p : {path(QStringLiteral("no/such/folder/x.dlc")), m_dir.path()}) {
+        m_op.clearRecord();
+        EXPECT_FALSE(m_files.SaveConfigurationFile(p));
+        EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + p});
+        EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
     }
-    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.path()).isDir());
 }
 
 TEST_F(ConfigurationFilesTest, SaveNeverReplacesADirectoryPipeOrDevice)
@@ -379,7 +380,7 @@ TEST_F(ConfigurationFilesTest, SaveNeverReplacesADirectoryPipeOrDevice)
     const QString fifo = path(QStringLiteral("pipe.dlc"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = path(QStringLiteral("folder.dlc"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.dlc")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.dlc")));
     WriteFile(folder + QStringLiteral("/inside"), "kept");
     QStringList targets = {fifo, folder};
 
@@ -403,13 +404,13 @@ TEST_F(ConfigurationFilesTest, SaveNeverReplacesADirectoryPipeOrDevice)
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
         const mode_t type = NodeType(target);
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        op.clearRecord();
-        EXPECT_FALSE(files.SaveConfigurationFile(target));
-        EXPECT_EQ(op.errors, QStringList{SaveErrorPrefix + target});
-        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        m_op.clearRecord();
+        EXPECT_FALSE(m_files.SaveConfigurationFile(target));
+        EXPECT_EQ(m_op.errors, QStringList{SaveErrorPrefix + target});
+        EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
         EXPECT_EQ(NodeType(target), type);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
     EXPECT_EQ(NodeType(fifo), S_IFIFO);
     EXPECT_EQ(ReadWholeFile(folder + QStringLiteral("/inside")), QByteArray("kept"));
@@ -435,9 +436,9 @@ TEST_F(ConfigurationFilesTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeeps
         const QString viaLink = path(QStringLiteral("link.dlc"));
         QFile::remove(viaLink);
         ASSERT_EQ(::symlink(c.linkTarget, QFile::encodeName(viaLink).constData()), 0);
-        op.clearRecord();
-        EXPECT_TRUE(files.SaveConfigurationFile(viaLink));
-        EXPECT_TRUE(op.errors.isEmpty());
+        m_op.clearRecord();
+        EXPECT_TRUE(m_files.SaveConfigurationFile(viaLink));
+        EXPECT_TRUE(m_op.errors.isEmpty());
         EXPECT_EQ(NodeType(viaLink), S_IFLNK);
         EXPECT_EQ(QFileInfo(viaLink).symLinkTarget(), target);
         EXPECT_EQ(ReadWholeFile(target), expected);
@@ -487,13 +488,13 @@ TEST_F(ConfigurationFilesTest, SaveWhoseTargetChangesBeforeTheReplaceFailsAndKee
         QDir(moved).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(sub));
         WriteFile(target, previous);
-        op.clearRecord();
-        op.beforeReplace = c.change;
+        m_op.clearRecord();
+        m_op.beforeReplace = c.change;
 
-        EXPECT_FALSE(files.SaveConfigurationFile(target));
-        EXPECT_EQ(op.errors, QStringList{SaveErrorPrefix + target});
-        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
-        EXPECT_FALSE(op.events.contains(QStringLiteral("state: DONE")));
+        EXPECT_FALSE(m_files.SaveConfigurationFile(target));
+        EXPECT_EQ(m_op.errors, QStringList{SaveErrorPrefix + target});
+        EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
+        EXPECT_FALSE(m_op.events.contains(QStringLiteral("state: DONE")));
         if (!c.kept.isEmpty())
             EXPECT_EQ(ReadWholeFile(c.kept), previous);
         else
@@ -560,20 +561,20 @@ TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         select(0);
-        image.setChannelCount(3);
-        image.slot(0).SetName("Before");
-        const ConfigImage before = image;
+        m_image.setChannelCount(3);
+        m_image.slot(0).setName("Before");
+        const ConfigImage before = m_image;
         const bool loaded = load(c.bytes);
         EXPECT_EQ(loaded, c.errors.isEmpty());
-        EXPECT_EQ(op.errors, c.errors);
-        EXPECT_EQ(op.statePanel, c.errors.isEmpty() ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
-        EXPECT_EQ(op.events.first(), QStringLiteral("page: cleared"));
-        EXPECT_TRUE(link.RegisterList().empty());
+        EXPECT_EQ(m_op.errors, c.errors);
+        EXPECT_EQ(m_op.statePanel, c.errors.isEmpty() ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
+        EXPECT_EQ(m_op.events.first(), QStringLiteral("page: cleared"));
+        EXPECT_TRUE(m_link.registerList().empty());
         if (c.errors == QStringList{unknownFormat}) {
             // Refused before anything was taken from the file.
-            EXPECT_EQ(image.channelCount(), 3);
-            EXPECT_EQ(std::memcmp(&image.slot(0), &before.slot(0), RecordSize), 0);
-            EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+            EXPECT_EQ(m_image.channelCount(), 3);
+            EXPECT_EQ(std::memcmp(&m_image.slot(0), &before.slot(0), RecordSize), 0);
+            EXPECT_EQ(std::memcmp(&m_image.logger(), &before.logger(), RecordSize), 0);
         }
     }
 }
@@ -581,12 +582,12 @@ TEST_F(ConfigurationFilesTest, RefusedFilesShowWhyAndLeaveTheListEmpty)
 TEST_F(ConfigurationFilesTest, RefusedByTheCheckKeepsTheNewChannelCount)
 {
     select(0);
-    image.setChannelCount(3);
+    m_image.setChannelCount(3);
     auto records = savedRecords();
     records[4].value = 9;
     EXPECT_FALSE(load(EncodeRecords(records)));
-    EXPECT_EQ(image.channelCount(), 8);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 8")));
+    EXPECT_EQ(m_image.channelCount(), 8);
+    EXPECT_TRUE(m_op.events.contains(QStringLiteral("channels: 8")));
 }
 
 TEST_F(ConfigurationFilesTest, InputTypeAndBiasLimitsFollowTheSelectedKind)
@@ -607,8 +608,8 @@ TEST_F(ConfigurationFilesTest, InputTypeAndBiasLimitsFollowTheSelectedKind)
         records.push_back({c.reg, c.value});
         EXPECT_EQ(load(EncodeRecords(records)), c.loads);
         if (!c.loads) {
-            EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix +
-                                             QString::asprintf("- value out of range (0x%04X)", c.reg)});
+            EXPECT_EQ(m_op.errors, QStringList{ReadErrorPrefix +
+                                               QString::asprintf("- value out of range (0x%04X)", c.reg)});
         }
     }
 }
@@ -621,12 +622,12 @@ TEST_F(ConfigurationFilesTest, NewerFileIsAnnouncedAndItsUnknownRegistersForgive
     records.push_back({0x0200, 1});
     const QString newer = QStringLiteral("Read file format is newer than current configuration");
     EXPECT_TRUE(load(EncodeRecords(records)));
-    EXPECT_EQ(op.errors, QStringList{newer});
-    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+    EXPECT_EQ(m_op.errors, QStringList{newer});
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
 
     records.push_back({17, 2});
     EXPECT_FALSE(load(EncodeRecords(records)));
-    EXPECT_EQ(op.errors,
+    EXPECT_EQ(m_op.errors,
               (QStringList{newer, ReadErrorPrefix + QStringLiteral("- value out of range (0x0011)")}));
 
     // An older version with a larger build number is not newer.
@@ -635,7 +636,7 @@ TEST_F(ConfigurationFilesTest, NewerFileIsAnnouncedAndItsUnknownRegistersForgive
     records[3].value = 978;
     records.push_back({0x0200, 1});
     EXPECT_FALSE(load(EncodeRecords(records)));
-    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + QStringLiteral("- unknown parameter (0x0200)\r\n")});
+    EXPECT_EQ(m_op.errors, QStringList{ReadErrorPrefix + QStringLiteral("- unknown parameter (0x0200)\r\n")});
 }
 
 TEST_F(ConfigurationFilesTest, FiveChannelKindLoadsFiveChannelsWhateverTheFileSays)
@@ -644,32 +645,32 @@ TEST_F(ConfigurationFilesTest, FiveChannelKindLoadsFiveChannelsWhateverTheFileSa
     auto records = savedRecords();
     records[4].value = 8;
     EXPECT_TRUE(load(EncodeRecords(records)));
-    EXPECT_EQ(image.channelCount(), 5);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("channels: 5")));
+    EXPECT_EQ(m_image.channelCount(), 5);
+    EXPECT_TRUE(m_op.events.contains(QStringLiteral("channels: 5")));
 }
 
 TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
 {
     select(16);
-    image.slot(0).inputType = 9;
+    m_image.slot(0).inputType = 9;
     const auto records = savedRecords();
     const QString question = QStringLiteral(
         "ask: File contain data for different device type!\r\nDo you want to change the device type?");
 
     select(0);
-    op.answers = {Operator::Answer::No};
+    m_op.answers = {Operator::Answer::No};
     EXPECT_FALSE(load(EncodeRecords(records)));
-    EXPECT_TRUE(op.events.contains(question));
-    EXPECT_TRUE(op.errors.isEmpty());
-    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
-    EXPECT_EQ(image.kind(), 0);
-    EXPECT_EQ(link.RegisterList().size(), records.size());  // kept until the next load
+    EXPECT_TRUE(m_op.events.contains(question));
+    EXPECT_TRUE(m_op.errors.isEmpty());
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_EQ(m_image.kind(), 0);
+    EXPECT_EQ(m_link.registerList().size(), records.size());  // kept until the next load
 
-    op.answers = {Operator::Answer::Yes};
+    m_op.answers = {Operator::Answer::Yes};
     EXPECT_TRUE(load(EncodeRecords(records)));
-    EXPECT_EQ(image.kind(), 16);
-    EXPECT_EQ(image.slot(0).inputType, 9);
-    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
+    EXPECT_EQ(m_image.kind(), 16);
+    EXPECT_EQ(m_image.slot(0).inputType, 9);
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
     const QStringList order = {question,
                                QStringLiteral("kind selected: 16"),
                                QStringLiteral("kind list: 16"),
@@ -679,7 +680,7 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
                                QStringLiteral("view: configuration read")};
     qsizetype at = -1;
     for (const QString& e : order) {
-        const qsizetype next = op.events.indexOf(e, at + 1);
+        const qsizetype next = m_op.events.indexOf(e, at + 1);
         EXPECT_GT(next, at) << e.toStdString();
         at = next;
     }
@@ -709,16 +710,16 @@ TEST_F(ConfigurationFilesTest, FileVersionDecidesTheKindOfItsIdentificationByte)
         select(c.selected);
         const std::vector<RegisterEntry> records = {
             {0, 0}, {33, c.identification}, {40, c.version}, {41, c.build}, {44, 8}};
-        op.answers.clear();
+        m_op.answers.clear();
         if (c.answer)
-            op.answers.push_back(*c.answer);
+            m_op.answers.push_back(*c.answer);
         const bool loaded = load(EncodeRecords(records));
-        const auto asked = std::count_if(op.events.begin(), op.events.end(), [](const QString& e) {
+        const auto asked = std::count_if(m_op.events.begin(), m_op.events.end(), [](const QString& e) {
             return e.startsWith(QStringLiteral("ask: "));
         });
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(loaded, !c.asked || c.answer == A::Yes);
-        EXPECT_EQ(image.kind(), c.result);
+        EXPECT_EQ(m_image.kind(), c.result);
     }
 }
 
@@ -727,10 +728,10 @@ TEST_F(ConfigurationFilesTest, FileWithoutChannelCountLoadsAllChannels)
     select(0);
     auto records = savedRecords();
     records.erase(records.begin() + 4);
-    image.setChannelCount(2);
+    m_image.setChannelCount(2);
     EXPECT_TRUE(load(EncodeRecords(records)));
-    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Expected parameter not found (0x002C,1)")});
-    EXPECT_EQ(image.channelCount(), 8);
+    EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Expected parameter not found (0x002C,1)")});
+    EXPECT_EQ(m_image.channelCount(), 8);
 }
 
 // ---- Loading: registers the file lacks ----------------------------------------
@@ -739,9 +740,9 @@ TEST_F(ConfigurationFilesTest, HeaderOnlyFileKeepsEveryValueOfTheImage)
 {
     std::mt19937 rng(4711);
     select(19);
-    FillWithinFileLimits(image, rng);
+    FillWithinFileLimits(m_image, rng);
     const auto header = savedRecords();  // the save also puts a space in every name's 10th character
-    const ConfigImage before = image;
+    const ConfigImage before = m_image;
 
     // One message per block the decode asks for, in its order.
     QStringList blocks;
@@ -760,17 +761,17 @@ TEST_F(ConfigurationFilesTest, HeaderOnlyFileKeepsEveryValueOfTheImage)
 
     for (std::size_t records : {5, 4}) {
         SCOPED_TRACE(::testing::Message() << records << " records");
-        image = before;
+        m_image = before;
         EXPECT_TRUE(load(EncodeRecords({header.begin(), header.begin() + long(records)})));
-        EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-        EXPECT_EQ(op.errors,
+        EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
+        EXPECT_EQ(m_op.errors,
                   records == 5
                       ? blocks
                       : QStringList{QStringLiteral("Expected parameter not found (0x002C,1)")} + blocks);
-        EXPECT_EQ(image.channelCount(), 8);
-        EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+        EXPECT_EQ(m_image.channelCount(), 8);
+        EXPECT_EQ(std::memcmp(&m_image.logger(), &before.logger(), RecordSize), 0);
         for (int c = 0; c < MaxChannels; ++c)
-            EXPECT_EQ(std::memcmp(&image.slot(c), &before.slot(c), RecordSize), 0) << "channel " << c + 1;
+            EXPECT_EQ(std::memcmp(&m_image.slot(c), &before.slot(c), RecordSize), 0) << "channel " << c + 1;
     }
 }
 
@@ -778,11 +779,11 @@ TEST_F(ConfigurationFilesTest, FileMissingOneBlockKeepsThatBlockOnly)
 {
     std::mt19937 rng(815);
     select(19);
-    FillWithinFileLimits(image, rng);
+    FillWithinFileLimits(m_image, rng);
     const auto file = savedRecords();
-    const ConfigImage fromFile = image;
-    FillWithinFileLimits(image, rng);
-    const ConfigImage current = image;
+    const ConfigImage fromFile = m_image;
+    FillWithinFileLimits(m_image, rng);
+    const ConfigImage current = m_image;
 
     using Keep = std::function<void(ConfigImage & expected)>;
     struct {
@@ -828,15 +829,15 @@ TEST_F(ConfigurationFilesTest, FileMissingOneBlockKeepsThatBlockOnly)
         std::erase_if(records,
                       [&](const RegisterEntry& r) { return r.reg >= c.start && r.reg < c.start + c.count; });
         ASSERT_EQ(records.size(), file.size() - c.count);
-        image = current;
+        m_image = current;
         EXPECT_TRUE(load(EncodeRecords(records)));
-        EXPECT_EQ(op.errors, QStringList{QString::asprintf("Expected parameter not found (0x%04X,%d)",
-                                                           c.start, int(c.count))});
+        EXPECT_EQ(m_op.errors, QStringList{QString::asprintf("Expected parameter not found (0x%04X,%d)",
+                                                             c.start, int(c.count))});
         ConfigImage expected = fromFile;
         c.keep(expected);
-        EXPECT_EQ(std::memcmp(&image.logger(), &expected.logger(), RecordSize), 0);
+        EXPECT_EQ(std::memcmp(&m_image.logger(), &expected.logger(), RecordSize), 0);
         for (int ch = 0; ch < MaxChannels; ++ch)
-            EXPECT_EQ(std::memcmp(&image.slot(ch), &expected.slot(ch), RecordSize), 0)
+            EXPECT_EQ(std::memcmp(&m_image.slot(ch), &expected.slot(ch), RecordSize), 0)
                 << "channel " << ch + 1;
     }
 }
@@ -848,7 +849,7 @@ TEST_F(ConfigurationFilesTest, HugeFilesAreJudgedByTheirStartAlone)
     auto million = base;
     million.resize(1'000'000, base[9]);
     const QString unknownFormat = QStringLiteral("Unknown configuration file format");
-    constexpr qint64 Huge = qint64(16) << 30;  // 16 GiB, a hole after the first bytes
+    constexpr qint64 huge = qint64(16) << 30;  // 16 GiB, a hole after the first bytes
     struct {
         const char* name;
         QByteArray start;
@@ -857,9 +858,9 @@ TEST_F(ConfigurationFilesTest, HugeFilesAreJudgedByTheirStartAlone)
         QStringList errors;
     } const cases[] = {
         {"a million records", EncodeRecords(million), 0, QStringLiteral("million.dlc"), {unknownFormat}},
-        {"16 GiB register file", EncodeRecords(base), Huge, QStringLiteral("huge.dlc"), {unknownFormat}},
+        {"16 GiB register file", EncodeRecords(base), huge, QStringLiteral("huge.dlc"), {unknownFormat}},
         // Zeros are within the legacy limits: the file loads from its first 378 bytes.
-        {"16 GiB legacy file", QByteArray(378, '\0'), Huge, QStringLiteral("huge.yxp"), {}},
+        {"16 GiB legacy file", QByteArray(378, '\0'), huge, QStringLiteral("huge.yxp"), {}},
     };
 
     // Reading such a file whole would have to fail within this much more
@@ -884,14 +885,14 @@ TEST_F(ConfigurationFilesTest, HugeFilesAreJudgedByTheirStartAlone)
         if (c.size > 0) {
             ASSERT_TRUE(QFile::resize(path(c.fileName), c.size));
         }
-        op.clearRecord();
+        m_op.clearRecord();
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
         const auto started = std::chrono::steady_clock::now();
-        const bool loaded = files.OpenConfigurationFile(path(c.fileName));
+        const bool loaded = m_files.OpenConfigurationFile(path(c.fileName));
         const auto took = std::chrono::steady_clock::now() - started;
         ::setrlimit(RLIMIT_AS, &saved);
         EXPECT_EQ(loaded, c.errors.isEmpty());
-        EXPECT_EQ(op.errors, c.errors);
+        EXPECT_EQ(m_op.errors, c.errors);
         EXPECT_LT(took, std::chrono::seconds(5));
         QFile::remove(path(c.fileName));
     }
@@ -904,19 +905,19 @@ TEST_F(ConfigurationFilesTest, ExtensionDecidesTheReaderWhateverItsCase)
     select(2, 0);  // a short file: five channels, no optional groups
     const QByteArray registerFile = EncodeRecords(savedRecords());
     EXPECT_TRUE(load(registerFile, QStringLiteral("UPPER.DLC")));
-    EXPECT_EQ(op.taskPanel, QStringLiteral("Reading configuration from file"));
+    EXPECT_EQ(m_op.taskPanel, QStringLiteral("Reading configuration from file"));
 
     // The same bytes under another name go to the legacy reader, which wants
     // 378 bytes.
     ASSERT_LT(registerFile.size(), 378);
     EXPECT_FALSE(load(registerFile, QStringLiteral("conf.yxp")));
-    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("conf.yxp"))});
+    EXPECT_EQ(m_op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("conf.yxp"))});
 }
 
 TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
 {
     WriteFile(path(QStringLiteral("plain")), QByteArray(400, '\0'));
-    QDir(dir.path()).mkdir(QStringLiteral("folder.dlc"));
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder.dlc"));
     const QString fifo = path(QStringLiteral("pipe.dlc"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
@@ -937,14 +938,14 @@ TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
         for (bool legacy : {false, true}) {
             SCOPED_TRACE(c.path.toStdString() + (legacy ? " legacy" : " register file"));
             select(0);
-            link.RegisterList() = {{44, 3}};
-            const ConfigImage before = image;
-            op.clearRecord();
-            EXPECT_FALSE(legacy ? files.LoadLegacyFile(c.path) : files.LoadConfigurationFile(c.path));
-            EXPECT_EQ(op.errors, QStringList{c.error});
-            EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
-            EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
-            EXPECT_EQ(image.channelCount(), before.channelCount());
+            m_link.registerList() = {{44, 3}};
+            const ConfigImage before = m_image;
+            m_op.clearRecord();
+            EXPECT_FALSE(legacy ? m_files.LoadLegacyFile(c.path) : m_files.LoadConfigurationFile(c.path));
+            EXPECT_EQ(m_op.errors, QStringList{c.error});
+            EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
+            EXPECT_EQ(std::memcmp(&m_image.logger(), &before.logger(), RecordSize), 0);
+            EXPECT_EQ(m_image.channelCount(), before.channelCount());
         }
     }
 }
@@ -956,8 +957,8 @@ TEST_F(ConfigurationFilesTest, FileWithoutReadPermissionIsAReadError)
     const QString p = path(QStringLiteral("locked.dlc"));
     WriteFile(p, QByteArray(20, '\0'));
     ::chmod(QFile::encodeName(p).constData(), 0);
-    EXPECT_FALSE(files.LoadConfigurationFile(p));
-    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + p});
+    EXPECT_FALSE(m_files.LoadConfigurationFile(p));
+    EXPECT_EQ(m_op.errors, QStringList{ReadErrorPrefix + p});
 }
 
 }  // namespace
@@ -981,16 +982,16 @@ QByteArray LegacyBytes(DeviceKind kind)
 TEST_F(ConfigurationFilesTest, LegacyFileIsCopiedByteForByte)
 {
     select(6);
-    image.setChannelCount(5);
+    m_image.setChannelCount(5);
     const QByteArray bytes = LegacyBytes(6) + QByteArray("tail");
     EXPECT_TRUE(load(bytes, QStringLiteral("old.yxp")));
     for (int c = 0; c < MaxChannels; ++c)
-        EXPECT_EQ(std::memcmp(&image.slot(c), bytes.constData() + c * RecordSize, RecordSize), 0) << c;
-    EXPECT_EQ(std::memcmp(&image.logger(), bytes.constData() + 8 * RecordSize, RecordSize), 0);
-    EXPECT_EQ(image.channelCount(), 5);
-    EXPECT_TRUE(op.errors.isEmpty());
-    EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-    const QStringList tail = op.events.mid(op.events.size() - 4);
+        EXPECT_EQ(std::memcmp(&m_image.slot(c), bytes.constData() + c * RecordSize, RecordSize), 0) << c;
+    EXPECT_EQ(std::memcmp(&m_image.logger(), bytes.constData() + 8 * RecordSize, RecordSize), 0);
+    EXPECT_EQ(m_image.channelCount(), 5);
+    EXPECT_TRUE(m_op.errors.isEmpty());
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("DONE"));
+    const QStringList tail = m_op.events.mid(m_op.events.size() - 4);
     EXPECT_EQ(tail, (QStringList{QStringLiteral("kind list: 6"), QStringLiteral("view: device settings"),
                                  QStringLiteral("view: channel boxes"),
                                  QStringLiteral("view: channel and snapshot")}));
@@ -999,36 +1000,36 @@ TEST_F(ConfigurationFilesTest, LegacyFileIsCopiedByteForByte)
 TEST_F(ConfigurationFilesTest, LegacyFileForAnotherKindAsksFirst)
 {
     select(0);
-    const ConfigImage before = image;
-    op.answers = {Operator::Answer::No};
+    const ConfigImage before = m_image;
+    m_op.answers = {Operator::Answer::No};
     EXPECT_FALSE(load(LegacyBytes(19), QStringLiteral("old.yxp")));
-    EXPECT_EQ(image.kind(), 0);
-    EXPECT_EQ(std::memcmp(&image.slot(0), &before.slot(0), RecordSize), 0);
-    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
-    EXPECT_TRUE(op.errors.isEmpty());
+    EXPECT_EQ(m_image.kind(), 0);
+    EXPECT_EQ(std::memcmp(&m_image.slot(0), &before.slot(0), RecordSize), 0);
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_TRUE(m_op.errors.isEmpty());
 
-    op.answers = {Operator::Answer::Yes};
+    m_op.answers = {Operator::Answer::Yes};
     EXPECT_TRUE(load(LegacyBytes(19), QStringLiteral("old.yxp")));
-    EXPECT_EQ(image.kind(), 19);
-    EXPECT_TRUE(op.events.contains(QStringLiteral("kind selected: 19")));
-    EXPECT_EQ(image.logger().deviceKind, 19);
+    EXPECT_EQ(m_image.kind(), 19);
+    EXPECT_TRUE(m_op.events.contains(QStringLiteral("kind selected: 19")));
+    EXPECT_EQ(m_image.logger().deviceKind, 19);
 }
 
 TEST_F(ConfigurationFilesTest, LegacyFileOutOfLimitsOrShortChangesNothing)
 {
     select(0);
-    const ConfigImage before = image;
+    const ConfigImage before = m_image;
     QByteArray wild = LegacyBytes(0);
     wild[8 * RecordSize + 5] = 15;  // period code
     EXPECT_FALSE(load(wild, QStringLiteral("wild.yxp")));
-    EXPECT_EQ(op.errors, QStringList{QStringLiteral("Unknown configuration file format")});
+    EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Unknown configuration file format")});
 
     EXPECT_FALSE(load(LegacyBytes(0).left(377), QStringLiteral("short.yxp")));
-    EXPECT_EQ(op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("short.yxp"))});
-    EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+    EXPECT_EQ(m_op.errors, QStringList{ReadErrorPrefix + path(QStringLiteral("short.yxp"))});
+    EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
     for (int c = 0; c < MaxChannels; ++c)
-        EXPECT_EQ(std::memcmp(&image.slot(c), &before.slot(c), RecordSize), 0);
-    EXPECT_EQ(std::memcmp(&image.logger(), &before.logger(), RecordSize), 0);
+        EXPECT_EQ(std::memcmp(&m_image.slot(c), &before.slot(c), RecordSize), 0);
+    EXPECT_EQ(std::memcmp(&m_image.logger(), &before.logger(), RecordSize), 0);
 }
 
 }  // namespace

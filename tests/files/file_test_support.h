@@ -28,12 +28,12 @@ class RecordingView : public ConfigurationFileView {
     explicit RecordingView(QStringList& events) : m_events(events) {}
 
     void RefreshChannelBoxes() override { m_events << QStringLiteral("view: channel boxes"); }
-    void ShowDeviceSettings(const ConfigImage&) override
+    void showDeviceSettings(const ConfigImage&) override
     {
         m_events << QStringLiteral("view: device settings");
     }
-    void ShowChannelAndSnapshot() override { m_events << QStringLiteral("view: channel and snapshot"); }
-    void ConfigurationRead() override { m_events << QStringLiteral("view: configuration read"); }
+    void showChannelAndSnapshot() override { m_events << QStringLiteral("view: channel and snapshot"); }
+    void configurationRead() override { m_events << QStringLiteral("view: configuration read"); }
 
   private:
     QStringList& m_events;

@@ -153,7 +153,7 @@ TEST_F(HandDriveTest, OnlyTheFirstNewDriveCountsAndOtherEventsAreIgnored)
 TEST_F(HandDriveTest, ImportWithoutTheKindsFileChangesNothing)
 {
     image.SelectKind(7);
-    image.slot(0).SetName("PIEC");
+    image.slot(0).setName("PIEC");
     const QString e = drive("E");
     // A file of another kind is not the one looked for.
     WriteFile(e + QStringLiteral("CFG_Q06.dlc"), QByteArray(40, '\0'));
@@ -165,7 +165,7 @@ TEST_F(HandDriveTest, ImportWithoutTheKindsFileChangesNothing)
     EXPECT_EQ(asked().last(), QStringLiteral("ask: Configuration for import settings not found"));
     EXPECT_FALSE(op.events.contains(QStringLiteral("task: Reading configuration from file")));
     EXPECT_EQ(image.kind(), 7);
-    EXPECT_EQ(image.slot(0).NameText(), "PIEC     ");  // names are kept padded to their field
+    EXPECT_EQ(image.slot(0).nameText(), "PIEC     ");  // names are kept padded to their field
 }
 
 TEST_F(HandDriveTest, OtherButtonsDoNothing)
@@ -305,7 +305,7 @@ TEST_F(FlashDiskTest, ExportAndImportThroughAFileSystemMountedDuringTheWait)
     const QString file = disk.folder() + QStringLiteral("CFG_Q06.dlc");
 
     image.SelectKind(6);
-    image.slot(0).SetName("PIEC 1");
+    image.slot(0).setName("PIEC 1");
     op.onRound = [&](int round) {
         if (round == 1) {
             ASSERT_TRUE(disk.mount()) << disk.whyNot().toStdString();
@@ -317,7 +317,7 @@ TEST_F(FlashDiskTest, ExportAndImportThroughAFileSystemMountedDuringTheWait)
     disk.unmount();
 
     image.SelectKind(6);
-    ASSERT_EQ(image.slot(0).NameText(), "");
+    ASSERT_EQ(image.slot(0).nameText(), "");
     op.eventsProcessed = 0;
     op.onRound = [&](int round) {
         if (round == 1) {
@@ -327,7 +327,7 @@ TEST_F(FlashDiskTest, ExportAndImportThroughAFileSystemMountedDuringTheWait)
     };
     flashDisk.HandleFlashDisk(QStringLiteral("Importuj"));
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
-    EXPECT_EQ(image.slot(0).NameText(), "PIEC 1   ") << op.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(image.slot(0).nameText(), "PIEC 1   ") << op.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(op.errors.isEmpty()) << op.errors.join(QLatin1Char('|')).toStdString();
 }
 

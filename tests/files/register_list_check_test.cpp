@@ -31,7 +31,7 @@ V Expected(int reg, std::uint16_t value, int kind)
     auto in = [&](int lo, int hi) { return reg >= lo && reg <= hi; };
 
     // Device-wide registers.
-    static const std::set<int> idBytes = {0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59,
+    static const std::set<int> IdBytes = {0x50, 0x51, 0x52, 0x53, 0x55, 0x56, 0x57, 0x58, 0x59,
                                           0x5A, 0x5B, 0x5C, 0x62, 0x64, 0x68, 0x6B, 0x7A, 0x9C};
     switch (reg) {
     case 17:
@@ -42,7 +42,7 @@ V Expected(int reg, std::uint16_t value, int kind)
     case 20:
         return atMost(4);
     case 33:
-        return idBytes.count(value & 0xFF) ? V::Valid : V::OutOfRange;
+        return IdBytes.count(value & 0xFF) ? V::Valid : V::OutOfRange;
     case 40:
     case 41:
         return V::Valid;

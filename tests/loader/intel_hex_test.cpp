@@ -50,7 +50,7 @@ class HexFiles : public ::testing::Test {
         return path;
     }
 
-    static std::vector<uint8_t> Random(std::size_t size)
+    static std::vector<uint8_t> random(std::size_t size)
     {
         std::mt19937 gen(42);
         std::vector<uint8_t> data(size);
@@ -65,7 +65,7 @@ class HexFiles : public ::testing::Test {
         std::vector<uint8_t> bytes = std::vector<uint8_t>(FWL_IMAGE_SIZE, 0xFF);
         std::vector<uint8_t> map = std::vector<uint8_t>(FWL_MAX_PAGES, 0);
     };
-    static Image Read(const std::string& path)
+    static Image read(const std::string& path)
     {
         Image image;
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -75,7 +75,7 @@ class HexFiles : public ::testing::Test {
         return image;
     }
 
-    static void ExpectImage(const Image& image, std::size_t at, const std::vector<uint8_t>& data)
+    static void expectImage(const Image& image, std::size_t at, const std::vector<uint8_t>& data)
     {
         ASSERT_EQ(image.result, FWL_OK);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), image.bytes.begin() + long(at)));
@@ -92,10 +92,10 @@ class HexFiles : public ::testing::Test {
 
 TEST_F(HexFiles, ObjcopyOutputWithASegmentRecordLoads)
 {
-    const auto data = Random(70000);  // beyond 64 KiB: objcopy adds an extended segment address record
+    const auto data = random(70000);  // beyond 64 KiB: objcopy adds an extended segment address record
     const std::string bin = writeBinary("fw.bin", data), hex = m_dir + "/fw.hex";
     ASSERT_EQ(std::system((std::string(OBJCOPY) + " -I binary -O ihex " + bin + " " + hex).c_str()), 0);
-    ExpectImage(Read(hex), 0, data);
+    expectImage(read(hex), 0, data);
 
     uint8_t map[FWL_MAX_PAGES];
     EXPECT_EQ(Fwl_Load(FWL_SOURCE_HEX, hex.c_str(), map), FWL_OK);
@@ -107,7 +107,7 @@ TEST_F(HexFiles, ObjcopyOutputWithASegmentRecordLoads)
 
 TEST_F(HexFiles, SrecCatOutputLoadsWithSixteenBitAddressesAndIsRefusedWithLinearOnes)
 {
-    const auto data = Random(5000);
+    const auto data = random(5000);
     const std::string bin = writeBinary("fw.bin", data);
     const std::string segment = m_dir + "/short.hex", linear = m_dir + "/linear.hex";
     ASSERT_EQ(std::system((std::string(SREC_CAT) + " " + bin + " -binary -offset 0x300 -o " + segment +
@@ -118,7 +118,7 @@ TEST_F(HexFiles, SrecCatOutputLoadsWithSixteenBitAddressesAndIsRefusedWithLinear
         std::system(
             (std::string(SREC_CAT) + " " + bin + " -binary -offset 0x300 -o " + linear + " -intel").c_str()),
         0);
-    ExpectImage(Read(segment), 0x300, data);
+    expectImage(read(segment), 0x300, data);
     EXPECT_EQ(Fwl_Load(FWL_SOURCE_HEX, segment.c_str(), nullptr), FWL_OK);
     EXPECT_EQ(Fwl_Load(FWL_SOURCE_HEX, linear.c_str(), nullptr), FWL_HEX_TYPE);  // type 04 is not supported
 }
@@ -150,7 +150,7 @@ TEST_F(HexFiles, HandMadeFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = write("case.hex", c.text);
-        EXPECT_EQ(Read(path).result, c.result);
+        EXPECT_EQ(read(path).result, c.result);
         EXPECT_EQ(Fwl_Load(FWL_SOURCE_HEX, path.c_str(), nullptr), c.result);
         FwlProgInfo info{};
         EXPECT_EQ(Fwl_GetProgInfo(&info), c.result == FWL_OK ? FWL_OK : FWL_NO_VALID_IMAGE);
@@ -159,7 +159,7 @@ TEST_F(HexFiles, HandMadeFiles)
 
 TEST_F(HexFiles, SegmentAndEndOnlyGivesAnEmptyImage)
 {
-    const Image image = Read(write("empty.hex", ":020000021000EC\n:00000001FF\n"));
+    const Image image = read(write("empty.hex", ":020000021000EC\n:00000001FF\n"));
     ASSERT_EQ(image.result, FWL_OK);
     EXPECT_TRUE(std::all_of(image.bytes.begin(), image.bytes.end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(std::all_of(image.map.begin(), image.map.end(), [](uint8_t b) { return b == 0; }));
@@ -168,8 +168,8 @@ TEST_F(HexFiles, SegmentAndEndOnlyGivesAnEmptyImage)
 TEST_F(HexFiles, SegmentBaseMovesTheData)
 {
     // Base 0x3000 * 16 = 0x30000; data at 0xFFFC: offset 0x3FFFC, the last four bytes of the image.
-    const Image image = Read(write("end.hex", ":020000023000CC\n:04FFFC0001020304F7\n:00000001FF\n"));
-    ExpectImage(image, 0x3FFFC, {1, 2, 3, 4});
+    const Image image = read(write("end.hex", ":020000023000CC\n:04FFFC0001020304F7\n:00000001FF\n"));
+    expectImage(image, 0x3FFFC, {1, 2, 3, 4});
 }
 
 // Fwl_Load on a thread of its own, so that a load that never returns fails

@@ -109,19 +109,19 @@ TEST(ConfigImage, ResetChannelsKeepsTheBytesItDoesNotOwn)
 
     image.ResetChannels();
 
-    const std::uint8_t K = 0xAA, S = ' ';
+    const std::uint8_t k = 0xAA, s = ' ';
     const std::vector<std::uint8_t> reset = {
-        0, S,    S,    S, S,    S,    S, S, S, S, K,  // type, name (byte 10 kept)
-        S, S,    S,    S, K,                          // unit, reserved byte kept
+        0, s,    s,    s, s,    s,    s, s, s, s, k,  // type, name (byte 10 kept)
+        s, s,    s,    s, k,                          // unit, reserved byte kept
         0, 1,    0,    0, 0xE8, 0x03, 0, 0, 0, 0,     // filter, decimal point, low 0, high 1000, extensions
         0, 0xE8, 0x03, 0, 0,    0,                    // alarm 1: mode, threshold 1000, hysteresis, source
         0, 0xE8, 0x03, 0, 0,    0,                    // alarm 2
-        K, K,    K,    K,                             // temperature unit, sensor bias, RTD connection kept
+        k, k,    k,    k,                             // temperature unit, sensor bias, RTD connection kept
     };
     for (int s = 0; s < MaxChannels; ++s)
         EXPECT_EQ(Bytes(image.slot(s)), reset) << "slot " << s;
-    EXPECT_EQ(Bytes(image.slot(AllChannelsSlot)), std::vector<std::uint8_t>(RecordSize, K));
-    EXPECT_EQ(Bytes(image.slot(SelectedChannelsSlot)), std::vector<std::uint8_t>(RecordSize, K));
+    EXPECT_EQ(Bytes(image.slot(AllChannelsSlot)), std::vector<std::uint8_t>(RecordSize, k));
+    EXPECT_EQ(Bytes(image.slot(SelectedChannelsSlot)), std::vector<std::uint8_t>(RecordSize, k));
     EXPECT_EQ(Bytes(image.logger()), std::vector<std::uint8_t>(RecordSize, 0x55));
 }
 
@@ -161,31 +161,31 @@ TEST(ConfigImage, SelectKindSetsCountTriggerAndEditorTypeButKeepsDeviceWideSetti
 TEST(ConfigImage, NameIsPaddedWithSpacesAndShowsNineCharacters)
 {
     ChannelSettings c{};
-    c.SetName("Boiler123");
+    c.setName("Boiler123");
     EXPECT_EQ(std::string(c.name, 10), "Boiler123 ");
-    EXPECT_EQ(c.NameText(), "Boiler123");
-    c.SetName("T1");
+    EXPECT_EQ(c.nameText(), "Boiler123");
+    c.setName("T1");
     EXPECT_EQ(std::string(c.name, 10), "T1        ");
-    c.SetName("ABCDEFGHIJKL");
+    c.setName("ABCDEFGHIJKL");
     EXPECT_EQ(std::string(c.name, 10), "ABCDEFGHI ");
-    c.SetName("");
-    EXPECT_EQ(c.NameText(), "");
+    c.setName("");
+    EXPECT_EQ(c.nameText(), "");
     std::memcpy(c.name, "ABCDEFGHIJ", 10);  // ten characters as a device may hold them
-    EXPECT_EQ(c.NameText(), "ABCDEFGHI");
+    EXPECT_EQ(c.nameText(), "ABCDEFGHI");
 }
 
 TEST(ConfigImage, DegreeSignIsStoredAsBackquote)
 {
     ChannelSettings c{};
-    c.SetUnit("\xB0"
+    c.setUnit("\xB0"
               "C");
     EXPECT_EQ(std::string(c.unit, 4), "`C  ");
-    EXPECT_EQ(c.UnitText(), "\xB0"
+    EXPECT_EQ(c.unitText(), "\xB0"
                             "C  ");
-    c.SetUnit("mbar!");
+    c.setUnit("mbar!");
     EXPECT_EQ(std::string(c.unit, 4), "mbar");
-    c.SetUnit("");
-    EXPECT_EQ(c.UnitText(), "");
+    c.setUnit("");
+    EXPECT_EQ(c.unitText(), "");
 }
 
 TEST(ConfigImage, CombinedDeviceWideFields)

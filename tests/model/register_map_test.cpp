@@ -26,10 +26,10 @@ class RegisterStore : public RegisterTransfers {
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override
     {
-        Note('R', slave, start, count);
+        note('R', slave, start, count);
         for (std::uint16_t i = 0; i < count; ++i)
             words[i] = regs.count(start + i) ? regs[start + i] : 0;
-        return Result();
+        return result();
     }
     LinkResult WriteRegister(std::uint16_t, std::uint16_t, std::uint16_t) override
     {
@@ -39,10 +39,10 @@ class RegisterStore : public RegisterTransfers {
     LinkResult WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                               const std::uint16_t* words) override
     {
-        Note('W', slave, start, count);
+        note('W', slave, start, count);
         for (std::uint16_t i = 0; i < count; ++i)
             regs[start + i] = words[i];
-        return Result();
+        return result();
     }
     bool CheckLinkResult(LinkResult result) override
     {
@@ -52,7 +52,7 @@ class RegisterStore : public RegisterTransfers {
     }
 
   private:
-    void Note(char op, std::uint16_t slave, std::uint16_t start, std::uint16_t count)
+    void note(char op, std::uint16_t slave, std::uint16_t start, std::uint16_t count)
     {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%s%c%X+%u", log.empty() ? "" : " ", op, start, count);
@@ -60,7 +60,7 @@ class RegisterStore : public RegisterTransfers {
         lastSlave = slave;
         EXPECT_LE(count, MaxRequestLength);
     }
-    LinkResult Result() { return requests++ == failAt ? LinkNoResponse : LinkOk; }
+    LinkResult result() { return requests++ == failAt ? LinkNoResponse : LinkOk; }
 };
 
 ConfigImage ImageOf(DeviceKind kind, int channels, FirmwareFeatures features)
@@ -184,7 +184,7 @@ TEST(RegisterMap, WriteEncodesTheImage)
     ChannelSettings& c = image.slot(1);
     c.inputType = 9;
     std::memcpy(c.name, "ABCDEFGHIJ", 10);
-    c.SetUnit("\xB0"
+    c.setUnit("\xB0"
               "F");
     c.lowValue = -5;
     c.highValue = 9999;
@@ -284,7 +284,7 @@ TEST(RegisterMap, ReadDecodesWordsIntoTheImage)
     EXPECT_EQ(c.extHigh, 32767);
     EXPECT_EQ(c.sensorBias, -10);
     EXPECT_EQ(std::string(c.name, 10), "ABCDEFGHIJ");
-    EXPECT_EQ(c.UnitText(), "\xB0"
+    EXPECT_EQ(c.unitText(), "\xB0"
                             "C  ");
     EXPECT_EQ(c.rtdConnection, 1);  // 0 read as 1
     EXPECT_EQ(image.slot(1).rtdConnection, 2);
@@ -316,7 +316,7 @@ TEST(RegisterMap, ShortShapesLeaveTheFieldsTheyDoNotCarry)
         c.inputType = 1;
         c.decimalPoint = 2;
         c.extHigh = 77;
-        c.SetUnit("V");
+        c.setUnit("V");
     }
     RegisterStore store;
     for (std::uint16_t r = 0x40; r < 0x90; ++r)
@@ -335,8 +335,8 @@ TEST(RegisterMap, ShortShapesLeaveTheFieldsTheyDoNotCarry)
         EXPECT_EQ(c.inputType, e.inputType) << e.slot;
         EXPECT_EQ(c.decimalPoint, e.decimalPoint) << e.slot;
         EXPECT_EQ(c.extHigh, e.extHigh) << e.slot;
-        EXPECT_EQ(c.UnitText(), e.unit) << e.slot;
-        EXPECT_EQ(c.NameText(), "") << e.slot;  // zero words give NUL bytes, not blanks
+        EXPECT_EQ(c.unitText(), e.unit) << e.slot;
+        EXPECT_EQ(c.nameText(), "") << e.slot;  // zero words give NUL bytes, not blanks
     }
 }
 
@@ -390,8 +390,8 @@ TEST(RegisterMap, ReadTellsTheWindowAboutOutputTimesAndTheEnd)
 {
     struct Hook : ConfigurationReadHook {
         std::string calls;
-        void OutputTimesRead(bool fourDigits) override { calls += fourDigits ? "4 " : "3 "; }
-        void ConfigurationRead() override { calls += "done"; }
+        void outputTimesRead(bool fourDigits) override { calls += fourDigits ? "4 " : "3 "; }
+        void configurationRead() override { calls += "done"; }
     };
     const struct {
         DeviceKind kind;

@@ -13,7 +13,7 @@ using namespace pravik::testing;
 
 namespace {
 
-QByteArray withCrc(QByteArray frame)
+QByteArray WithCrc(QByteArray frame)
 {
     quint16 crc = 0xFFFF;
     for (char c : frame) {
@@ -28,12 +28,12 @@ QByteArray withCrc(QByteArray frame)
 
 class RawSim : public ::testing::Test {
   protected:
-    PortsFolder ports;
+    PortsFolder m_ports;
 
     bool openPort()
     {
-        port.setPortName(ports.link(3));
-        return port.open(QIODevice::ReadWrite);
+        m_port.setPortName(m_ports.link(3));
+        return m_port.open(QIODevice::ReadWrite);
     }
     // Sends one frame and reads what comes back until it is as long as the
     // expected answer; when none is expected, for 100 ms. An answer to a
@@ -42,69 +42,69 @@ class RawSim : public ::testing::Test {
     // device answers in order.
     ::testing::AssertionResult answers(const QByteArray& frame, const QByteArray& expected)
     {
-        port.write(frame);
-        port.waitForBytesWritten(5000);
+        m_port.write(frame);
+        m_port.waitForBytesWritten(5000);
         QByteArray answer;
         QDeadlineTimer deadline(expected.isEmpty() ? 100 : 10000);
         while ((expected.isEmpty() || answer.size() < expected.size()) && !deadline.hasExpired() &&
-               port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            answer += port.readAll();
+               m_port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            answer += m_port.readAll();
         if (answer == expected)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "answer \"" << answer.toHex().constData() << "\", expected \""
                                              << expected.toHex().constData() << '"';
     }
-    QSerialPort port;
+    QSerialPort m_port;
 };
 
 TEST_F(RawSim, AnswersFunctionsItKnowsAndRejectsTheRest)
 {
-    SimPeer sim(ports, 3, {QStringLiteral("--address"), QStringLiteral("5")});
+    SimPeer sim(m_ports, 3, {QStringLiteral("--address"), QStringLiteral("5")});
     ASSERT_TRUE(sim.ready());
     ASSERT_TRUE(openPort());
     // Function 5 (write coil) is not served: exception 1.
     EXPECT_TRUE(
-        answers(withCrc(QByteArray::fromHex("0505000bff00")), withCrc(QByteArray::fromHex("058501"))));
+        answers(WithCrc(QByteArray::fromHex("0505000bff00")), WithCrc(QByteArray::fromHex("058501"))));
     // A damaged request and another slave's request go unanswered.
-    QByteArray bad = withCrc(QByteArray::fromHex("050300210001"));
+    QByteArray bad = WithCrc(QByteArray::fromHex("050300210001"));
     bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
     EXPECT_TRUE(answers(bad, {}));
-    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("060300210001")), {}));
+    EXPECT_TRUE(answers(WithCrc(QByteArray::fromHex("060300210001")), {}));
     // A broadcast write is carried out without an answer.
-    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("000600110001")), {}));
+    EXPECT_TRUE(answers(WithCrc(QByteArray::fromHex("000600110001")), {}));
     EXPECT_TRUE(
-        answers(withCrc(QByteArray::fromHex("050300110001")), withCrc(QByteArray::fromHex("0503020001"))));
+        answers(WithCrc(QByteArray::fromHex("050300110001")), WithCrc(QByteArray::fromHex("0503020001"))));
     // A count beyond the limit, and a block running past 0xFFFF.
     EXPECT_TRUE(
-        answers(withCrc(QByteArray::fromHex("ff030000007e")), withCrc(QByteArray::fromHex("ff8303"))));
+        answers(WithCrc(QByteArray::fromHex("ff030000007e")), WithCrc(QByteArray::fromHex("ff8303"))));
     EXPECT_TRUE(
-        answers(withCrc(QByteArray::fromHex("ff03ffff0002")), withCrc(QByteArray::fromHex("ff8302"))));
+        answers(WithCrc(QByteArray::fromHex("ff03ffff0002")), WithCrc(QByteArray::fromHex("ff8302"))));
 }
 
 TEST_F(RawSim, LockedWritesAndTheBootloaderRequest)
 {
-    SimPeer sim(ports, 3, {QStringLiteral("--locked")});
+    SimPeer sim(m_ports, 3, {QStringLiteral("--locked")});
     ASSERT_TRUE(sim.ready());
     ASSERT_TRUE(openPort());
     EXPECT_TRUE(
-        answers(withCrc(QByteArray::fromHex("ff0600300001")), withCrc(QByteArray::fromHex("ff8608"))));
+        answers(WithCrc(QByteArray::fromHex("ff0600300001")), WithCrc(QByteArray::fromHex("ff8608"))));
     // The service command sequence for the bootloader: key, then serial number and command.
-    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("ff10fffd0003064d3696968000")),
-                        withCrc(QByteArray::fromHex("ff10fffd0003"))));
-    EXPECT_TRUE(answers(withCrc(QByteArray::fromHex("ff10fffd000306123456780200")),
-                        withCrc(QByteArray::fromHex("ff10fffd0003"))));
+    EXPECT_TRUE(answers(WithCrc(QByteArray::fromHex("ff10fffd0003064d3696968000")),
+                        WithCrc(QByteArray::fromHex("ff10fffd0003"))));
+    EXPECT_TRUE(answers(WithCrc(QByteArray::fromHex("ff10fffd000306123456780200")),
+                        WithCrc(QByteArray::fromHex("ff10fffd0003"))));
     EXPECT_TRUE(sim.waitForOutput(QStringLiteral("bootloader"))) << sim.output().toStdString();
 }
 
 TEST_F(RawSim, TheLinkComesAndGoesWithTheDevice)
 {
     {
-        SimPeer sim(ports, 12, {});
+        SimPeer sim(m_ports, 12, {});
         ASSERT_TRUE(sim.ready());
-        EXPECT_TRUE(QFileInfo(ports.link(12)).isSymLink());
+        EXPECT_TRUE(QFileInfo(m_ports.link(12)).isSymLink());
         EXPECT_TRUE(sim.banner().contains(QStringLiteral("COM12"))) << sim.banner().toStdString();
     }  // stopped with SIGTERM
-    EXPECT_FALSE(QFileInfo(ports.link(12)).exists() || QFileInfo(ports.link(12)).isSymLink());
+    EXPECT_FALSE(QFileInfo(m_ports.link(12)).exists() || QFileInfo(m_ports.link(12)).isSymLink());
 }
 
 }  // namespace

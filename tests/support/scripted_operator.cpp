@@ -76,9 +76,9 @@ void ScriptedOperator::setCommandsEnabled(bool enabled)
 
 void ScriptedOperator::setButtonEnabled(Button button, bool enabled)
 {
-    static const char* const names[] = {"OdczytYXP", "ZapisYXP", "Kasuj", "Bootloaduj"};
+    static const char* const Names[] = {"OdczytYXP", "ZapisYXP", "Kasuj", "Bootloaduj"};
     events << QStringLiteral("button: %1 %2")
-                  .arg(QLatin1String(names[int(button)]),
+                  .arg(QLatin1String(Names[int(button)]),
                        enabled ? QStringLiteral("on") : QStringLiteral("off"));
 }
 

@@ -39,7 +39,7 @@ void StopProcess(QProcess& process)
 }
 
 // Reads standard output until a line starting with prefix arrives; returns it.
-QString waitForLine(QProcess& process, const QString& prefix, QString* seen, int ms = 10000)
+QString WaitForLine(QProcess& process, const QString& prefix, QString* seen, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -83,7 +83,7 @@ SimPeer::SimPeer(const PortsFolder& ports, int port, const QStringList& argument
     if (!m_process.waitForStarted(5000))
         return;
     QString seen;
-    m_banner = waitForLine(m_process, QStringLiteral("pravik-sim: "), &seen);
+    m_banner = WaitForLine(m_process, QStringLiteral("pravik-sim: "), &seen);
     m_ready = !m_banner.isEmpty();
 }
 
@@ -166,7 +166,7 @@ PymodbusPeer::PymodbusPeer(const PortsFolder& ports, int port, int baud, int off
     if (!m_server.waitForStarted(5000))
         return;
     QString seen;
-    m_ready = !waitForLine(m_server, QStringLiteral("ready"), &seen, 15000).isEmpty();
+    m_ready = !WaitForLine(m_server, QStringLiteral("ready"), &seen, 15000).isEmpty();
 }
 
 PymodbusPeer::~PymodbusPeer()

@@ -133,7 +133,7 @@ TEST(ChannelEditorFields, ChannelsShowInTheFormatOfTheirKindAndInput)
         for (int n = 0; n < MaxChannels; ++n) {
             ChannelSettings& s = rig.image.slot(n);
             s.inputType = static_cast<std::uint8_t>(c.type);
-            s.SetUnit("mA");
+            s.setUnit("mA");
             s.decimalPoint = 2;
             s.lowValue = -50;
             s.extLowBias = 12;
@@ -326,7 +326,7 @@ TEST(ChannelEditorFields, AnyRegisterValueShowsInsideTheMasks)
                 ExpectConsistent(rig.fields, rig.pages, where + " single again");
             }
             rig.editor.outputTimesRead(false);
-            rig.editor.ShowDeviceSettings();
+            rig.editor.showDeviceSettings();
             ExpectConsistent(rig.fields, rig.pages, where + " three-digit times");
             rig.editor.ApplyEditor(rig.image.currentChannel());
             EXPECT_LE(rig.image.logger().brightnessStep, 20);

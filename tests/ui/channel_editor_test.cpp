@@ -37,7 +37,7 @@ TEST(ChannelEditor, MovingToAnotherChannelAsksAndStoresTheEditedOne)
         rig.editor.setChannelNumber(4);
 
         EXPECT_EQ(rig.asked, QStringList{QStringLiteral("Save settings for channel no 3 ?")});
-        EXPECT_EQ(rig.image.slot(2).NameText(), yes ? "ABC      " : "");
+        EXPECT_EQ(rig.image.slot(2).nameText(), yes ? "ABC      " : "");
         if (yes) {
             EXPECT_EQ(rig.nameBytes(2), "ABC       ");  // three characters, seven blanks
         }
@@ -83,8 +83,8 @@ TEST(ChannelEditor, NothingIsAskedWhileNothingWasEdited)
         for (int n = 0; n < MaxChannels; ++n) {
             ChannelSettings& c = rig.image.slot(n);
             c.inputType = static_cast<std::uint8_t>(static_cast<std::size_t>(n) * 2 % types);
-            c.SetName("Ch");
-            c.SetUnit("\xB0"
+            c.setName("Ch");
+            c.setUnit("\xB0"
                       "F");
             c.decimalPoint = static_cast<std::uint8_t>(n % 4);
             c.filter = 3;
@@ -192,7 +192,7 @@ TEST(ChannelEditor, AllChannelsCoverTheChannelCountOnly)
 
     EXPECT_EQ(rig.asked, QStringList{QStringLiteral("Save settings for all channels ?")});
     for (int n = 0; n < MaxChannels; ++n)
-        EXPECT_EQ(rig.image.slot(n).NameText(), n < 5 ? "Tank     " : "") << n;
+        EXPECT_EQ(rig.image.slot(n).nameText(), n < 5 ? "Tank     " : "") << n;
     EXPECT_EQ(rig.nameBytes(0), "Tank      ");
 }
 
@@ -252,8 +252,8 @@ TEST(ChannelEditor, ChannelNumberStaysWithinTheChannels)
     // The device reports fewer channels while the editor stands for one of
     // those that are gone: it shows channel 1 instead.
     EditorRig shrunk(0);
-    shrunk.image.slot(0).SetName("One");
-    shrunk.image.slot(5).SetName("Six");
+    shrunk.image.slot(0).setName("One");
+    shrunk.image.slot(5).setName("Six");
     shrunk.loaded();
     shrunk.editor.setChannelNumber(6);
     EXPECT_EQ(shrunk.fields.nazwaKanalu.text, QStringLiteral("Six"));
@@ -436,7 +436,7 @@ TEST(ChannelEditor, ALoadShowsTheSettingsAndTakesThemAsTheSnapshot)
         rig.image.slot(n).extLowBias = -7;
         rig.image.slot(n).output1Source = static_cast<std::uint8_t>(n % 5);
     }
-    rig.image.slot(1).SetName("Boiler");
+    rig.image.slot(1).setName("Boiler");
     LoggerSettings& l = rig.image.logger();
     l.activeMask = 0xFF;
     l.averagingMask = 0x0F;

@@ -30,24 +30,24 @@ class DeviceCommands : public ::testing::Test {
   protected:
     void start(const QStringList& simArguments)
     {
-        sim = std::make_unique<SimPeer>(ports, Port, QStringList{"--speed", "115200"} + simArguments);
-        ASSERT_TRUE(sim->ready());
+        m_sim = std::make_unique<SimPeer>(m_ports, Port, QStringList{"--speed", "115200"} + simArguments);
+        ASSERT_TRUE(m_sim->ready());
         const QString settings = Settings({{"numerRS", Port}, {"predkoscRS", 7}, {"adresMB", 0}});
-        window = std::make_unique<WindowUnderTest>(QStringList{}, &settings);
-        ASSERT_EQ(window->panel().linkTarget().port, Port);
+        m_window = std::make_unique<WindowUnderTest>(QStringList{}, &settings);
+        ASSERT_EQ(m_window->panel().linkTarget().port, Port);
     }
-    QString task() { return window->panel().statusPanel(1); }
-    QString result() { return window->panel().statusPanel(3); }
+    QString task() { return m_window->panel().statusPanel(1); }
+    QString result() { return m_window->panel().statusPanel(3); }
 
-    PortsFolder ports;
-    std::unique_ptr<SimPeer> sim;
-    std::unique_ptr<WindowUnderTest> window;
+    PortsFolder m_ports;
+    std::unique_ptr<SimPeer> m_sim;
+    std::unique_ptr<WindowUnderTest> m_window;
 };
 
 TEST_F(DeviceCommands, ReadAdoptsTheDeviceAndFillsThePages)
 {
     start({"--kind", "6", "--serial", "0A17:0042", "--used", "2048", "--memory", "4096"});
-    WindowUnderTest& w = *window;
+    WindowUnderTest& w = *m_window;
     w.click("OdczytYXP");
     EXPECT_EQ(w.prompter().texts(), QStringList{});
     EXPECT_EQ(task(), QStringLiteral("Device registers reading"));
@@ -66,7 +66,7 @@ TEST_F(DeviceCommands, ReadAdoptsTheDeviceAndFillsThePages)
 TEST_F(DeviceCommands, EditedValueGoesToTheDeviceAndComesBack)
 {
     start({"--kind", "19"});
-    WindowUnderTest& w = *window;
+    WindowUnderTest& w = *m_window;
     w.click("OdczytYXP");
     ASSERT_EQ(result(), QStringLiteral("DONE"));
     w.find<QSpinBox>("Jasnosc")->setValue(35);
@@ -87,7 +87,7 @@ TEST_F(DeviceCommands, EditedValueGoesToTheDeviceAndComesBack)
 TEST_F(DeviceCommands, ClockAndLockRunFromTheirButtons)
 {
     start({"--kind", "0"});
-    WindowUnderTest& w = *window;
+    WindowUnderTest& w = *m_window;
     w.prompter().answers = {Operator::Answer::Yes};
     w.click("Synchro");
     ASSERT_EQ(w.prompter().boxes.size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(DeviceCommands, ClockAndLockRunFromTheirButtons)
 TEST_F(DeviceCommands, EraseDisablesTheCommandsAndEnablesThemAfterAnError)
 {
     start({"--kind", "0", "--in-menu", "--erase-not-ready-at", "30"});
-    WindowUnderTest& w = *window;
+    WindowUnderTest& w = *m_window;
     QStringList enabledDuringError;
     w.prompter().answers = {Operator::Answer::Yes, Operator::Answer::Ok};
     w.prompter().onBox = [&](const ScriptedPrompter::Box& box) {
@@ -139,19 +139,19 @@ TEST_F(DeviceCommands, EraseDisablesTheCommandsAndEnablesThemAfterAnError)
 TEST_F(DeviceCommands, PortThatVanishesDuringAReadEndsInAnErrorAndTheWindowStaysUsable)
 {
     start({"--kind", "19", "--pace"});
-    WindowUnderTest& w = *window;
+    WindowUnderTest& w = *m_window;
     // Pull the device once the configuration is being read.
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (sim && task() == QLatin1String("Device registers reading")) {
-            sim.reset();
+        if (m_sim && task() == QLatin1String("Device registers reading")) {
+            m_sim.reset();
             watch.stop();
         }
     });
     watch.start();
     w.click("OdczytYXP");
-    ASSERT_EQ(sim, nullptr) << "the read ended before the device was pulled";
+    ASSERT_EQ(m_sim, nullptr) << "the read ended before the device was pulled";
     EXPECT_EQ(result(), QStringLiteral("ERROR"));
     ASSERT_FALSE(w.prompter().texts().isEmpty());
     EXPECT_FALSE(w.prompter().texts().last().isEmpty());
@@ -159,8 +159,8 @@ TEST_F(DeviceCommands, PortThatVanishesDuringAReadEndsInAnErrorAndTheWindowStays
     EXPECT_TRUE(w.find<QPushButton>("OdczytYXP")->isEnabled());
 
     // The device is back: the next read goes through.
-    sim = std::make_unique<SimPeer>(ports, Port, QStringList{"--speed", "115200", "--kind", "19"});
-    ASSERT_TRUE(sim->ready());
+    m_sim = std::make_unique<SimPeer>(m_ports, Port, QStringList{"--speed", "115200", "--kind", "19"});
+    ASSERT_TRUE(m_sim->ready());
     w.click("OdczytYXP");
     EXPECT_EQ(result(), QStringLiteral("DONE"));
 }

@@ -240,7 +240,7 @@ TEST(EditorWindow, AnotherChannelAsksBeforeTheEditsAreStored)
         ASSERT_EQ(w.prompter().boxes.size(), 1u);
         EXPECT_EQ(w.prompter().boxes[0].text, QStringLiteral("Save settings for channel no 3 ?"));
         EXPECT_EQ(w.prompter().boxes[0].buttons, Operator::Buttons::YesNo);
-        EXPECT_EQ(w.panel().image().slot(2).NameText(), yes ? "Pump     " : "");
+        EXPECT_EQ(w.panel().image().slot(2).nameText(), yes ? "Pump     " : "");
         EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QString());  // channel 4 now
         EXPECT_TRUE(w.find<QCheckBox>("kan3")->isChecked());
         EXPECT_FALSE(w.find<QCheckBox>("kan2")->isChecked());
@@ -271,7 +271,7 @@ void FillChannels(ConfigImage& image)
         const auto& f = channels[n];
         ChannelSettings& c = image.slot(n);
         c.inputType = static_cast<std::uint8_t>(f.type);
-        c.SetName(n % 2 ? "Oven" : "Kiln 2");
+        c.setName(n % 2 ? "Oven" : "Kiln 2");
         std::memcpy(c.unit, f.unit, 4);
         c.decimalPoint = static_cast<std::uint8_t>(f.decimalPoint);
         c.filter = static_cast<std::uint8_t>(n % 6);
@@ -300,7 +300,7 @@ TEST(EditorWindow, ChannelsShownAndStoredUnchangedAskNothing)
     ConfigImage& image = w.panel().image();
     image.setFeatures(AllFeatures);
     FillChannels(image);
-    w.panel().ConfigurationRead();
+    w.panel().configurationRead();
     w.panel().inputTypeChanged();
     std::array<ChannelSettings, MaxChannels> before{};
     for (int n = 0; n < MaxChannels; ++n)
@@ -344,7 +344,7 @@ TEST(EditorWindow, SelectedAndAllChannelsStoreWhereTheyStand)
     EXPECT_EQ(w.prompter().texts(), QStringList{QStringLiteral("Save settings for selected channels ?")});
     for (int n = 0; n < MaxChannels; ++n) {
         const bool selected = n == 1 || n == 4;
-        EXPECT_EQ(w.panel().image().slot(n).NameText(), selected ? "Sel      " : "") << n;
+        EXPECT_EQ(w.panel().image().slot(n).nameText(), selected ? "Sel      " : "") << n;
         EXPECT_EQ(w.panel().image().slot(n).highValue, selected ? 500 : 1000) << n;
     }
 
@@ -361,7 +361,7 @@ TEST(EditorWindow, SelectedAndAllChannelsStoreWhereTheyStand)
     w.showPage("OpcjeInter");
     EXPECT_EQ(w.prompter().texts(), QStringList{QStringLiteral("Save settings for all channels ?")});
     for (int n = 0; n < MaxChannels; ++n)
-        EXPECT_EQ(w.panel().image().slot(n).NameText(), n < 5 ? "All      " : "") << n;
+        EXPECT_EQ(w.panel().image().slot(n).nameText(), n < 5 ? "All      " : "") << n;
 }
 
 TEST(EditorWindow, RecordingAndAveragingFollowTheTypesAndTheFirmware)
@@ -388,7 +388,7 @@ TEST(EditorWindow, RecordingAndAveragingFollowTheTypesAndTheFirmware)
             image.slot(n).inputType = n == c.inactiveChannel ? 0 : 1;
         image.logger().activeMask = 0xFF;
         image.logger().averagingMask = 0xFF;
-        w.panel().ConfigurationRead();
+        w.panel().configurationRead();
         EXPECT_EQ(Box(w, "AktKan", c.inactiveChannel)->isEnabled(), c.recordable);
         EXPECT_EQ(Box(w, "AktKan", c.inactiveChannel)->isChecked(), c.recordable);
         EXPECT_EQ(Box(w, "UsrKan", 0)->isEnabled(), c.averaging);

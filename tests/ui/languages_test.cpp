@@ -280,7 +280,7 @@ TEST(Languages, TheDevicePageRendersItsStoredValuesAgain)
 {
     WindowUnderTest w;
     MemoryFigures figures;
-    figures.recordingState = rsCyclic;
+    figures.recordingState = RecordingCyclic;
     figures.recordingStateVisible = true;
     figures.remainingSeconds = 2u * 365 * 86400;
     w.panel().showMemoryFigures(figures);

@@ -19,110 +19,110 @@ class MaskedEditTest : public testing::Test {
   protected:
     void SetUp() override
     {
-        auto* layout = new QVBoxLayout(&window);
-        for (MaskedEdit* edit : {high, low}) {
+        auto* layout = new QVBoxLayout(&m_window);
+        for (MaskedEdit* edit : {m_high, m_low}) {
             layout->addWidget(edit);
             edit->setEditMask(QStringLiteral("#000,0;0;_"));
-            edit->setReporter([this](const QString& message) { reported << message; });
+            edit->setReporter([this](const QString& message) { m_reported << message; });
         }
-        high->setFieldText(QStringLiteral("+1000"));
-        low->setFieldText(QStringLiteral("+0000"));
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        high->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(high->hasFocus());
+        m_high->setFieldText(QStringLiteral("+1000"));
+        m_low->setFieldText(QStringLiteral("+0000"));
+        m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        m_high->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(m_high->hasFocus());
     }
 
-    QWidget window;
-    MaskedEdit* high = new MaskedEdit(&window);
-    MaskedEdit* low = new MaskedEdit(&window);
-    QStringList reported;
+    QWidget m_window;
+    MaskedEdit* m_high = new MaskedEdit(&m_window);
+    MaskedEdit* m_low = new MaskedEdit(&m_window);
+    QStringList m_reported;
 };
 
 }  // namespace
 
 TEST_F(MaskedEditTest, ShowsTextsRightAlignedAndKeepsDigitsAcrossMasks)
 {
-    EXPECT_EQ(high->displayText(), QStringLiteral("+100,0"));
-    EXPECT_EQ(high->fieldText(), QStringLiteral("+1000"));
-    EXPECT_EQ(high->fieldNumber(), 1000);
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("+100,0"));
+    EXPECT_EQ(m_high->fieldText(), QStringLiteral("+1000"));
+    EXPECT_EQ(m_high->fieldNumber(), 1000);
 
-    high->setEditMask(QStringLiteral("#00,00;0;_"));  // two decimals now
-    EXPECT_EQ(high->displayText(), QStringLiteral("+10,00"));
-    EXPECT_EQ(high->fieldText(), QStringLiteral("+1000"));
+    m_high->setEditMask(QStringLiteral("#00,00;0;_"));  // two decimals now
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("+10,00"));
+    EXPECT_EQ(m_high->fieldText(), QStringLiteral("+1000"));
 
-    high->setEditMask(QStringLiteral("0,00;0;_"));
-    high->setFieldText(QStringLiteral("12"));
-    EXPECT_EQ(high->displayText(), QStringLiteral("_,12"));
-    EXPECT_EQ(high->fieldText(), QStringLiteral("12"));
-    EXPECT_FALSE(high->isComplete());
-    high->setFieldText(QStringLiteral("000"));
-    EXPECT_EQ(high->displayText(), QStringLiteral("0,00"));
-    EXPECT_TRUE(high->isComplete());
+    m_high->setEditMask(QStringLiteral("0,00;0;_"));
+    m_high->setFieldText(QStringLiteral("12"));
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("_,12"));
+    EXPECT_EQ(m_high->fieldText(), QStringLiteral("12"));
+    EXPECT_FALSE(m_high->isComplete());
+    m_high->setFieldText(QStringLiteral("000"));
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("0,00"));
+    EXPECT_TRUE(m_high->isComplete());
 }
 
 TEST_F(MaskedEditTest, TypingFillsThePositionsAroundTheComma)
 {
-    high->setCursorPosition(0);
-    QTest::keyClicks(high, QStringLiteral("-0005"));
-    EXPECT_EQ(high->displayText(), QStringLiteral("-000,5"));
-    EXPECT_EQ(high->fieldText(), QStringLiteral("-0005"));
-    EXPECT_EQ(high->fieldNumber(), -5);
+    m_high->setCursorPosition(0);
+    QTest::keyClicks(m_high, QStringLiteral("-0005"));
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("-000,5"));
+    EXPECT_EQ(m_high->fieldText(), QStringLiteral("-0005"));
+    EXPECT_EQ(m_high->fieldNumber(), -5);
 
-    high->setCursorPosition(0);
-    QTest::keyClicks(high, QStringLiteral("+1234"));
-    EXPECT_EQ(high->fieldNumber(), 1234);  // +123,4
+    m_high->setCursorPosition(0);
+    QTest::keyClicks(m_high, QStringLiteral("+1234"));
+    EXPECT_EQ(m_high->fieldNumber(), 1234);  // +123,4
 
     // A limit that replaces the text while the user types leaves the caret.
-    high->setCursorPosition(2);
-    high->setFieldText(QStringLiteral("+9999"));
-    EXPECT_EQ(high->displayText(), QStringLiteral("+999,9"));
-    EXPECT_EQ(high->cursorPosition(), 2);
+    m_high->setCursorPosition(2);
+    m_high->setFieldText(QStringLiteral("+9999"));
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("+999,9"));
+    EXPECT_EQ(m_high->cursorPosition(), 2);
 }
 
 TEST_F(MaskedEditTest, LeavingWithAMissingDigitIsRefusedUntilEscape)
 {
-    high->end(false);
-    QTest::keyClick(high, Qt::Key_Backspace);
-    EXPECT_EQ(high->displayText(), QStringLiteral("+100,_"));
-    EXPECT_FALSE(high->isComplete());
+    m_high->end(false);
+    QTest::keyClick(m_high, Qt::Key_Backspace);
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("+100,_"));
+    EXPECT_FALSE(m_high->isComplete());
 
-    QTest::keyClick(high, Qt::Key_Tab);
-    EXPECT_EQ(reported, QStringList{Refusal});
-    EXPECT_TRUE(high->hasFocus());
-    EXPECT_FALSE(low->hasFocus());
+    QTest::keyClick(m_high, Qt::Key_Tab);
+    EXPECT_EQ(m_reported, QStringList{Refusal});
+    EXPECT_TRUE(m_high->hasFocus());
+    EXPECT_FALSE(m_low->hasFocus());
 
-    low->setFocus(Qt::MouseFocusReason);  // a click elsewhere is refused as well
-    EXPECT_EQ(reported.size(), 2);
-    EXPECT_TRUE(high->hasFocus());
+    m_low->setFocus(Qt::MouseFocusReason);  // a click elsewhere is refused as well
+    EXPECT_EQ(m_reported.size(), 2);
+    EXPECT_TRUE(m_high->hasFocus());
 
-    QTest::keyClick(high, Qt::Key_Escape);
-    EXPECT_EQ(high->displayText(), QStringLiteral("+100,0"));  // the text it had when entered
-    QTest::keyClick(high, Qt::Key_Tab);
-    EXPECT_TRUE(low->hasFocus());
-    EXPECT_EQ(reported.size(), 2);
+    QTest::keyClick(m_high, Qt::Key_Escape);
+    EXPECT_EQ(m_high->displayText(), QStringLiteral("+100,0"));  // the text it had when entered
+    QTest::keyClick(m_high, Qt::Key_Tab);
+    EXPECT_TRUE(m_low->hasFocus());
+    EXPECT_EQ(m_reported.size(), 2);
 }
 
 TEST_F(MaskedEditTest, CompleteEditsLeaveAndAHiddenFieldIsNotHeld)
 {
-    high->setCursorPosition(0);
-    QTest::keyClicks(high, QStringLiteral("+0042"));
-    QTest::keyClick(high, Qt::Key_Tab);
-    EXPECT_TRUE(low->hasFocus());
-    EXPECT_EQ(high->fieldText(), QStringLiteral("+0042"));
+    m_high->setCursorPosition(0);
+    QTest::keyClicks(m_high, QStringLiteral("+0042"));
+    QTest::keyClick(m_high, Qt::Key_Tab);
+    EXPECT_TRUE(m_low->hasFocus());
+    EXPECT_EQ(m_high->fieldText(), QStringLiteral("+0042"));
 
     // Escape in the next field brings back its own entry text only.
-    low->setCursorPosition(0);
-    QTest::keyClicks(low, QStringLiteral("-9"));
-    QTest::keyClick(low, Qt::Key_Escape);
-    EXPECT_EQ(low->fieldText(), QStringLiteral("+0000"));
+    m_low->setCursorPosition(0);
+    QTest::keyClicks(m_low, QStringLiteral("-9"));
+    QTest::keyClick(m_low, Qt::Key_Escape);
+    EXPECT_EQ(m_low->fieldText(), QStringLiteral("+0000"));
 
-    low->end(false);
-    QTest::keyClick(low, Qt::Key_Backspace);
-    low->hide();  // the page arranges itself: nobody can type into it now
-    EXPECT_FALSE(low->hasFocus());
-    EXPECT_TRUE(reported.isEmpty());
+    m_low->end(false);
+    QTest::keyClick(m_low, Qt::Key_Backspace);
+    m_low->hide();  // the page arranges itself: nobody can type into it now
+    EXPECT_FALSE(m_low->hasFocus());
+    EXPECT_TRUE(m_reported.isEmpty());
 }
 
 int main(int argc, char** argv)

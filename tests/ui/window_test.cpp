@@ -191,7 +191,7 @@ TEST(Window, UntrustedValuesLeaveListsEmptyOrClamped)
     s.output1CloseDelay = 65535;
     const LoggerSettings before = s;
 
-    w.panel().ConfigurationRead();
+    w.panel().configurationRead();
     for (const char* name : {"TypWejscia", "Przecinek", "Alarm1Mode", "cbal1src0", "TrybRej", "Zezwolenie",
                              "OkresCzas", "Podswietl", "JezykYXP", "Output1Mode", "Output2Funct"})
         EXPECT_EQ(w.find<QComboBox>(name)->currentIndex(), -1) << name;

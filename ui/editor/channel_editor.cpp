@@ -174,7 +174,7 @@ void ChannelEditor::kindSelected()
     bindChannel(1, false);
 }
 
-void ChannelEditor::ShowChannelAndSnapshot()
+void ChannelEditor::showChannelAndSnapshot()
 {
     const int current = m_image.currentChannel();
     if (current >= 1 && current <= MaxChannels)
@@ -185,8 +185,8 @@ void ChannelEditor::ShowChannelAndSnapshot()
 
 void ChannelEditor::configurationRead()
 {
-    ShowDeviceSettings();
-    ShowChannelAndSnapshot();
+    showDeviceSettings();
+    showChannelAndSnapshot();
 }
 
 }  // namespace pravik

@@ -105,14 +105,14 @@ class ChannelEditor {
     // the editor's part of the kind's defaults, ending on channel 1.
     void kindSelected();
     // Shows LoggerSettings and the output sources on the pages.
-    void ShowDeviceSettings();
+    void showDeviceSettings();
     // The output blocks were read: the time fields take 4 or 3 digits and
     // lose their firmware hint.
     void outputTimesRead(bool fourDigits);
     // After a device read or a file load: shows the current channel when the
     // editor stands for one, refreshes the boxes, and takes the fields as the
     // snapshot that later edits are compared with.
-    void ShowChannelAndSnapshot();
+    void showChannelAndSnapshot();
     // After a device read or a register-file load: ShowDeviceSettings, then
     // ShowChannelAndSnapshot.
     void configurationRead();

@@ -184,10 +184,10 @@ void ChannelEditor::ShowChannel(int slot)
         m_fields.przecinek.index = ShownIndex(index, DecimalPointItems);
         ApplyDecimalPoint();
     };
-    const QString storedUnit = Unpadded(c.UnitText());
+    const QString storedUnit = Unpadded(c.unitText());
     const QString degrees = FromLatin1(DegreesCelsius);
 
-    f.nazwaKanalu.text = Unpadded(c.NameText());
+    f.nazwaKanalu.text = Unpadded(c.nameText());
     if (HasCurrentInputs(kind) || HasVoltageInputs(kind)) {
         setType(c.inputType);
         f.jednostka.text = storedUnit;
@@ -278,8 +278,8 @@ void ChannelEditor::CollectChannel(int slot, int source)
     c.output2Source = kept.output2Source;
 
     c.inputType = SelectionOr(f.typWejscia.index, kept.inputType);
-    c.SetName(ToLatin1(f.nazwaKanalu.text));
-    c.SetUnit(ToLatin1(f.jednostka.text));
+    c.setName(ToLatin1(f.nazwaKanalu.text));
+    c.setUnit(ToLatin1(f.jednostka.text));
     const DeviceKind kind = m_image.kind();
     // The fields are set up for the type they show.
     if (ExtLowBiasTarget(kind, InputCategory(kind, f.typWejscia.index)) == BiasTarget::SensorBias) {

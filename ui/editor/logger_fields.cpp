@@ -93,7 +93,7 @@ void ChannelEditor::gatherLoggerSettings()
     SetTimes(l, times);
 }
 
-void ChannelEditor::ShowDeviceSettings()
+void ChannelEditor::showDeviceSettings()
 {
     const LoggerSettings& l = m_image.logger();
     LoggerFields& p = m_pages;

@@ -13,9 +13,9 @@ namespace pravik::fuzz {
 
 void RunConfigurationText(const std::uint8_t* data, std::size_t size)
 {
-    constexpr std::size_t SceneBytes = 3;
-    std::uint8_t scene[SceneBytes] = {};
-    const std::size_t used = size < SceneBytes ? size : SceneBytes;
+    constexpr std::size_t sceneBytes = 3;
+    std::uint8_t scene[sceneBytes] = {};
+    const std::size_t used = size < sceneBytes ? size : sceneBytes;
     for (std::size_t i = 0; i < used; ++i)
         scene[i] = data[i];
 
@@ -27,7 +27,7 @@ void RunConfigurationText(const std::uint8_t* data, std::size_t size)
     image.setChannelCount(scene[2]);
     // No more records than a file load reads.
     const std::size_t fileBytes = std::min(size - used, (MaxRegisterRecords + 1) * RegisterRecordSize);
-    link.RegisterList() = DecodeRegisterRecords({data + used, fileBytes});
+    link.registerList() = DecodeRegisterRecords({data + used, fileBytes});
     ReadConfiguration(image, link, FILE_PSEUDO_SLAVE);
 
     const QString text = cli::ConfigurationText(image);

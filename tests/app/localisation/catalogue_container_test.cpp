@@ -179,7 +179,7 @@ TEST(CatalogueContainer, ADamagedDirectoryKeepsTheEntriesReadBeforeTheDamage)
         c.damage(program);
         ProgramFolder folder;
         WriteAll(folder.program(), program.bytes);
-        const CatalogueContainer container = CatalogueContainer::Read(folder.program(), program.directory);
+        const CatalogueContainer container = CatalogueContainer::read(folder.program(), program.directory);
         EXPECT_EQ(container.directory().complete, c.complete);
         ASSERT_EQ(container.directory().entries.size(), c.kept);
         const char* codes[] = {"de", "es", "fr"};
@@ -196,7 +196,7 @@ TEST(CatalogueContainer, ADamagedDirectoryKeepsTheEntriesReadBeforeTheDamage)
     ProgramFolder folder;
     WriteAll(folder.program(), program.bytes);
     for (std::uint64_t offset : {std::uint64_t(0), std::uint64_t(program.bytes.size()), ~std::uint64_t(0)})
-        EXPECT_TRUE(CatalogueContainer::Read(folder.program(), offset).directory().entries.empty());
+        EXPECT_TRUE(CatalogueContainer::read(folder.program(), offset).directory().entries.empty());
 }
 
 struct ToolRun {
@@ -250,7 +250,7 @@ TEST(CatalogueContainer, ThePackagingStepFillsAProgramWithItsMarkerOnce)
     EXPECT_TRUE(QFileInfo(folder.program()).isExecutable());
     const std::uint64_t directory = GetU64(packed, 300 + 36);
     EXPECT_EQ(directory, std::uint64_t(code.size() + ReadAll(de).size() + ReadAll(pl).size()));
-    const CatalogueContainer container = CatalogueContainer::Read(folder.program(), directory);
+    const CatalogueContainer container = CatalogueContainer::read(folder.program(), directory);
     EXPECT_TRUE(container.directory().complete);
     ASSERT_EQ(container.directory().entries.size(), 2u);
     EXPECT_EQ(container.data(*container.find(CatalogueRelativePath(QStringLiteral("pl")))), ReadAll(pl));

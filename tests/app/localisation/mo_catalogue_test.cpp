@@ -55,7 +55,7 @@ TEST(MoCatalogue, ReadsMsgfmtCataloguesInBothByteOrders)
 {
     for (const char* order : {"little", "big"}) {
         SCOPED_TRACE(order);
-        const MoCatalogue c = MoCatalogue::Parse(SampleCatalogue({QStringLiteral("--endianness=") + order}));
+        const MoCatalogue c = MoCatalogue::parse(SampleCatalogue({QStringLiteral("--endianness=") + order}));
         ASSERT_EQ(c.status(), MoCatalogue::Status::Ok);
         for (const auto& [id, text] : Entries) {
             const auto found = c.lookup(id);
@@ -88,7 +88,7 @@ TEST(MoCatalogue, OnlyAContentTypeLineDeclaringUtf8Counts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const MoCatalogue mo = MoCatalogue::Parse(Msgfmt(c.header + PoEntry("Close", "Zamknij")));
+        const MoCatalogue mo = MoCatalogue::parse(Msgfmt(c.header + PoEntry("Close", "Zamknij")));
         ASSERT_EQ(mo.status(), MoCatalogue::Status::Ok);
         EXPECT_EQ(mo.declaresUtf8(), c.utf8);
     }
@@ -100,7 +100,7 @@ TEST(MoCatalogue, RefusesWhatIsNotAnMoFile)
     flipped[0] = char(flipped[0] ^ 1);
     for (const QByteArray& bytes : {QByteArray(), QByteArray("abc"), QByteArray("\xde\x12\x04", 3),
                                     QByteArray("msgid \"\"\nmsgstr \"\"\n"), flipped}) {
-        const MoCatalogue c = MoCatalogue::Parse(bytes);
+        const MoCatalogue c = MoCatalogue::parse(bytes);
         EXPECT_EQ(c.status(), MoCatalogue::Status::NotMoFile) << bytes.toHex().toStdString();
         EXPECT_FALSE(c.lookup("Channel"));
         EXPECT_FALSE(c.declaresUtf8());
@@ -126,7 +126,7 @@ TEST(MoCatalogue, ATruncatedCatalogueIsRefusedOrKeepsOnlyWholeEntries)
     const std::uint32_t tablesEnd = std::max(GetU32(whole, 12), GetU32(whole, 16)) + count * 8;
     for (int length = 0; length < whole.size(); ++length) {
         SCOPED_TRACE(length);
-        const MoCatalogue c = MoCatalogue::Parse(whole.left(length));
+        const MoCatalogue c = MoCatalogue::parse(whole.left(length));
         if (length < 4)
             EXPECT_EQ(c.status(), MoCatalogue::Status::NotMoFile);
         else if (std::uint32_t(length) < tablesEnd)
@@ -182,7 +182,7 @@ TEST(MoCatalogue, OffsetsAndLengthsOutsideTheCatalogueAreNeverFollowed)
         SCOPED_TRACE(c.name);
         QByteArray bytes = whole;
         c.patch(bytes);
-        const MoCatalogue mo = MoCatalogue::Parse(bytes);
+        const MoCatalogue mo = MoCatalogue::parse(bytes);
         EXPECT_EQ(mo.status(), c.status);
         EXPECT_EQ(bool(mo.lookup("Zebra")), c.zebraFound);
         ExpectNoWrongTranslation(mo);
@@ -196,12 +196,12 @@ TEST(MoCatalogue, OffsetsAndLengthsOutsideTheCatalogueAreNeverFollowed)
     QByteArray overlapping = whole;
     PutU32(overlapping, textTable + zebra * 8, size);
     PutU32(overlapping, textTable + zebra * 8 + 4, 0);
-    EXPECT_EQ(MoCatalogue::Parse(overlapping).lookup("Zebra")->toByteArray(), overlapping);
+    EXPECT_EQ(MoCatalogue::parse(overlapping).lookup("Zebra")->toByteArray(), overlapping);
 
     QByteArray unordered = whole;
     for (int i = 0; i < 8; ++i)
         std::swap(unordered[int(keyTable + 1 * 8) + i], unordered[int(keyTable + 6 * 8) + i]);
-    const MoCatalogue shuffled = MoCatalogue::Parse(unordered);
+    const MoCatalogue shuffled = MoCatalogue::parse(unordered);
     EXPECT_EQ(shuffled.status(), MoCatalogue::Status::Ok);
     for (const auto& [id, text] : Entries)
         (void)shuffled.lookup(id);
