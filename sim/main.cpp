@@ -85,8 +85,7 @@ int ParsePortName(const QString& text)
 QString PortsFolder(const QCommandLineParser& cli, const QCommandLineOption& portsDir)
 {
     const bool named = cli.isSet(portsDir) || !qEnvironmentVariableIsEmpty("PRAVIK_PORTS_DIR");
-    const QString dir =
-        cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
+    QString dir = cli.isSet(portsDir) ? cli.value(portsDir) : QString::fromStdString(pravik::PortsDir());
     if (dir.isEmpty())
         Fail(QStringLiteral("--ports-dir takes a folder"));
     if (named && !QFileInfo::exists(dir))

@@ -75,7 +75,7 @@ class LogReader {
         QStringList lines;
         if (file.open(QIODevice::ReadOnly))
             lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QStringList out = lines.mid(m_seen);
+        QStringList out = lines.mid(m_seen);
         m_seen = int(lines.size());
         return out;
     }

@@ -18,6 +18,7 @@
 #include "loader/src/image_store_layout.h"
 #include "loader/src/intel_hex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,7 @@ void PackImage(const Entry& e, const fs::path& hexPath, std::vector<uint8_t>& st
     PutLe32(record + 4, e.build);
     PutLe32(record + 8, e.serialFrom);
     PutLe32(record + 12, e.serialTo);
-    std::memcpy(record + 16, e.description.data(), e.description.size());
+    std::copy(e.description.begin(), e.description.end(), record + 16);  // a fixed field, no terminator
     uint8_t* body = record + HeaderSize;
     for (std::size_t i = 0; i < ImageSize; ++i)
         body[i] = ScrambleByte(image[i], i);

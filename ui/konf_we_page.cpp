@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QTabWidget>
 
 namespace pravik {
@@ -20,6 +21,8 @@ KonfWePage::KonfWePage(QTabWidget* pageControl) : m_pageControl(pageControl)
         if (checked)
             emit configurationModeClicked();
     });
+    // The filter is stepped with the arrows, never typed into.
+    ui.Filtr->findChild<QLineEdit*>()->setReadOnly(true);
     // The decimal-point items are right-aligned by their leading blanks,
     // which takes a fixed-width font. Only its family is set, so its size
     // follows the window's.

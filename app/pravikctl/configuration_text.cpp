@@ -41,10 +41,7 @@ QString Bounded(int value, int high, const QString& suffix = QString())
 constexpr const char* RecordingModes[] = {"until full", "cyclic"};
 constexpr const char* Triggers[] = {"always", "high level", "low level"};
 constexpr const char* Backlights[] = {"permanent", "temporary"};
-constexpr const char* Languages[] = {"Polski", "English",
-                                     "Fran\xc3\xa7"
-                                     "aise",
-                                     "Espanol", "Deutsch"};
+constexpr const char* Languages[] = {"Polski", "English", "Fran\u00e7aise", "Espanol", "Deutsch"};
 constexpr const char* OutputModes[] = {"inact.", "N.O.", "N.C."};
 constexpr const char* OutputFunctions[] = {"OR", "AND"};
 constexpr const char* AlarmSources[] = {"inact.", "AL1", "AL2", "AL1 or AL2", "AL1 and AL2"};

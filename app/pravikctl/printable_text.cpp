@@ -28,9 +28,8 @@ QString Escape(const QString& text, bool keepLayout)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (keepLayout && (c == u'\n' || c == u'\t'))
-            out += c;
-        else if (c.category() == QChar::Other_Control)
+        const bool layout = keepLayout && (c == u'\n' || c == u'\t');
+        if (c.category() == QChar::Other_Control && !layout)
             out += Escaped(c);
         else if (!keepLayout && c == u'\\')
             out += QStringLiteral("\\\\");

@@ -22,7 +22,7 @@ const QTemporaryDir& Folder()
 
 QString WriteInput(const char* name, const std::uint8_t* data, std::size_t size)
 {
-    const QString path = Folder().filePath(QString::fromLatin1(name));
+    QString path = Folder().filePath(QString::fromLatin1(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))

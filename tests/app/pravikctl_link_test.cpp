@@ -83,7 +83,7 @@ TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
         QStringList lines;
         if (file.open(QIODevice::ReadOnly))
             lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QStringList fresh = lines.mid(seen, 1);
+        QStringList fresh = lines.mid(seen, 1);
         seen = lines.size();
         return fresh;
     };

@@ -40,7 +40,7 @@ class Folder {
     // be out of nobody's reach).
     QString probeCopy(const QString& folder = QStringLiteral("bin")) const
     {
-        const QString program = path(folder + QStringLiteral("/app_shell_probe"));
+        QString program = path(folder + QStringLiteral("/app_shell_probe"));
         if (!QFileInfo::exists(program)) {
             QDir().mkpath(path(folder));
             QFile::setPermissions(path(folder), Open);

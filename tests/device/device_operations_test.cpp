@@ -397,11 +397,10 @@ TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
     EXPECT_EQ(m_op.eventsProcessed, 11);
     EXPECT_EQ(m_op.statePanel, "DONE");
     const QStringList tail = m_op.events.mid(m_op.events.indexOf("state: DONE") - 1);
-    EXPECT_EQ(tail,
-              (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
-                           "ask: Device memory erased.\r\nAfter automatic restart\r\ndevice will be ready "
-                           "to work.",
-                           "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
+    EXPECT_EQ(tail, (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
+                                 QStringLiteral("ask: Device memory erased.\r\nAfter automatic restart\r\n") +
+                                     "device will be ready to work.",
+                                 "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
     const QStringList head = m_op.events.mid(2, 9);
     EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
                                  "cancel button: off", "label: Device identification...", "dialog: shown",

@@ -71,7 +71,7 @@ class DeviceOps : public ::testing::Test {
         QStringList lines;
         if (file.open(QIODevice::ReadOnly))
             lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QStringList fresh = lines.mid(m_seen);
+        QStringList fresh = lines.mid(m_seen);
         m_seen = int(lines.size());
         return fresh;
     }

@@ -37,14 +37,14 @@ class HexFiles : public ::testing::Test {
 
     std::string write(const std::string& name, const std::string& text)
     {
-        const std::string path = m_dir + "/" + name;
+        std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
     std::string writeBinary(const std::string& name, const std::vector<uint8_t>& data)
     {
-        const std::string path = m_dir + "/" + name;
+        std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         return path;

@@ -44,7 +44,7 @@ QString WaitForLine(QProcess& process, const QString& prefix, QString* seen, int
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         while (process.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
+            QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
             *seen += line + QLatin1Char('\n');
             if (line.startsWith(prefix))
                 return line;

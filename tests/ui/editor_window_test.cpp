@@ -203,6 +203,16 @@ TEST(EditorWindow, DisplayAndUnitFieldsRoundAndReplaceAsTheyAreEdited)
     EXPECT_EQ(w.panel().image().logger().contrastStep, 20);
 
     PickType(w, "0-20 mA");
+    // The filter steps with the arrows and takes no typing.
+    auto* filter = w.find<QSpinBox>("Filtr");
+    ASSERT_TRUE(filter->isEnabled());
+    filter->setValue(2);
+    filter->selectAll();
+    QTest::keyClicks(filter, QStringLiteral("5"));
+    EXPECT_EQ(filter->value(), 2);
+    QTest::keyClick(filter, Qt::Key_Up);
+    EXPECT_EQ(filter->value(), 3);
+
     QLineEdit* unit = w.find<QLineEdit>("Jednostka");
     QTest::keyClicks(unit, QStringLiteral("`"));
     EXPECT_EQ(unit->text(), QStringLiteral("\u00B0"));
