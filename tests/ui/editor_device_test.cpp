@@ -75,18 +75,6 @@ MaskedEdit* Masked(WindowUnderTest& w, const char* name)
     return w.find<MaskedEdit>(name);
 }
 
-void PickType(WindowUnderTest& w, const char* type)
-{
-    const int index = w.find<QComboBox>("TypWejscia")->findText(QLatin1String(type));
-    ASSERT_GE(index, 0) << type;
-    w.pick("TypWejscia", index);
-}
-
-void ShowChannel(WindowUnderTest& w, int channel)
-{
-    w.find<QSpinBox>("NrKanalu")->setValue(channel);
-}
-
 void TypeOver(WindowUnderTest& w, const char* field, const char* keys)
 {
     MaskedEdit* edit = Masked(w, field);

@@ -37,19 +37,6 @@ QCheckBox* Box(WindowUnderTest& w, const char* prefix, int channel)
     return w.find<QCheckBox>((QLatin1String(prefix) + QString::number(channel)).toLatin1().constData());
 }
 
-// Picks an input type by its text, as the user does.
-void PickType(WindowUnderTest& w, const char* type)
-{
-    const int index = w.find<QComboBox>("TypWejscia")->findText(QLatin1String(type));
-    ASSERT_GE(index, 0) << type;
-    w.pick("TypWejscia", index);
-}
-
-void ShowChannel(WindowUnderTest& w, int channel)
-{
-    w.find<QSpinBox>("NrKanalu")->setValue(channel);
-}
-
 // Types over a masked field from its first position.
 void TypeOver(MaskedEdit* edit, const char* keys)
 {

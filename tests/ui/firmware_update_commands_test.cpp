@@ -7,6 +7,7 @@
 //
 // The bootloader answers within 35 ms windows, so these tests run alone and
 // check pages and flash, never how often a request had to go out.
+#include "tests/support/update_test_files.h"
 #include "tests/support/wire_peer.h"
 #include "tests/ui/window_under_test.h"
 
@@ -43,28 +44,6 @@ const QString ManualReset =
 const QString Programming = QStringLiteral("Programming device...");
 const QStringList Commands{"ustawienia", "OdczytYXP", "ZapisYXP",  "odczytPliku",
                            "zapisPliku", "Importuj",  "Eksportuj", "Zamknij"};
-
-QStringList Lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The placeholder image the loader's store was packed from, made binary by
-// an independent tool.
-QByteArray ImageBytes(const QString& identifier, const QString& folder)
-{
-    const QString bin = folder + QStringLiteral("/expected-") + identifier + QStringLiteral(".bin");
-    const int rc = QProcess::execute(
-        QStringLiteral(OBJCOPY),
-        {QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"), QStringLiteral("binary"),
-         QStringLiteral("--gap-fill"), QStringLiteral("0xFF"),
-         QStringLiteral(FWLINK_PLACEHOLDERS "/") + identifier + QStringLiteral(".hex"), bin});
-    QFile file(bin);
-    return rc == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What the progress dialog showed at one moment of the update.
 struct DialogState {

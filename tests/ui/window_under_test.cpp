@@ -6,8 +6,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -110,6 +113,18 @@ void WindowUnderTest::pick(const char* list, int index)
 void WindowUnderTest::close()
 {
     click("Zamknij");
+}
+
+void PickType(WindowUnderTest& w, const char* type)
+{
+    const int index = w.find<QComboBox>("TypWejscia")->findText(QLatin1String(type));
+    ASSERT_GE(index, 0) << type;
+    w.pick("TypWejscia", index);
+}
+
+void ShowChannel(WindowUnderTest& w, int channel)
+{
+    w.find<QSpinBox>("NrKanalu")->setValue(channel);
 }
 
 QString Settings(std::initializer_list<std::pair<const char*, int>> keys)

@@ -84,6 +84,11 @@ class WindowUnderTest {
     std::unique_ptr<TPanel> m_panel;
 };
 
+// Picks an input type of the editor by its text, as the user does.
+void PickType(WindowUnderTest& w, const char* type);
+// Turns the editor's channel number to channel.
+void ShowChannel(WindowUnderTest& w, int channel);
+
 // Pravik.ini text with these keys in section Ustawienia.
 QString Settings(std::initializer_list<std::pair<const char*, int>> keys);
 

@@ -9,6 +9,7 @@
 // because the machine was busy still counts once: the tests look at the
 // pages and the flash, not at how often a request went out.
 #include "tests/support/scripted_operator.h"
+#include "tests/support/update_test_files.h"
 #include "tests/support/wire_peer.h"
 #include "tests/update/recording_loader.h"
 
@@ -53,28 +54,6 @@ QStringList Args(std::initializer_list<const char*> list)
     for (const char* a : list)
         out << QString::fromLatin1(a);
     return out;
-}
-
-QStringList Lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The placeholder image the store was packed from, made binary by an
-// independent tool.
-QByteArray ImageBytes(const QString& identifier, const QString& folder)
-{
-    const QString bin = folder + QStringLiteral("/expected-") + identifier + QStringLiteral(".bin");
-    const int rc = QProcess::execute(
-        QStringLiteral(OBJCOPY),
-        {QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"), QStringLiteral("binary"),
-         QStringLiteral("--gap-fill"), QStringLiteral("0xFF"),
-         QStringLiteral(FWLINK_PLACEHOLDERS "/") + identifier + QStringLiteral(".hex"), bin});
-    QFile file(bin);
-    return rc == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class FirmwareUpdateWire : public ::testing::Test {
