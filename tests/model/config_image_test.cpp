@@ -109,19 +109,21 @@ TEST(ConfigImage, ResetChannelsKeepsTheBytesItDoesNotOwn)
 
     image.ResetChannels();
 
-    const std::uint8_t k = 0xAA, s = ' ';
+    const std::uint8_t kept = 0xAA, blank = ' ';
+    // clang-format off
     const std::vector<std::uint8_t> reset = {
-        0, s,    s,    s, s,    s,    s, s, s, s, k,  // type, name (byte 10 kept)
-        s, s,    s,    s, k,                          // unit, reserved byte kept
-        0, 1,    0,    0, 0xE8, 0x03, 0, 0, 0, 0,     // filter, decimal point, low 0, high 1000, extensions
-        0, 0xE8, 0x03, 0, 0,    0,                    // alarm 1: mode, threshold 1000, hysteresis, source
-        0, 0xE8, 0x03, 0, 0,    0,                    // alarm 2
-        k, k,    k,    k,                             // temperature unit, sensor bias, RTD connection kept
+        0, blank, blank, blank, blank, blank, blank, blank, blank, blank, kept,  // type, name (byte 10 kept)
+        blank, blank, blank, blank, kept,                 // unit, reserved byte kept
+        0, 1, 0, 0, 0xE8, 0x03, 0, 0, 0, 0,               // filter, decimal point, low 0, high 1000, extensions
+        0, 0xE8, 0x03, 0, 0, 0,                           // alarm 1: mode, threshold 1000, hysteresis, source
+        0, 0xE8, 0x03, 0, 0, 0,                           // alarm 2
+        kept, kept, kept, kept,                           // temperature unit, sensor bias, RTD connection kept
     };
+    // clang-format on
     for (int s = 0; s < MaxChannels; ++s)
         EXPECT_EQ(Bytes(image.slot(s)), reset) << "slot " << s;
-    EXPECT_EQ(Bytes(image.slot(AllChannelsSlot)), std::vector<std::uint8_t>(RecordSize, k));
-    EXPECT_EQ(Bytes(image.slot(SelectedChannelsSlot)), std::vector<std::uint8_t>(RecordSize, k));
+    EXPECT_EQ(Bytes(image.slot(AllChannelsSlot)), std::vector<std::uint8_t>(RecordSize, kept));
+    EXPECT_EQ(Bytes(image.slot(SelectedChannelsSlot)), std::vector<std::uint8_t>(RecordSize, kept));
     EXPECT_EQ(Bytes(image.logger()), std::vector<std::uint8_t>(RecordSize, 0x55));
 }
 
