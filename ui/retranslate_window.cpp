@@ -76,14 +76,17 @@ void TPanel::RetranslateWindow()
     for (int i = 0; i < m_ui.ustawienia->count(); ++i)
         m_ui.ustawienia->setTabText(i, Tr(tabs[i]));
 
+    // The editor's fields first (their hints and values in the new language),
+    // then the pages: a language change gives the range and extension fields
+    // the labels of the kind, the channel and the type, and the editor its
+    // own again at its next change.
+    m_editor->retranslate();
     const DeviceKind kind = m_image.kind();
     RetranslateKonfWe(*m_konfWe, kind, m_image.currentChannel());
     RetranslateKonfWyj(*m_konfWyj);
     RetranslateUstawieniaRej(*m_ustawieniaRej);
     RetranslateOpcjeInter(*m_opcjeInter, kind);
     RetranslateInformacje(*m_informacje);
-    // The editor's labels and hints depend on its fields, not only the kind.
-    m_editor->retranslate();
 
     // Only the name of the files is translated; the patterns are fixed.
     const QString files = Tr("Logger configuration file");
