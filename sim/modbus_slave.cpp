@@ -52,7 +52,7 @@ int RequestLength(const QByteArray& b)
 
 ModbusSlave::ModbusSlave(SimLine& line, RegisterStore& registers, const DeviceProfile& profile,
                          ModbusOptions options, std::function<void()> enterBootloader)
-    : m_line(line), m_registers(registers), m_profile(profile), m_options(std::move(options)),
+    : m_line(line), m_registers(registers), m_options(std::move(options)),
       m_enterBootloader(std::move(enterBootloader)), m_service(registers, profile, m_options.erase, [this] {
           if (m_enterBootloader)
               m_enterBootloader();

@@ -61,7 +61,6 @@ class ModbusSlave : public SimPersonality {
 
     SimLine& m_line;
     RegisterStore& m_registers;
-    const DeviceProfile& m_profile;
     ModbusOptions m_options;
     std::function<void()> m_enterBootloader;
     QByteArray m_buffer;
