@@ -268,6 +268,19 @@ TEST(Languages, KindDependentTextsFollowTheKindOnlyWhenTheTextsAreSet)
     EXPECT_EQ(w.find<QLabel>("lblKanalHigh")->text(), QStringLiteral("Bargraph oben:"));
     EXPECT_EQ(w.find<QLabel>("lblKanalLow")->text(), QStringLiteral("Bargraph unten:"));
     EXPECT_EQ(w.find<QComboBox>("TypWejscia")->itemText(0), QStringLiteral("PT 500"));
+
+    // Kind 3's current inputs: the channel's own set-up labels the range as a
+    // bar graph; a language change labels it by the kind and channel, and
+    // that labelling has the last word over the editor's.
+    w.pick("cbTypUrzadzenia", 3);
+    ShowChannel(w, 2);
+    EXPECT_EQ(w.find<QLabel>("lblKanalHigh")->text(), QStringLiteral("Bargraph oben:"));
+    w.pick("JezykPravik", English);
+    EXPECT_EQ(w.find<QLabel>("lblKanalHigh")->text(), QStringLiteral("Hi value:"));
+    EXPECT_EQ(w.find<QLabel>("lblKanalLow")->text(), QStringLiteral("Lo value:"));
+    EXPECT_EQ(w.find<QLabel>("lblExtLowBias")->text(), QStringLiteral("Lower extension:"));
+    EXPECT_EQ(w.find<QLabel>("lblExtHigh")->text(), QStringLiteral("Upper extension:"));
+
     w.pick("cbTypUrzadzenia", 0);
     w.pick("JezykPravik", Spanish);
     EXPECT_EQ(backlight->itemText(0), QStringLiteral("permanente"));
