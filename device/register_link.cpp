@@ -85,11 +85,13 @@ LinkResult RegisterLink::ReadRegisters(std::uint16_t slave, std::uint16_t start,
             }
         }
     }
-    if (matches < count)
+    if (matches < count) {
+        ++m_missingReports;
         ShowError(m_operator, eiParameterMissing,
                   QStringLiteral(" (0x") +
                       QString::number(start, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
                       QLatin1Char(',') + QString::number(count) + QLatin1Char(')'));
+    }
     return LinkOk;
 }
 

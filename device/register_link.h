@@ -58,6 +58,10 @@ class RegisterLink : public DeviceLink {
 
     // The register list of a loaded configuration file, in file order.
     std::vector<RegisterEntry>& registerList() { return m_registerList; }
+    // How many reads from the register list have come short so far (each
+    // reported as "Expected parameter not found"): a caller compares the
+    // count before and after a load to learn whether the file lacked any.
+    int missingParameterReports() const { return m_missingReports; }
     // The file that pseudo-slave writes go to while a configuration is
     // saved; null when none. The link does not own it.
     void setOutputFile(QIODevice* file) { m_outputFile = file; }
@@ -79,6 +83,7 @@ class RegisterLink : public DeviceLink {
     modbus::Handle m_handle = nullptr;
     int m_portNumber = -1;
     std::vector<RegisterEntry> m_registerList;
+    int m_missingReports = 0;
     QIODevice* m_outputFile = nullptr;
 };
 
