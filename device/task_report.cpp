@@ -35,7 +35,8 @@ struct ErrorMessage {
 
 constexpr ErrorMessage Errors[] = {
     {eiUnknownDevice, "Unknown device", Detail::Ignored},
-    // The detail says why, when the port itself failed.
+    // The detail says why, when the port itself failed, and on the lines
+    // below which port, speed and address were used and what to check.
     {eiNoResponse, "Communication error: Device not responding", Detail::Appended},
     {eiUnknownQuery, "Device error: Unknown query", Detail::Ignored},
     {eiTransmissionError, "Device error: Transmission error", Detail::Ignored},

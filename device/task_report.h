@@ -74,7 +74,8 @@ QString ExceptionText(int code);
 // True for LinkOk. Any other result shows "ERROR" in the status bar at once,
 // then the result's message (none for results without one), and returns
 // false. exceptionCode is asked only for LinkException. noResponseDetail
-// follows the no-answer message: why the port failed, when it did.
+// follows the no-answer message: why the port failed, when it did, and the
+// lines about the port, speed and address below it.
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
                      const QString& noResponseDetail = {});
 
