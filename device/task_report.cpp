@@ -97,10 +97,12 @@ QString TaskStateText(TaskState state)
     }
 }
 
-void ReportTask(Operator& op, TaskKind kind, TaskState state)
+void ReportTask(Operator& op, TaskKind kind, TaskState state, const QString& file)
 {
     op.setTaskPanel(TaskKindText(kind));
     op.setStatePanel(TaskStateText(state));
+    if (state == tsDone || state == tsError)
+        op.taskEnded(file);
 }
 
 QString ErrorText(ErrorId id, const QString& detail)

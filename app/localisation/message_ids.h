@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 194> MessageIds{{
+inline constexpr std::array<std::string_view, 196> MessageIds{{
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -93,11 +93,13 @@ inline constexpr std::array<std::string_view, 194> MessageIds{{
     "with use \"Rekora Soft\".\n\nTo cancel update press \"CANCEL\" button.\nTo continue update press \"OK\" "
     "button.",
     "ERROR",
+    "Ended at %s",
     "Erase",
     "Expected parameter not found",
     "Export",
     "File %s not exists",
     "File contain data for different device type!\nDo you want to change the device type?",
+    "File: %s",
     "Filter:",
     "FlashDisk found",
     "FlashDisk not found",
