@@ -115,10 +115,10 @@ void EditorBinding::connectDisplayFields()
         connect(spin, &QSpinBox::editingFinished, this, round);
     }
     // A change of these tells the editor that the field now stands for what
-    // it holds (see ChannelEditor::FieldEdited).
+    // it holds (see ChannelEditor::fieldEdited).
     const auto edited = [this] {
         if (!m_showing)
-            run([this] { m_editor.FieldEdited(); });
+            run([this] { m_editor.fieldEdited(); });
     };
     for (QSpinBox* spin :
          {m_controls.inputs.ui.Filtr, m_controls.options.ui.Jasnosc, m_controls.options.ui.Kontrast})

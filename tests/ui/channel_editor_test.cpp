@@ -185,7 +185,7 @@ TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
     rig.fields.filtr = 4;
     rig.pages.jasnosc = 50;
     rig.pages.output1CloseDelay.text = QStringLiteral("0042");
-    rig.editor.FieldEdited();
+    rig.editor.fieldEdited();
     rig.editor.ApplyEditor(1);
     EXPECT_EQ(first.threshold1, 1234);
     EXPECT_EQ(first.extLowBias, 50);
@@ -198,7 +198,7 @@ TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
     rig.fields.filtr = 5;
     rig.pages.jasnosc = 100;
     rig.pages.output1CloseDelay.text = QStringLiteral("9999");
-    rig.editor.FieldEdited();
+    rig.editor.fieldEdited();
     rig.editor.ApplyEditor(1);
     EXPECT_EQ(first.threshold1, 9999);
     EXPECT_EQ(first.filter, 5);

@@ -76,7 +76,7 @@ class ChannelEditor {
     // The user changed a number field, the filter, brightness, contrast or an
     // output time: a field that no longer holds the number the program put
     // there stands for what it holds from now on.
-    void FieldEdited();
+    void fieldEdited();
     int jednostkaCaret() const { return m_unitCaret; }
 
     // Changes as the program makes them: each runs the control's handler when

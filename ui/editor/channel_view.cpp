@@ -78,7 +78,7 @@ std::int16_t ChannelEditor::storedNumber(NumberField field)
 void ChannelEditor::NumberChange(NumberField field)
 {
     limitField(field);
-    FieldEdited();
+    fieldEdited();
 }
 
 void ChannelEditor::JednostkaChange()

@@ -133,7 +133,7 @@ void ChannelEditor::showDeviceSettings()
     }
 }
 
-void ChannelEditor::FieldEdited()
+void ChannelEditor::fieldEdited()
 {
     const auto forget = [](std::optional<ShownValue>& shown, int number) {
         if (shown && shown->shown != number)
