@@ -94,10 +94,10 @@ bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
     return ok;
 }
 
-bool DeviceOperations::readDeviceTask(const LinkTarget& target)
+bool DeviceOperations::readDeviceTask(const LinkTarget& target, IdentifyMode mode)
 {
     return runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
-                   [this](int s) { return readDevice(s); });
+                   [this, mode](int s) { return readDevice(s, mode); });
 }
 
 bool DeviceOperations::writeDeviceTask(const LinkTarget& target)
@@ -309,9 +309,9 @@ void DeviceOperations::setStep(TaskKind kind, const char* text)
     m_op.setProgressLabel(Tr(text) + QStringLiteral("..."));
 }
 
-bool DeviceOperations::readDevice(int slave)
+bool DeviceOperations::readDevice(int slave, IdentifyMode mode)
 {
-    if (!Identify(slave, Adopt))
+    if (!Identify(slave, mode))
         return false;
     setStep(tkReadDevice, "Device registers reading");
     const bool ok = ReadConfiguration(m_image, m_link, WireAddress(slave), m_readHook);

@@ -85,7 +85,9 @@ class DeviceOperations {
     DeviceOperations(ConfigImage& image, DeviceLink& link, Operator& op);
 
     // ---- The buttons: whole tasks, link opened and closed here ----------
-    bool readDeviceTask(const LinkTarget& target);   // OdczytYXP
+    // OdczytYXP; in Verify mode the device must be of the selected kind
+    // instead of the program taking the device's kind.
+    bool readDeviceTask(const LinkTarget& target, IdentifyMode mode = Adopt);
     bool writeDeviceTask(const LinkTarget& target);  // ZapisYXP
     bool clockSyncTask(const LinkTarget& target);    // Synchro
     bool lockWriteTask(const LinkTarget& target);    // Blokada
@@ -96,7 +98,7 @@ class DeviceOperations {
     // ---- Operations on an open link; slave as entered -------------------
     bool Identify(int slave, IdentifyMode mode);
     bool checkWritePermission(int slave);
-    bool readDevice(int slave);
+    bool readDevice(int slave, IdentifyMode mode = Adopt);
     bool writeDevice(int slave);
     bool synchroniseClock(int slave);
     bool lockWrite(int slave);

@@ -55,6 +55,12 @@ class Operator : public DeviceView {
     // Enables or disables the command buttons of the main window.
     virtual void setCommandsEnabled(bool /*enabled*/) {}
 
+    // A task has reached its end (DONE or ERROR); file is the configuration
+    // file a save or load worked on, empty for other tasks. The status bar
+    // keeps its texts, so a task repeated with the same outcome shows itself
+    // this way.
+    virtual void taskEnded(const QString& /*file*/) {}
+
     // Flags shared with the progress dialog. The dialog sets the cancel flag
     // when its button is pressed or it is closed, and the dialog-shown flag
     // while it is on screen.

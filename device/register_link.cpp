@@ -3,6 +3,8 @@
 #include "device/task_report.h"
 #include "device/translate.h"
 
+#include <pravik/com_port_path.h>
+
 #include <QIODevice>
 
 #include <cerrno>
@@ -19,10 +21,13 @@ RegisterLink::~RegisterLink()
 
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure)
 {
-    QString detail = QString::number(portNumber);
+    // The number stands apart from the message; the device is named as the
+    // port list shows it (the target of a link in the ports folder).
+    QString detail = QLatin1Char(' ') + QString::number(portNumber);
     if (failure.path.empty())
         return detail;
-    detail += QStringLiteral(" (") + QString::fromStdString(failure.path);
+    const std::string listed = ComPortTarget(portNumber);
+    detail += QStringLiteral(" (") + QString::fromStdString(listed.empty() ? failure.path : listed);
     if (!failure.reason.empty())
         detail += QStringLiteral(": ") + QString::fromStdString(failure.reason);
     if (failure.error == EACCES || failure.error == EPERM)
@@ -43,11 +48,15 @@ void RegisterLink::OpenLink(int portNumber, int speed)
 {
     CloseLink();
     m_portNumber = portNumber;
+    m_speed = speed;
+    m_lastSlave.reset();
     const std::string name = "\\\\.\\COM" + std::to_string(portNumber);
     modbus::PortFailure failure;
     if (modbus::OpenModBusRTUMaster(&m_handle, name.c_str(), &failure) != 1) {
         m_handle = nullptr;
-        ShowError(m_operator, eiPortOpenFailed, PortOpenFailureDetail(portNumber, failure));
+        ShowError(m_operator, eiPortOpenFailed,
+                  PortOpenFailureDetail(portNumber, failure) +
+                      LinkFailureLines(settings(), PortOpenAdvice(failure)));
         return;
     }
     modbus::SetMBTimeouts(m_handle, Timeout);
@@ -70,8 +79,10 @@ void RegisterLink::closeConnection()
 LinkResult RegisterLink::ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                                        std::uint16_t* words)
 {
-    if (!isFile(slave))
+    if (!isFile(slave)) {
+        m_lastSlave = slave;
         return modbus::AskForWaitHoldRegisters(m_handle, slave, start, count, words);
+    }
 
     // Every entry is looked at in file order, so a later entry for a register
     // wins, and every match counts, duplicates included. Register numbers are
@@ -85,18 +96,22 @@ LinkResult RegisterLink::ReadRegisters(std::uint16_t slave, std::uint16_t start,
             }
         }
     }
-    if (matches < count)
+    if (matches < count) {
+        ++m_missingReports;
         ShowError(m_operator, eiParameterMissing,
                   QStringLiteral(" (0x") +
                       QString::number(start, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
                       QLatin1Char(',') + QString::number(count) + QLatin1Char(')'));
+    }
     return LinkOk;
 }
 
 LinkResult RegisterLink::WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value)
 {
-    if (!isFile(slave))
+    if (!isFile(slave)) {
+        m_lastSlave = slave;
         return modbus::WriteWaitSingleRegister(m_handle, slave, reg, value);
+    }
     appendRecord(reg, value);
     return LinkOk;
 }
@@ -104,19 +119,30 @@ LinkResult RegisterLink::WriteRegister(std::uint16_t slave, std::uint16_t reg, s
 LinkResult RegisterLink::WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                                         const std::uint16_t* words)
 {
-    if (!isFile(slave))
+    if (!isFile(slave)) {
+        m_lastSlave = slave;
         return modbus::WriteWaitMultiRegisters(m_handle, slave, start, count, words);
+    }
     for (int i = 0; i < count; ++i)
         appendRecord(std::uint16_t(start + i), words[i]);  // register numbers wrap at 0xFFFF
     return LinkOk;
 }
 
+LinkSettings RegisterLink::settings() const
+{
+    return {m_portNumber, m_speed, m_lastSlave};
+}
+
 bool RegisterLink::CheckLinkResult(LinkResult result)
 {
-    const modbus::PortFailure* failure = modbus::PortFailureOf(m_handle);
+    QString noResponseDetail;
+    if (result == LinkNoResponse) {
+        const modbus::PortFailure* failure = modbus::PortFailureOf(m_handle);
+        noResponseDetail = (failure ? PortFailureDetail(m_portNumber, *failure) : QString()) +
+                           LinkFailureLines(settings(), NoResponseAdvice(failure));
+    }
     return pravik::CheckLinkResult(
-        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); },
-        failure ? PortFailureDetail(m_portNumber, *failure) : QString());
+        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail);
 }
 
 void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)

@@ -10,14 +10,18 @@
 //
 // A port that fails while open (the adapter pulled) ends the transfer under
 // way as "no answer"; the message then names the port and the cause, and the
-// link counts as closed.
+// link counts as closed. Below "Cannot open COM port" and "Communication
+// error: Device not responding" the messages give the port, speed and
+// address used and what to check (link_advice.h).
 #pragma once
 
 #include "device/device_link.h"
+#include "device/link_advice.h"
 #include "device/modbus.h"
 #include "device/operator.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -58,6 +62,10 @@ class RegisterLink : public DeviceLink {
 
     // The register list of a loaded configuration file, in file order.
     std::vector<RegisterEntry>& registerList() { return m_registerList; }
+    // How many reads from the register list have come short so far (each
+    // reported as "Expected parameter not found"): a caller compares the
+    // count before and after a load to learn whether the file lacked any.
+    int missingParameterReports() const { return m_missingReports; }
     // The file that pseudo-slave writes go to while a configuration is
     // saved; null when none. The link does not own it.
     void setOutputFile(QIODevice* file) { m_outputFile = file; }
@@ -75,18 +83,28 @@ class RegisterLink : public DeviceLink {
     void closeConnection();
     void appendRecord(std::uint16_t reg, std::uint16_t value);
 
+    // The port, speed and last slave address of the task, for the messages
+    // of a failed link.
+    LinkSettings settings() const;
+
     Operator& m_operator;
     modbus::Handle m_handle = nullptr;
     int m_portNumber = -1;
+    int m_speed = 0;
+    std::optional<int> m_lastSlave;
     std::vector<RegisterEntry> m_registerList;
+    int m_missingReports = 0;
     QIODevice* m_outputFile = nullptr;
 };
 
-// The detail shown after "Cannot open COM port": the number, then what was
-// tried and why it failed (with a hint when the user lacks the permission).
+// The detail shown after "Cannot open COM port" on its line: a space, the
+// number, then the device the port list shows for it and why it failed (with
+// a hint when the user lacks the permission): " 7 (/dev/ttyS6: No such file
+// or directory)".
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure);
-// The detail shown after "Communication error: Device not responding" when
-// the port failed while open: " (COM7: /dev/pts/5: the port failed: ...)".
+// The detail shown after "Communication error: Device not responding" on its
+// line when the port failed while open: " (COM7: /dev/pts/5: the port
+// failed: ...)".
 QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure);
 
 }  // namespace pravik

@@ -35,7 +35,8 @@ struct ErrorMessage {
 
 constexpr ErrorMessage Errors[] = {
     {eiUnknownDevice, "Unknown device", Detail::Ignored},
-    // The detail says why, when the port itself failed.
+    // The detail says why, when the port itself failed, and on the lines
+    // below which port, speed and address were used and what to check.
     {eiNoResponse, "Communication error: Device not responding", Detail::Appended},
     {eiUnknownQuery, "Device error: Unknown query", Detail::Ignored},
     {eiTransmissionError, "Device error: Transmission error", Detail::Ignored},
@@ -96,10 +97,12 @@ QString TaskStateText(TaskState state)
     }
 }
 
-void ReportTask(Operator& op, TaskKind kind, TaskState state)
+void ReportTask(Operator& op, TaskKind kind, TaskState state, const QString& file)
 {
     op.setTaskPanel(TaskKindText(kind));
     op.setStatePanel(TaskStateText(state));
+    if (state == tsDone || state == tsError)
+        op.taskEnded(file);
 }
 
 QString ErrorText(ErrorId id, const QString& detail)

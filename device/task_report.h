@@ -58,8 +58,10 @@ enum ErrorId : int {
 QString TaskKindText(TaskKind kind);
 QString TaskStateText(TaskState state);
 
-// Panel 1 = the kind's text, panel 3 = the state's text.
-void ReportTask(Operator& op, TaskKind kind, TaskState state);
+// Panel 1 = the kind's text, panel 3 = the state's text. DONE and ERROR end
+// the task (Operator::taskEnded, with the configuration file of a save or
+// load).
+void ReportTask(Operator& op, TaskKind kind, TaskState state, const QString& file = {});
 
 // The message of an error as shown: translated, with the detail appended or
 // put in place where the error takes one. Empty for unlisted values.
@@ -74,7 +76,8 @@ QString ExceptionText(int code);
 // True for LinkOk. Any other result shows "ERROR" in the status bar at once,
 // then the result's message (none for results without one), and returns
 // false. exceptionCode is asked only for LinkException. noResponseDetail
-// follows the no-answer message: why the port failed, when it did.
+// follows the no-answer message: why the port failed, when it did, and the
+// lines about the port, speed and address below it.
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
                      const QString& noResponseDetail = {});
 

@@ -106,7 +106,7 @@ void ConfigurationFiles::selectKind(DeviceKind kind)
 
 bool ConfigurationFiles::fail(TaskKind task, std::optional<ErrorId> error, const QString& detail)
 {
-    ReportTask(m_operator, task, tsError);
+    ReportTask(m_operator, task, tsError, m_path);
     if (error)
         ShowError(m_operator, *error, detail);
     return false;
@@ -133,6 +133,7 @@ void ConfigurationFiles::setChannelCount(int count)
 
 bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
 {
+    m_path = path;
     m_operator.applyEditor();
     ReportTask(m_operator, tkSaveFile, tsRunning);
 
@@ -167,12 +168,13 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     }
     if (!written)
         return fail(tkSaveFile, eiFileSaveError, path);
-    ReportTask(m_operator, tkSaveFile, tsDone);
+    ReportTask(m_operator, tkSaveFile, tsDone, path);
     return true;
 }
 
 bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
 {
+    m_path = path;
     m_operator.clearDeviceInfo();
     ReportTask(m_operator, tkReadFile, tsRunning);
     std::vector<RegisterEntry>& list = m_link.registerList();
@@ -214,7 +216,7 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     }
     ReadConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE, &m_view);  // missing blocks are reported, not fatal
     list.clear();
-    ReportTask(m_operator, tkReadFile, tsDone);
+    ReportTask(m_operator, tkReadFile, tsDone, path);
     return true;
 }
 
@@ -232,6 +234,7 @@ bool ConfigurationFiles::ValidateRegisterList()
 
 bool ConfigurationFiles::LoadLegacyFile(const QString& path)
 {
+    m_path = path;
     ReportTask(m_operator, tkReadFile, tsRunning);
     if (!QFileInfo::exists(path))
         return fail(tkReadFile, eiFileNotFound, path);
@@ -253,7 +256,7 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
             return fail(tkReadFile);
         selectKind(file.logger.deviceKind);
     }
-    ReportTask(m_operator, tkReadFile, tsDone);
+    ReportTask(m_operator, tkReadFile, tsDone, path);
     m_operator.setKindList(m_image.kind());
 
     for (int c = 0; c < MaxChannels; ++c)

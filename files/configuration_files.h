@@ -69,6 +69,7 @@ class ConfigurationFiles {
     Operator& m_operator;
     ConfigurationFileView& m_view;
     OfferedFirmwareLookup m_offered;
+    QString m_path;  // the file of the save or load under way, for its end
 };
 
 }  // namespace pravik

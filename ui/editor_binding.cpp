@@ -114,6 +114,17 @@ void EditorBinding::connectDisplayFields()
         connect(spin, &QSpinBox::valueChanged, this, round);
         connect(spin, &QSpinBox::editingFinished, this, round);
     }
+    // A change of these tells the editor that the field now stands for what
+    // it holds (see ChannelEditor::fieldEdited).
+    const auto edited = [this] {
+        if (!m_showing)
+            run([this] { m_editor.fieldEdited(); });
+    };
+    for (QSpinBox* spin :
+         {m_controls.inputs.ui.Filtr, m_controls.options.ui.Jasnosc, m_controls.options.ui.Kontrast})
+        connect(spin, &QSpinBox::valueChanged, this, edited);
+    for (MaskedEdit* time : m_controls.outputs.timeFields())
+        connect(time, &QLineEdit::textChanged, this, edited);
 }
 
 void EditorBinding::SposobKonfClick()

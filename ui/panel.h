@@ -26,6 +26,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTime>
 
 #include <functional>
 #include <memory>
@@ -140,6 +141,9 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void raiseProgress() override;
     void processEvents() override;
     void setCommandsEnabled(bool enabled) override;
+    void taskEnded(const QString& file) override;
+    // The clock of the status bar's "Ended at" (tests set their own).
+    void setClock(std::function<QTime()> now) { m_clock = std::move(now); }
 
     // ---- DeviceView -------------------------------------------------------
     void setButtonEnabled(Button button, bool enabled) override;
@@ -213,6 +217,7 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     QStringList m_openFilters;
     QStringList m_saveFilters;
     QPointer<TDialog> m_dialog;
+    std::function<QTime()> m_clock;
 
     int m_currentPage = 0;
     bool m_shown = false;

@@ -11,7 +11,10 @@
 #include "ui/prompter.h"
 #include "ui/update_commands.h"
 
+#include "device/translate.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 
 namespace pravik {
@@ -41,6 +44,22 @@ void TPanel::setStatePanel(const QString& text)
 {
     m_statusPanels[3]->setText(text);
     m_statusPanels[3]->repaint();
+}
+
+void TPanel::taskEnded(const QString& file)
+{
+    // The panels keep their texts; the status bar's hint tells when the task
+    // ended, and which file a save or load used.
+    const auto filled = [](const char* id, const QString& part) {
+        QString text = Translate(QString::fromLatin1(id));
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        return at < 0 ? text : text.replace(at, 2, part);
+    };
+    const QTime now = m_clock ? m_clock() : QTime::currentTime();
+    QString hint = filled("Ended at %s", now.toString(QStringLiteral("HH:mm:ss")));
+    if (!file.isEmpty())
+        hint += QLatin1Char('\n') + filled("File: %s", QDir::toNativeSeparators(file));
+    m_ui.Statusy->setToolTip(hint);
 }
 
 void TPanel::setProgressLabel(const QString& text)

@@ -70,6 +70,7 @@ void TPanel::RetranslateWindow()
     m_statusPanels[1]->clear();
     m_statusPanels[2]->setText(Tr("Result:"));
     m_statusPanels[3]->clear();
+    m_ui.Statusy->setToolTip(QString());
 
     const char* const tabs[] = {"Inputs settings", "Outputs settings", "Logging setup", "Interface options",
                                 "Device information"};

@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 191> MessageIds{{
+inline constexpr std::array<std::string_view, 196> MessageIds{{
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -56,6 +56,11 @@ inline constexpr std::array<std::string_view, 191> MessageIds{{
     "Channel",
     "Channel no:",
     "Channel number:",
+    "Check that the adapter is plugged in, that this is its port and that no other program is using it.",
+    "Check that the adapter is still plugged in and its cable connected; the next task opens the port "
+    "afresh.",
+    "Check that the device is switched on and wired to this port, and that its RS485 speed and address are "
+    "as above.",
     "Check to activate averaging",
     "Check to activate channel",
     "Check to configure channel",
@@ -88,11 +93,13 @@ inline constexpr std::array<std::string_view, 191> MessageIds{{
     "with use \"Rekora Soft\".\n\nTo cancel update press \"CANCEL\" button.\nTo continue update press \"OK\" "
     "button.",
     "ERROR",
+    "Ended at %s",
     "Erase",
     "Expected parameter not found",
     "Export",
     "File %s not exists",
     "File contain data for different device type!\nDo you want to change the device type?",
+    "File: %s",
     "Filter:",
     "FlashDisk found",
     "FlashDisk not found",

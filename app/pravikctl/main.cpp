@@ -16,6 +16,10 @@
 // a drive. The exit status is 0 on success, 1 when the task failed, a
 // question stopped it or standard output could not be written, 2 for a bad
 // command line (found before any port is opened or file read).
+//
+// write reads the device's configuration first and loads the file over it,
+// so words the file lacks keep the device's values; a file that lacks
+// parameters is written only with --yes.
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_text.h"
 #include "app/pravikctl/console_operator.h"
@@ -126,12 +130,37 @@ QString DevicePageText(const cli::DevicePage& page, const ConfigImage& image)
 // What the commands work with.
 struct Tools {
     ConfigImage& image;
+    RegisterLink& link;
     DeviceOperations& ops;
     ConfigurationFiles& files;
     FlashDiskTransfer& flashDisk;
     FirmwareUpdate& update;
-    bool slow;  // update at 38400 bit/s
+    bool slow;       // update at 38400 bit/s
+    bool answerYes;  // --yes
+    bool kindGiven;  // --kind: the kind the device must be
 };
+
+// write: the device's own configuration is read first and the file loaded
+// over it, so that every word the file lacks keeps the device's value rather
+// than that of an empty image. A file that lacks parameters (each reported
+// as the load goes) is written only with --yes; a file the load refuses is
+// never written.
+bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
+{
+    if (!t.ops.readDeviceTask(target, t.kindGiven ? Verify : Adopt))
+        return false;
+    const int missingBefore = t.link.missingParameterReports();
+    if (!t.files.OpenConfigurationFile(path))
+        return false;
+    if (t.link.missingParameterReports() != missingBefore && !t.answerYes) {
+        std::fputs(
+            "pravikctl: the file lacks parameters; nothing was written (with --yes the device keeps its "
+            "own values for them)\n",
+            stderr);
+        return false;
+    }
+    return t.ops.writeDeviceTask(target);
+}
 
 struct Command {
     const char* help;
@@ -190,9 +219,11 @@ int main(int argc, char** argv)
 
     const std::map<QString, FileCommand> fileCommands{
         {QStringLiteral("write"),
-         {"load a configuration file and write it to the device", "FILE", 1, true,
+         {"read the device's configuration, load a configuration file over it and write the result to the "
+          "device (a file that lacks parameters only with --yes)",
+          "FILE", 1, true,
           [](Tools& t, const LinkTarget& target, const QStringList& names) {
-              return t.files.OpenConfigurationFile(names[0]) && t.ops.writeDeviceTask(target);
+              return WriteFile(t, target, names[0]);
           }}},
         {QStringLiteral("check"),
          {"load a configuration file (.dlc or legacy) as the program would, showing its messages", "FILE", 1,
@@ -250,11 +281,14 @@ int main(int argc, char** argv)
                                    QStringLiteral("Line speed in bit/s (default 9600)."), QStringLiteral("B"),
                                    QStringLiteral("9600"));
     const QCommandLineOption kind(QStringLiteral("kind"),
-                                  QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase); "
-                                                 "the selected kind of the file commands (default 0); the "
-                                                 "firmware to write with update --recover."),
+                                  QStringLiteral("Device kind 0-21 the device must be (clock, lock, erase; "
+                                                 "write when given); the selected kind of the other file "
+                                                 "commands (default 0); the firmware to write with update "
+                                                 "--recover."),
                                   QStringLiteral("K"));
-    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes/OK to the questions."));
+    const QCommandLineOption yes(QStringLiteral("yes"),
+                                 QStringLiteral("Answer Yes/OK to the questions; with write, also write a "
+                                                "file that lacks parameters."));
     const QCommandLineOption outFile(
         QStringLiteral("out"), QStringLiteral("With read: save the configuration to this register file."),
         QStringLiteral("FILE.dlc"));
@@ -340,7 +374,7 @@ int main(int argc, char** argv)
     }
     if (isUpdate)
         op.catchInterrupts();
-    Tools tools{image, ops, files, flashDisk, update, cli.isSet(slow)};
+    Tools tools{image, link, ops, files, flashDisk, update, cli.isSet(slow), cli.isSet(yes), cli.isSet(kind)};
     if (isFileCommand)
         return Finish(foundFile->second.run(tools, target, fileNames) ? ExitOk : ExitFailed);
 

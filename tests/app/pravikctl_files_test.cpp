@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -183,6 +184,106 @@ TEST_F(PravikctlFiles, ReadToFileAndWriteFromFileAgainstTheDevice)
     r = RunPravikctl(line + QStringList{QStringLiteral("read")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Kociol"))) << r.out.toStdString();
+}
+
+// The value of every register a register file holds (the header included).
+QMap<int, int> FileRegisters(const QByteArray& file)
+{
+    QMap<int, int> registers;
+    for (qsizetype at = 0; at + 4 <= file.size(); at += 4) {
+        const auto byte = [&file, at](int i) { return int(static_cast<unsigned char>(file[at + i])); };
+        registers[byte(0) | byte(1) << 8] = byte(2) | byte(3) << 8;
+    }
+    return registers;
+}
+
+// A register file without the records of registers first to last.
+QByteArray WithoutRegisters(const QByteArray& file, int first, int last)
+{
+    QByteArray kept;
+    for (qsizetype at = 0; at + 4 <= file.size(); at += 4) {
+        const int reg =
+            int(static_cast<unsigned char>(file[at])) | int(static_cast<unsigned char>(file[at + 1])) << 8;
+        if (at < 5 * 4 || reg < first || reg > last)
+            kept.append(file.mid(at, 4));
+    }
+    return kept;
+}
+
+// Requests of a request log that write registers (functions 6 and 16).
+int WritesLogged(const QString& log)
+{
+    int writes = 0;
+    for (const QByteArray& line : ReadBytes(log).split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        writes += parts.size() > 1 && (parts[1] == "6" || parts[1] == "16");
+    }
+    return writes;
+}
+
+TEST_F(PravikctlFiles, WriteKeepsTheDevicesValuesForWhatAFileLacksAndNeedsYesForIt)
+{
+    PortsFolder ports;
+    const QStringList line = {QStringLiteral("--port"),  QStringLiteral("COM%1").arg(Port),
+                              QStringLiteral("--speed"), QStringLiteral("115200"),
+                              QStringLiteral("--kind"),  QStringLiteral("19")};
+    const QStringList device = {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--speed"),
+                                QStringLiteral("115200")};
+    {
+        SimPeer fresh(ports, Port, device);
+        ASSERT_TRUE(fresh.ready());
+        const Outcome r = RunPravikctl(
+            line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("full.dlc")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const QByteArray full = ReadBytes(path("full.dlc"));
+    const QMap<int, int> fileValues = FileRegisters(full);
+    // A header only (as `head -c 20` cuts it), and a file without channel 3.
+    WriteBytes(path("header.dlc"), full.left(20));
+    const int channel3 = 0x40 + 2 * 16;
+    WriteBytes(path("partial.dlc"), WithoutRegisters(full, channel3, channel3 + 15));
+
+    // A device whose channel 3 name and brightness differ from the file's.
+    const QString log = path("requests.log");
+    const int name3 = channel3 + 7;
+    SimPeer sim(ports, Port,
+                device + QStringList{QStringLiteral("--set"), QStringLiteral("%1=0x5A5A").arg(name3),
+                                     QStringLiteral("--set"), QStringLiteral("18=3"),
+                                     QStringLiteral("--request-log"), log});
+    ASSERT_TRUE(sim.ready());
+    ASSERT_NE(fileValues.value(0x12), 3);
+    ASSERT_NE(fileValues.value(name3), 0x5A5A);
+
+    for (const char* file : {"header.dlc", "partial.dlc"}) {
+        SCOPED_TRACE(file);
+        const Outcome r = RunPravikctl(line + QStringList{QStringLiteral("write"), path(file)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Expected parameter not found (0x0060,16)")))
+            << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("pravikctl: the file lacks parameters; nothing was written")))
+            << r.err.toStdString();
+        EXPECT_EQ(WritesLogged(log), 0);
+    }
+
+    // With --yes: channel 3 keeps the device's values, the rest is the file's.
+    Outcome r = RunPravikctl(
+        line + QStringList{QStringLiteral("--yes"), QStringLiteral("write"), path("partial.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_GT(WritesLogged(log), 0);
+    r = RunPravikctl(line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("after.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QMap<int, int> after = FileRegisters(ReadBytes(path("after.dlc")));
+    EXPECT_EQ(after.value(name3), 0x5A5A);
+    EXPECT_EQ(after.value(0x12), fileValues.value(0x12));
+
+    // A header alone, with --yes, gives the device its own configuration back.
+    r = RunPravikctl(line +
+                     QStringList{QStringLiteral("--yes"), QStringLiteral("write"), path("header.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunPravikctl(line + QStringList{QStringLiteral("read"), QStringLiteral("--out"), path("again.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(FileRegisters(ReadBytes(path("again.dlc"))), after);
 }
 
 }  // namespace

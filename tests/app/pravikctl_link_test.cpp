@@ -51,9 +51,11 @@ TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
               QStringLiteral("Communication error: Device not responding (COM%1: %2: the port failed: "
-                             "Input/output error)\n")
+                             "Input/output error)\n\nSerial port: COM%1 (%3)\nBaud rate: 4800 b/sec.\n"
+                             "Address: 0\nCheck that the adapter is still plugged in and its cable "
+                             "connected; the next task opens the port afresh.\n")
                   .arg(Port)
-                  .arg(sim.linePath()));
+                  .arg(sim.linePath(), ports.link(Port)));
 }
 
 TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)

@@ -171,7 +171,14 @@ TEST_F(Pravikctl, APortThatDoesNotOpenIsReported)
 {
     const Outcome r = run({QStringLiteral("identify")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Cannot open COM port%1").arg(Port))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Cannot open COM port %1 (").arg(Port)))
+        << r.err.toStdString();
+    // The port, as the fixed rule maps it without a link, and the speed.
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral(")\n\nSerial port: COM%1 (/dev/ttyS%2)\nBaud rate: 115200 b/sec.")
+                           .arg(Port)
+                           .arg(Port - 1)))
+        << r.err.toStdString();
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(DeviceOps, APortThatDoesNotOpenStartsNoTask)
     m_image.SelectKind(19);
     m_target.port = 99;
     EXPECT_FALSE(m_ops.readDeviceTask(m_target));
-    EXPECT_EQ(m_op.errors, QStringList{"Cannot open COM port99"});
+    EXPECT_EQ(m_op.errors, QStringList{"Cannot open COM port 99"});
     EXPECT_TRUE(m_op.statePanel.isEmpty());
     EXPECT_FALSE(m_op.events.contains("dialog: shown"));
     EXPECT_TRUE(m_device.requests().isEmpty());

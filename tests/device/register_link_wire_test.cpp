@@ -194,11 +194,32 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
         EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
         EXPECT_EQ(m_op.errors,
                   QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
-                                             "the port failed: Input/output error)")
+                                             "the port failed: Input/output error)\r\n\r\n"
+                                             "Serial port: COM%1 (%3)\r\nBaud rate: 115200 b/sec.\r\n"
+                                             "Address: 0\r\nCheck that the adapter is still plugged in and "
+                                             "its cable connected; the next task opens the port afresh.")
                                   .arg(Port)
-                                  .arg(sim->linePath())});
+                                  .arg(sim->linePath(), m_ports.link(Port))});
         m_link.CloseLink();
     }
+}
+
+TEST_F(SimLink, ASilentDeviceIsReportedWithThePortSpeedAndAddressUsed)
+{
+    auto sim = startSim({QStringLiteral("--no-answer")}, 20, 0);
+    std::uint16_t w = 0;
+    EXPECT_EQ(m_link.ReadRegisters(17, 33, 1, &w), LinkNoResponse);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
+    EXPECT_EQ(m_link.WriteRegister(255, 17, 1), LinkNoResponse);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
+    // The address as the address field gives it: 0 for the 255 on the wire.
+    const QString message =
+        QStringLiteral("Communication error: Device not responding\r\n\r\nSerial port: COM%1 (%2)\r\n"
+                       "Baud rate: 115200 b/sec.\r\nAddress: %3\r\nCheck that the device is switched on and "
+                       "wired to this port, and that its RS485 speed and address are as above.")
+            .arg(Port)
+            .arg(sim->linePath());
+    EXPECT_EQ(m_op.errors, (QStringList{message.arg(17), message.arg(0)}));
 }
 
 TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
@@ -236,15 +257,29 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     m_link.OpenLink(-1, 9600);
     EXPECT_FALSE(m_link.isOpen());
     ASSERT_EQ(m_op.errors.size(), 3);
-    // The lock's own wording is the serial port library's.
+    // The lock's own wording is the serial port library's. The port is named
+    // by the device the port list shows for it: the pseudo-terminal behind
+    // the link, or the link itself when it leads nowhere.
+    const QString check = QStringLiteral("\r\nCheck that the adapter is plugged in, that this is its port "
+                                         "and that no other program is using it.");
     EXPECT_TRUE(m_op.errors[0].startsWith(
-        QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(m_ports.link(Port))))
+        QStringLiteral("Cannot open COM port 7 (%1: busy or cannot be set up (").arg(sim->linePath())))
+        << m_op.errors[0].toStdString();
+    EXPECT_TRUE(m_op.errors[0].endsWith(
+        QStringLiteral(")\r\n\r\nSerial port: COM7 (%1)\r\nBaud rate: 9600 b/sec.").arg(sim->linePath()) +
+        check))
         << m_op.errors[0].toStdString();
     EXPECT_EQ(m_op.errors[1].toStdString(),
-              QStringLiteral("Cannot open COM port5 (%1: No such file or directory)")
-                  .arg(m_ports.link(5))
+              (QStringLiteral("Cannot open COM port 5 (%1: No such file or directory)\r\n\r\n"
+                              "Serial port: COM5 (%1)\r\nBaud rate: 9600 b/sec.")
+                   .arg(m_ports.link(5)) +
+               check)
                   .toStdString());
-    EXPECT_EQ(m_op.errors[2].toStdString(), "Cannot open COM port-1");
+    EXPECT_EQ(
+        m_op.errors[2].toStdString(),
+        (QStringLiteral("Cannot open COM port -1\r\n\r\nSerial port: [none]\r\nBaud rate: 9600 b/sec.") +
+         check)
+            .toStdString());
     EXPECT_TRUE(m_op.statePanel.isEmpty());
 }
 
@@ -273,10 +308,13 @@ TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
 {
     modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
-              QStringLiteral("17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
+              QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
                              "usually by membership in the dialout group)"));
     f = {"/dev/ttyUSB0", EBUSY, "Device or resource busy"};
-    EXPECT_EQ(PortOpenFailureDetail(17, f), QStringLiteral("17 (/dev/ttyUSB0: Device or resource busy)"));
+    EXPECT_EQ(PortOpenFailureDetail(17, f), QStringLiteral(" 17 (/dev/ttyUSB0: Device or resource busy)"));
+    // What to check: nothing more where the message names the access needed.
+    EXPECT_TRUE(PortOpenAdvice({"/dev/ttyUSB0", EACCES, "Permission denied"}).isEmpty());
+    EXPECT_FALSE(PortOpenAdvice(f).isEmpty());
 }
 
 class PymodbusLink : public ::testing::Test {

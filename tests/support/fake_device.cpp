@@ -2,6 +2,7 @@
 
 #include "tests/support/request_log.h"
 
+#include "device/register_link.h"
 #include "device/task_report.h"
 
 namespace pravik::testing {
@@ -41,7 +42,7 @@ void FakeDevice::OpenLink(int portNumber, int)
 {
     m_open = portPresent;
     if (!m_open)
-        ShowError(m_op, eiPortOpenFailed, QString::number(portNumber));
+        ShowError(m_op, eiPortOpenFailed, PortOpenFailureDetail(portNumber, {}));
 }
 
 std::optional<LinkResult> FakeDevice::hear(std::uint16_t slave, const QString& logLine)

@@ -329,9 +329,10 @@ TEST(ChannelEditorFields, AnyRegisterValueShowsInsideTheMasks)
             rig.editor.showDeviceSettings();
             ExpectConsistent(rig.fields, rig.pages, where + " three-digit times");
             rig.editor.ApplyEditor(rig.image.currentChannel());
-            EXPECT_LE(rig.image.logger().brightnessStep, 20);
-            // A period the lists cannot show goes back as it came.
+            // A period the lists cannot show, and a brightness step the spin
+            // box cannot show, go back as they came.
             EXPECT_EQ(rig.image.logger().periodCode, word & 0xFF);
+            EXPECT_EQ(rig.image.logger().brightnessStep, word & 0xFF);
         }
     }
 }

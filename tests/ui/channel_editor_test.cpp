@@ -151,6 +151,61 @@ TEST(ChannelEditor, ValuesTheListsCannotShowGoBackAsTheyCame)
     EXPECT_EQ(second.inputType, 99);
 }
 
+TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
+{
+    EditorRig rig(19);
+    rig.image.setFeatures(AllFeatures);
+    ChannelSettings& first = rig.image.slot(0);
+    first.inputType = 2;  // 75 mV: a lower extension above 99 shows as 99
+    first.threshold1 = 20000;
+    first.extLowBias = 500;
+    first.filter = 9;
+    LoggerSettings& l = rig.image.logger();
+    l.deviceKind = 19;
+    l.brightnessStep = 21;
+    l.output1CloseDelay = 10000;
+    rig.loaded();
+    EXPECT_EQ(rig.fields.threshold1.text, QStringLiteral("+9999"));
+    EXPECT_EQ(rig.fields.extLowBias.text, QStringLiteral("099"));
+    EXPECT_EQ(rig.pages.jasnosc, 100);
+
+    rig.editor.ApplyEditor(1);
+    EXPECT_EQ(first.threshold1, 20000);
+    EXPECT_EQ(first.extLowBias, 500);
+    EXPECT_EQ(first.filter, 9);
+    EXPECT_EQ(l.brightnessStep, 21);
+    EXPECT_EQ(l.output1CloseDelay, 10000);
+
+    // What the user types is stored; once a field was changed, also the
+    // number it first showed.
+    rig.fields.threshold1.text = QStringLiteral("+1234");
+    rig.editor.NumberChange(NumberField::Threshold1);
+    rig.fields.extLowBias.text = QStringLiteral("050");
+    rig.editor.NumberChange(NumberField::ExtLowBias);
+    rig.fields.filtr = 4;
+    rig.pages.jasnosc = 50;
+    rig.pages.output1CloseDelay.text = QStringLiteral("0042");
+    rig.editor.fieldEdited();
+    rig.editor.ApplyEditor(1);
+    EXPECT_EQ(first.threshold1, 1234);
+    EXPECT_EQ(first.extLowBias, 50);
+    EXPECT_EQ(first.filter, 4);
+    EXPECT_EQ(l.brightnessStep, 10);
+    EXPECT_EQ(l.output1CloseDelay, 42);
+
+    rig.fields.threshold1.text = QStringLiteral("+9999");
+    rig.editor.NumberChange(NumberField::Threshold1);
+    rig.fields.filtr = 5;
+    rig.pages.jasnosc = 100;
+    rig.pages.output1CloseDelay.text = QStringLiteral("9999");
+    rig.editor.fieldEdited();
+    rig.editor.ApplyEditor(1);
+    EXPECT_EQ(first.threshold1, 9999);
+    EXPECT_EQ(first.filter, 5);
+    EXPECT_EQ(l.brightnessStep, 20);
+    EXPECT_EQ(l.output1CloseDelay, 9999);
+}
+
 TEST(ChannelEditor, SelectedChannelsStoreIntoTheCheckedOnesOnly)
 {
     EditorRig rig(0);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <memory>
 
 using namespace pravik;
@@ -326,6 +328,74 @@ TEST(EditorDevice, AnyRegisterValueShowsInsideTheFields)
             w.click("ZapisYXP");
             EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
         }
+    }
+}
+
+// A kind-19 device whose channel 1 and display and output settings hold
+// values the fields cannot show, and what "Send to device" must give back for
+// each register without anyone touching a field, with channel 1 a millivolt,
+// thermometer or thermocouple input: the value read, or, where the editor
+// stores the channel afresh from its fields, what those hold for what the
+// input does not use. Times go out modulo 10000; the register map keeps the
+// low byte of the brightness.
+struct UntouchedRow {
+    int reg;
+    int set;
+    std::array<int, 3> sent;  // 75 mV, PT 500, tc - K
+};
+
+constexpr const char* UntouchedTypes[] = {"75 mV", "PT 500", "tc - K"};
+constexpr int UntouchedTypeIndexes[] = {2, 6, 8};
+
+constexpr UntouchedRow UntouchedRows[] = {
+    {0x41, 0xB1E0, {0xB1E0, 0xB1E0, 0xB1E0}},  // low value -20000
+    {0x42, 20000, {20000, 20000, 20000}},      // high value
+    {0x43, 3, {3, 1, 0}},                      // decimal point 0,000
+    {0x44, 9, {9, 9, 9}},                      // filter
+    {0x45, 500, {500, 0, 0}},                  // lower extension
+    {0x46, 900, {900, 0, 0}},                  // upper extension
+    {0x4C, 0x6162, {0x6162, 0x2020, 0x2020}},  // unit "abcd"
+    {0x4D, 0x6364, {0x6364, 0x2020, 0x2020}},
+    {0x4E, 7, {0, 7, 7}},                      // temperature unit
+    {0x4F, 500, {0, 500, 500}},                // sensor bias
+    {0xC1, 20000, {20000, 20000, 20000}},      // threshold 1
+    {0xC5, 0x8AD0, {0x8AD0, 0x8AD0, 0x8AD0}},  // hysteresis 2: -30000
+    {0x140, 99, {1, 99, 1}},                   // RTD connection
+    {0x12, 999, {231, 231, 231}},              // brightness step
+    {0x13, 21, {21, 21, 21}},                  // contrast step
+    {0x10A, 10000, {0, 0, 0}},                 // close delay, output 1
+    {0x10B, 9995, {9995, 9995, 9995}},         // open delay, output 1
+};
+
+TEST(EditorDevice, UntouchedValuesTheFieldsCannotShowGoBackAsRead)
+{
+    PortsFolder ports;
+    QTemporaryDir dir;
+    for (std::size_t t = 0; t < std::size(UntouchedTypes); ++t) {
+        SCOPED_TRACE(UntouchedTypes[t]);
+        const QString log = dir.filePath(QStringLiteral("%1.log").arg(t));
+        QStringList arguments{"--speed", "115200", "--kind", "19", "--request-log", log};
+        arguments << QStringLiteral("--set") << QStringLiteral("64=%1").arg(UntouchedTypeIndexes[t]);
+        for (const UntouchedRow& row : UntouchedRows)
+            arguments << QStringLiteral("--set") << QStringLiteral("%1=%2").arg(row.reg).arg(row.set);
+        SimPeer sim(ports, Port, arguments);
+        ASSERT_TRUE(sim.ready());
+        WindowUnderTest w({}, &DeviceSettings);
+        w.click("OdczytYXP");
+        ASSERT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+        for (const char* page : {"KonfWyj", "UstawieniaRej", "OpcjeInter", "KonfWe"})
+            w.showPage(page);
+        EXPECT_EQ(w.find<QComboBox>("TypWejscia")->currentText(), QLatin1String(UntouchedTypes[t]));
+        // Nothing was edited: moving to another channel and back asks nothing.
+        ShowChannel(w, 2);
+        ShowChannel(w, 1);
+        EXPECT_EQ(w.prompter().texts(), QStringList{});
+
+        w.click("ZapisYXP");
+        ASSERT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+        const QMap<int, int> written = WrittenRegisters(FileText(log));
+        for (const UntouchedRow& row : UntouchedRows)
+            EXPECT_EQ(written.value(row.reg, -1), row.sent[t]) << "register 0x" << std::hex << row.reg;
     }
 }
 

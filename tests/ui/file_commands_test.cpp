@@ -2,11 +2,15 @@
 // dialogs answered by a script.
 #include "tests/ui/window_under_test.h"
 
+#include "device/task_report.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,6 +85,42 @@ TEST(FileCommands, MissingFileIsReported)
     EXPECT_EQ(w.prompter().texts(),
               QStringList{QStringLiteral("File %1 not exists").arg(w.prompter().openName)});
     EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("ERROR"));
+}
+
+// The panels keep their texts when a task is repeated; the status bar's
+// hint tells the time it ended and the file a save or load used.
+TEST(FileCommands, TheStatusBarHintTellsWhenATaskEndedAndWhichFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("boiler.dlc"));
+    WindowUnderTest w;
+    QTime now(9, 15, 7);
+    w.panel().setClock([&now] { return now; });
+    auto* bar = w.find<QStatusBar>("Statusy");
+    EXPECT_TRUE(bar->toolTip().isEmpty());
+
+    w.prompter().saveName = path;
+    w.click("zapisPliku");
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Ended at 09:15:07\nFile: ") + QDir::toNativeSeparators(path));
+    now = QTime(9, 15, 9);
+    w.click("zapisPliku");
+    EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Saving configuration to file"));
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Ended at 09:15:09\nFile: ") + QDir::toNativeSeparators(path));
+
+    // A load that fails names its file as well; a device task has none.
+    now = QTime(23, 0, 0);
+    w.prompter().openName = dir.filePath(QStringLiteral("gone.dlc"));
+    w.click("odczytPliku");
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("ERROR"));
+    EXPECT_EQ(bar->toolTip(),
+              QStringLiteral("Ended at 23:00:00\nFile: ") + QDir::toNativeSeparators(w.prompter().openName));
+    ReportTask(w.panel(), tkClockSync, tsRunning);
+    EXPECT_EQ(bar->toolTip(),
+              QStringLiteral("Ended at 23:00:00\nFile: ") + QDir::toNativeSeparators(w.prompter().openName));
+    ReportTask(w.panel(), tkClockSync, tsDone);
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("Ended at 23:00:00"));
 }
 
 }  // namespace

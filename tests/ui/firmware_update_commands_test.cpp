@@ -38,6 +38,8 @@ using namespace pravik::testing;
 namespace {
 
 constexpr int Port = 9;
+constexpr const char* NoAnswerCheck = "Check that the device is switched on and wired to this port, and that "
+                                      "its RS485 speed and address are as above.";
 
 const QString ManualReset =
     QStringLiteral("If device will not reset automatically\r\nthen perform manual reset.");
@@ -348,8 +350,12 @@ TEST_F(WindowUpdate, KindUpdateModeWritesTheFixedKindWithoutIdentification)
     ASSERT_TRUE(updateEnabled());
 
     pressUpdate();
-    EXPECT_EQ(window->prompter().texts(),
-              QStringList{QStringLiteral("Communication error: Device not responding")});
+    EXPECT_EQ(
+        window->prompter().texts(),
+        QStringList{QStringLiteral("Communication error: Device not responding\r\n\r\nSerial port: COM%1 "
+                                   "(%2)\r\nBaud rate: 115200 b/sec.\r\nAddress: 0\r\n%3")
+                        .arg(Port)
+                        .arg(sim->linePath(), QLatin1String(NoAnswerCheck))});
     EXPECT_EQ(window->panel().statusPanel(3), QStringLiteral("DONE"));
     EXPECT_EQ(postep()->maximum(), 1020);
     EXPECT_EQ(postep()->value(), 1020);

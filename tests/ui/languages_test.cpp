@@ -3,6 +3,7 @@
 // again on a change of language, lists keeping their items, the device
 // list's lined-up role words, and messages that keep their English or their
 // line breaks.
+#include "tests/support/wire_peer.h"
 #include "tests/ui/window_under_test.h"
 
 #include "ui/markup_combo_box.h"
@@ -15,10 +16,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +320,34 @@ TEST(Languages, AnErrorWithoutATranslationStaysEnglish)
     EXPECT_TRUE(w.prompter().boxes[0].text.startsWith(QStringLiteral("Device error: Modbus exception")));
     EXPECT_TRUE(w.prompter().boxes[0].text.contains(QStringLiteral("Unzulässige Registeradresse")));
     EXPECT_EQ(w.prompter().boxes[0].caption, QStringLiteral("Pravik"));
+}
+
+// Below the message, in the window's language: the port with its device,
+// the speed, and what to check. The port was listed (its device was there)
+// and is gone when the read opens it.
+TEST(Languages, APortThatCannotBeOpenedIsNamedWithWhatToCheck)
+{
+    PortsFolder ports;
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("ttyGone"));
+    {
+        QFile file(device);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(device, ports.link(7)));
+    const QString settings = Settings({{"numerRS", 7}, {"predkoscRS", 7}});
+    WindowUnderTest w({}, &settings);
+    ASSERT_EQ(w.panel().linkTarget().port, 7);
+    ASSERT_TRUE(QFile::remove(device));
+
+    w.click("OdczytYXP");
+    EXPECT_EQ(
+        w.prompter().texts(),
+        QStringList{QStringLiteral("Nie można otworzyć portu COM 7 (%1: No such file or directory)\r\n\r\n"
+                                   "Port szeregowy: COM7 (%1)\r\nPrędkość: 115200 b/s\r\nSprawdź, czy "
+                                   "adapter jest podłączony, czy to jego port i czy nie używa go inny "
+                                   "program.")
+                        .arg(ports.link(7))});
 }
 
 }  // namespace

@@ -210,7 +210,26 @@ TEST(Window, UntrustedValuesLeaveListsEmptyOrClamped)
     EXPECT_EQ(s.backlightLanguage, before.backlightLanguage);
     EXPECT_EQ(s.output1Mode, before.output1Mode);
     EXPECT_EQ(s.output2Function, before.output2Function);
+    // And so do the spin boxes and the time field, while they show the
+    // nearest value they can.
+    EXPECT_EQ(c.filter, 200);
+    EXPECT_EQ(s.brightnessStep, before.brightnessStep);
+    EXPECT_EQ(s.output1CloseDelay, before.output1CloseDelay);
+
+    // Once changed, a field stands for what it shows, the same number too.
+    auto* filter = w.find<QSpinBox>("Filtr");
+    filter->setValue(4);
+    filter->setValue(5);
+    auto* brightness = w.find<QSpinBox>("Jasnosc");
+    brightness->setValue(50);
+    brightness->setValue(100);
+    auto* delay = w.find<QLineEdit>("Output1CloseDelay");
+    delay->setText(QStringLiteral("0042"));
+    delay->setText(QStringLiteral("9999"));
+    w.panel().applyEditor();
+    EXPECT_EQ(c.filter, 5);
     EXPECT_EQ(s.brightnessStep, 20);
+    EXPECT_EQ(s.output1CloseDelay, 9999);
 }
 
 TEST(Window, EveryControlHasANameForScreenReaders)

@@ -14,11 +14,14 @@
 #include "model/config_image.h"
 #include "model/input_setup.h"
 #include "ui/editor/editor_fields.h"
+#include "ui/editor/field_text.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace pravik {
 
@@ -70,6 +73,10 @@ class ChannelEditor {
     void PrzecinekChange();                // the decimal point: ApplyDecimalPoint
     void NumberChange(NumberField field);  // KanalHighChange, ExtLowBiasChange, ...
     void JednostkaChange();                // the unit; the caret goes to jednostkaCaret()
+    // The user changed a number field, the filter, brightness, contrast or an
+    // output time: a field that no longer holds the number the program put
+    // there stands for what it holds from now on.
+    void fieldEdited();
     int jednostkaCaret() const { return m_unitCaret; }
 
     // Changes as the program makes them: each runs the control's handler when
@@ -125,6 +132,8 @@ class ChannelEditor {
     bool measurable(int channel) const;
     MaskedField& numberField(NumberField field);
     void limitField(NumberField field);
+    // The number a field stores when the channel is collected.
+    std::int16_t storedNumber(NumberField field);
     void bindChannel(int number, bool ask);
     void gatherLoggerSettings();
     void resetOutputs();
@@ -134,6 +143,15 @@ class ChannelEditor {
     LoggerFields& m_pages;
     EditorPrompts m_prompts;
     int m_unitCaret = -1;
+
+    // What the fields were given for values they cannot show (see
+    // ShownValue): the eight number fields by NumberField, the filter, and
+    // on the other pages brightness, contrast and the eight output times.
+    std::array<std::optional<ShownValue>, 8> m_shownNumbers{};
+    std::optional<ShownValue> m_shownFilter;
+    std::optional<ShownValue> m_shownBrightness;
+    std::optional<ShownValue> m_shownContrast;
+    std::array<std::optional<ShownValue>, 8> m_shownTimes{};
 };
 
 }  // namespace pravik

@@ -6,6 +6,9 @@
 #include "ui/editor/field_text.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
 
 namespace pravik {
 
@@ -13,16 +16,12 @@ namespace {
 
 constexpr std::size_t DecimalPointItems = 4;  // "0", "0,0", "0,00", "0,000"
 constexpr std::size_t TwoItems = 2;           // alarm modes, degrees C/F, 3-/2-wire
+constexpr int MaxFilter = 5;                  // the filter field's largest value
 
 constexpr NumberField AllNumberFields[] = {
     NumberField::KanalLow,   NumberField::KanalHigh,   NumberField::Threshold1, NumberField::Hysteresis1,
     NumberField::Threshold2, NumberField::Hysteresis2, NumberField::ExtHigh,    NumberField::ExtLowBias,
 };
-
-void ShowExtension(MaskedField& field, int value, ValueFormat format)
-{
-    field.text = TextOf(value, format);
-}
 
 void SetExtension(MaskedField& field, const ExtensionSetup& setup)
 {
@@ -70,9 +69,16 @@ void ChannelEditor::limitField(NumberField field)
         target.text = FilledToMask(FromLatin1(*replacement), target.mask);
 }
 
+std::int16_t ChannelEditor::storedNumber(NumberField field)
+{
+    const int number = NumberOf(numberField(field).text);
+    return static_cast<std::int16_t>(Untouched(m_shownNumbers[static_cast<std::size_t>(field)], number));
+}
+
 void ChannelEditor::NumberChange(NumberField field)
 {
     limitField(field);
+    fieldEdited();
 }
 
 void ChannelEditor::JednostkaChange()
@@ -178,6 +184,16 @@ void ChannelEditor::ShowChannel(int slot)
     const ChannelSettings c = m_image.slot(slot);
     const DeviceKind kind = m_image.kind();
     EditorFields& f = m_fields;
+    // The value each number field is given; those the channel's input does
+    // not show keep what their set-up gave them.
+    std::array<std::optional<int>, std::size(AllNumberFields)> given{};
+    const auto give = [&given](NumberField field, int value) {
+        given[static_cast<std::size_t>(field)] = value;
+    };
+    const auto showExtension = [&give](MaskedField& field, NumberField which, int value, ValueFormat format) {
+        field.text = TextOf(value, format);
+        give(which, value);
+    };
     const auto setType = [&f](int type) { f.typWejscia.index = ShownIndex(type, f.typWejsciaItems.size()); };
     // Setting the decimal point runs its handler.
     const auto setDecimalPoint = [this](int index) {
@@ -192,13 +208,13 @@ void ChannelEditor::ShowChannel(int slot)
         setType(c.inputType);
         f.jednostka.text = storedUnit;
         setDecimalPoint(c.decimalPoint);
-        ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
-        ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+        showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Unsigned3);
+        showExtension(f.extHigh, NumberField::ExtHigh, c.extHigh, ValueFormat::Unsigned3);
     } else if (IsRtdKind(kind)) {
         setType(c.inputType);
         f.jednostka.text = degrees;
         setDecimalPoint(1);
-        ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed2);
+        showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Signed2);
     } else if (IsMillivoltTcKind(kind) || IsMillivoltRtdTcKind(kind)) {
         setType(c.inputType);
         const InputCat category = InputCategory(kind, f.typWejscia.index);
@@ -206,14 +222,14 @@ void ChannelEditor::ShowChannel(int slot)
             f.jednostka.text = storedUnit;
             f.przecinek.enabled = true;
             setDecimalPoint(c.decimalPoint);
-            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
-            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+            showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Unsigned3);
+            showExtension(f.extHigh, NumberField::ExtHigh, c.extHigh, ValueFormat::Unsigned3);
         } else if (category == CatThermocouple || category == CatRtdWithUnit) {
             const bool rtd = category == CatRtdWithUnit;
             f.cbJednostka.index = ShownIndex(c.temperatureUnit, TwoItems);
             f.przecinek.enabled = false;
             setDecimalPoint(rtd ? 1 : 0);
-            ShowExtension(f.extLowBias, c.sensorBias, ValueFormat::Signed3);
+            showExtension(f.extLowBias, NumberField::ExtLowBias, c.sensorBias, ValueFormat::Signed3);
             if (rtd)
                 f.cbPodlaczenieRTD.index = ShownIndex(std::max<int>(c.rtdConnection, 1) - 1, TwoItems);
         }  // an inactive type shows the type only
@@ -222,7 +238,7 @@ void ChannelEditor::ShowChannel(int slot)
             setType(c.inputType);
             f.jednostka.text = degrees;
             setDecimalPoint(1);
-            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed2);
+            showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Signed2);
         } else if (slot == 4) {
             setType(3);
             f.jednostka.text = FromLatin1(Volts);
@@ -231,8 +247,8 @@ void ChannelEditor::ShowChannel(int slot)
             setType(2);
             f.jednostka.text = storedUnit;
             setDecimalPoint(c.decimalPoint);
-            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Signed4);
-            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Signed4);
+            showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Signed4);
+            showExtension(f.extHigh, NumberField::ExtHigh, c.extHigh, ValueFormat::Signed4);
         }
     } else if (kind == 3) {
         if (slot == 4) {
@@ -243,24 +259,35 @@ void ChannelEditor::ShowChannel(int slot)
             setType(c.inputType);
             f.jednostka.text = storedUnit;
             setDecimalPoint(c.decimalPoint);
-            ShowExtension(f.extLowBias, c.extLowBias, ValueFormat::Unsigned3);
-            ShowExtension(f.extHigh, c.extHigh, ValueFormat::Unsigned3);
+            showExtension(f.extLowBias, NumberField::ExtLowBias, c.extLowBias, ValueFormat::Unsigned3);
+            showExtension(f.extHigh, NumberField::ExtHigh, c.extHigh, ValueFormat::Unsigned3);
         }
     }
 
-    f.filtr = std::clamp<int>(c.filter, 0, 5);
-    f.kanalLow.text = TextOf(c.lowValue, ValueFormat::Signed4);
-    f.kanalHigh.text = TextOf(c.highValue, ValueFormat::Signed4);
+    f.filtr = std::clamp<int>(c.filter, 0, MaxFilter);
+    m_shownFilter = ShownValue{f.filtr, c.filter};
+    const auto showRange = [&](MaskedField& field, NumberField which, int value) {
+        field.text = TextOf(value, ValueFormat::Signed4);
+        give(which, value);
+    };
+    showRange(f.kanalLow, NumberField::KanalLow, c.lowValue);
+    showRange(f.kanalHigh, NumberField::KanalHigh, c.highValue);
     f.alarm1Mode.index = ShownIndex(c.alarm1Mode, TwoItems);
-    f.threshold1.text = TextOf(c.threshold1, ValueFormat::Signed4);
-    f.hysteresis1.text = TextOf(c.hysteresis1, ValueFormat::Signed4);
+    showRange(f.threshold1, NumberField::Threshold1, c.threshold1);
+    showRange(f.hysteresis1, NumberField::Hysteresis1, c.hysteresis1);
     f.alarm2Mode.index = ShownIndex(c.alarm2Mode, TwoItems);
-    f.threshold2.text = TextOf(c.threshold2, ValueFormat::Signed4);
-    f.hysteresis2.text = TextOf(c.hysteresis2, ValueFormat::Signed4);
+    showRange(f.threshold2, NumberField::Threshold2, c.threshold2);
+    showRange(f.hysteresis2, NumberField::Hysteresis2, c.hysteresis2);
 
-    // The limits run on every change of these fields, the program's too.
-    for (const NumberField field : AllNumberFields)
+    // The limits run on every change of these fields, the program's too;
+    // what a field holds then stands for the value it was given.
+    for (const NumberField field : AllNumberFields) {
         limitField(field);
+        const auto i = static_cast<std::size_t>(field);
+        m_shownNumbers[i].reset();
+        if (given[i])
+            m_shownNumbers[i] = ShownValue{NumberOf(numberField(field).text), *given[i]};
+    }
 }
 
 void ChannelEditor::CollectChannel(int slot, int source)
@@ -284,23 +311,23 @@ void ChannelEditor::CollectChannel(int slot, int source)
     // The fields are set up for the type they show.
     if (ExtLowBiasTarget(kind, InputCategory(kind, f.typWejscia.index)) == BiasTarget::SensorBias) {
         c.temperatureUnit = SelectionOr(f.cbJednostka.index, kept.temperatureUnit);
-        c.sensorBias = NumberOf(f.extLowBias.text);
+        c.sensorBias = storedNumber(NumberField::ExtLowBias);
         const int connection = f.cbPodlaczenieRTD.index;
         c.rtdConnection = connection < 0 ? kept.rtdConnection : SelectionOr(connection + 1, 1);
     } else {
-        c.extLowBias = NumberOf(f.extLowBias.text);
+        c.extLowBias = storedNumber(NumberField::ExtLowBias);
     }
     c.decimalPoint = SelectionOr(f.przecinek.index, kept.decimalPoint);
-    c.filter = static_cast<std::uint8_t>(std::clamp(f.filtr, 0, 5));
-    c.lowValue = NumberOf(f.kanalLow.text);
-    c.highValue = NumberOf(f.kanalHigh.text);
-    c.extHigh = NumberOf(f.extHigh.text);
+    c.filter = static_cast<std::uint8_t>(Untouched(m_shownFilter, std::clamp(f.filtr, 0, MaxFilter)));
+    c.lowValue = storedNumber(NumberField::KanalLow);
+    c.highValue = storedNumber(NumberField::KanalHigh);
+    c.extHigh = storedNumber(NumberField::ExtHigh);
     c.alarm1Mode = SelectionOr(f.alarm1Mode.index, kept.alarm1Mode);
-    c.threshold1 = NumberOf(f.threshold1.text);
-    c.hysteresis1 = NumberOf(f.hysteresis1.text);
+    c.threshold1 = storedNumber(NumberField::Threshold1);
+    c.hysteresis1 = storedNumber(NumberField::Hysteresis1);
     c.alarm2Mode = SelectionOr(f.alarm2Mode.index, kept.alarm2Mode);
-    c.threshold2 = NumberOf(f.threshold2.text);
-    c.hysteresis2 = NumberOf(f.hysteresis2.text);
+    c.threshold2 = storedNumber(NumberField::Threshold2);
+    c.hysteresis2 = storedNumber(NumberField::Hysteresis2);
     m_image.slot(slot) = c;
 }
 

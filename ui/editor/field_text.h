@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,23 @@ inline QString TextOf(int value, ValueFormat format)
 inline std::uint8_t SelectionOr(int index, std::uint8_t kept)
 {
     return index < 0 ? kept : static_cast<std::uint8_t>(std::min(index, 255));
+}
+
+// A number the program put into a field and the value it stands for. A
+// field shows the nearest number it can hold for a value beyond it (the
+// largest its digits hold, or its limit), so the two differ only for such
+// values.
+struct ShownValue {
+    int shown = 0;
+    int value = 0;
+};
+
+// What a field stores: while it still holds the number it was shown, the
+// value that number stands for, so that a value nobody touched goes back
+// unchanged; otherwise its own number.
+inline int Untouched(const std::optional<ShownValue>& shown, int number)
+{
+    return shown && shown->shown == number ? shown->value : number;
 }
 
 // The item a list shows for a stored index: none (-1) when the list has no

@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t PeriodItems = 8;        // 1, 2, 5, 10, 15, 20, 30, 60
 constexpr std::size_t PeriodUnits = 2;        // sec., min.
 constexpr std::size_t OutputSourceItems = 5;  // inact., AL1, AL2, AL1 or AL2, AL1 and AL2
+constexpr int PercentPerStep = 5;             // brightness and contrast
 
 std::uint16_t TimeOf(const MaskedField& field)
 {
@@ -80,8 +81,13 @@ void ChannelEditor::gatherLoggerSettings()
         l.setBacklight(p.podswietl.index);
     if (p.jezykYXP.index >= 0)
         l.setDeviceLanguage(p.jezykYXP.index);
-    l.setBrightnessPercent(RoundedPercent(p.jasnosc));
-    l.setContrastPercent(RoundedPercent(p.kontrast));
+    // A step the spin boxes cannot show (above 20) goes back as it came
+    // while its box still shows 100.
+    const auto step = [](const std::optional<ShownValue>& shown, int percent) {
+        return static_cast<std::uint8_t>(Untouched(shown, RoundedPercent(percent) / PercentPerStep));
+    };
+    l.brightnessStep = step(m_shownBrightness, p.jasnosc);
+    l.contrastStep = step(m_shownContrast, p.kontrast);
     l.output1Mode = SelectionOr(p.output1Mode.index, l.output1Mode);
     l.output1Function = SelectionOr(p.output1Funct.index, l.output1Function);
     l.output2Mode = SelectionOr(p.output2Mode.index, l.output2Mode);
@@ -89,7 +95,7 @@ void ChannelEditor::gatherLoggerSettings()
     Times times{};
     const auto fields = TimeFields(m_pages);
     for (std::size_t i = 0; i < times.size(); ++i)
-        times[i] = TimeOf(*fields[i]);
+        times[i] = static_cast<std::uint16_t>(Untouched(m_shownTimes[i], TimeOf(*fields[i])));
     SetTimes(l, times);
 }
 
@@ -113,22 +119,50 @@ void ChannelEditor::showDeviceSettings()
     p.jezykYXP.index = ShownIndex(l.deviceLanguage(), 5);
     p.jasnosc = std::min(l.brightnessPercent(), 100);
     p.kontrast = std::min(l.contrastPercent(), 100);
+    m_shownBrightness = ShownValue{p.jasnosc / PercentPerStep, l.brightnessStep};
+    m_shownContrast = ShownValue{p.kontrast / PercentPerStep, l.contrastStep};
     p.output1Mode.index = ShownIndex(l.output1Mode, 3);
     p.output1Funct.index = ShownIndex(l.output1Function, 2);
     p.output2Mode.index = ShownIndex(l.output2Mode, 3);
     p.output2Funct.index = ShownIndex(l.output2Function, 2);
     const Times times = TimesOf(l);
     const auto fields = TimeFields(p);
-    for (std::size_t i = 0; i < times.size(); ++i)
+    for (std::size_t i = 0; i < times.size(); ++i) {
         fields[i]->text = TextOf(times[i], TimeFormat(*fields[i]));
+        m_shownTimes[i] = ShownValue{TimeOf(*fields[i]), times[i]};
+    }
+}
+
+void ChannelEditor::fieldEdited()
+{
+    const auto forget = [](std::optional<ShownValue>& shown, int number) {
+        if (shown && shown->shown != number)
+            shown.reset();
+    };
+    for (const NumberField field :
+         {NumberField::KanalLow, NumberField::KanalHigh, NumberField::Threshold1, NumberField::Hysteresis1,
+          NumberField::Threshold2, NumberField::Hysteresis2, NumberField::ExtHigh, NumberField::ExtLowBias})
+        forget(m_shownNumbers[static_cast<std::size_t>(field)], NumberOf(numberField(field).text));
+    forget(m_shownFilter, m_fields.filtr);
+    forget(m_shownBrightness, RoundedPercent(m_pages.jasnosc) / PercentPerStep);
+    forget(m_shownContrast, RoundedPercent(m_pages.kontrast) / PercentPerStep);
+    const auto fields = TimeFields(m_pages);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        forget(m_shownTimes[i], TimeOf(*fields[i]));
 }
 
 void ChannelEditor::outputTimesRead(bool fourDigits)
 {
     const QString mask = FromLatin1(fourDigits ? MaskOutputTime4 : MaskOutputTime3);
-    for (MaskedField* field : TimeFields(m_pages)) {
-        field->mask = mask;
-        field->text = TextOf(NumberOf(field->text), TimeFormat(*field));
+    const auto fields = TimeFields(m_pages);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        MaskedField& field = *fields[i];
+        const int before = TimeOf(field);
+        field.mask = mask;
+        field.text = TextOf(NumberOf(field.text), TimeFormat(field));
+        // Fewer digits may show a nearer number for the same value.
+        if (m_shownTimes[i] && m_shownTimes[i]->shown == before)
+            m_shownTimes[i]->shown = TimeOf(field);
     }
     m_pages.outputTimeHints = false;
 }
@@ -137,6 +171,7 @@ void ChannelEditor::resetOutputs()
 {
     for (MaskedField* field : TimeFields(m_pages))
         *field = MaskedField{.text = QStringLiteral("0000"), .mask = FromLatin1(MaskOutputTime4)};
+    m_shownTimes = {};
     m_pages.outputTimeHints = true;
     m_pages.output1Mode.index = 0;
     m_pages.output1Funct.index = 0;

@@ -1,0 +1,72 @@
+#include "device/link_advice.h"
+
+#include "device/translate.h"
+
+#include <pravik/com_port_path.h>
+
+#include <QStringList>
+
+#include <cerrno>
+
+namespace pravik {
+
+namespace {
+
+QString Tr(const char* id)
+{
+    return Translate(QString::fromLatin1(id));
+}
+
+// The port as the port list shows it: COMn and the device it stands for.
+QString PortText(int port)
+{
+    if (port < 0)
+        return QStringLiteral("[none]");
+    const std::string device = ComPortTarget(port);
+    QString text = QStringLiteral("COM%1").arg(port);
+    if (!device.empty())
+        text += QStringLiteral(" (") + QString::fromStdString(device) + QLatin1Char(')');
+    return text;
+}
+
+}  // namespace
+
+QString LinkSettingsText(const LinkSettings& link)
+{
+    QStringList lines{Tr("Serial port:") + QLatin1Char(' ') + PortText(link.port),
+                      Tr("Baud rate:") + QStringLiteral(" %1 ").arg(link.speed) + Tr("b/sec.")};
+    if (link.wireAddress)
+        lines << Tr("Address:") + QStringLiteral(" %1").arg(*link.wireAddress == 255 ? 0 : *link.wireAddress);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString PortOpenAdvice(const modbus::PortFailure& failure)
+{
+    switch (failure.error) {
+    case EACCES:
+    case EPERM:
+        return {};  // the message names the access needed
+    default:
+        return Tr("Check that the adapter is plugged in, that this is its port and that no other program is "
+                  "using it.");
+    }
+}
+
+QString NoResponseAdvice(const modbus::PortFailure* failure)
+{
+    if (failure)
+        return Tr("Check that the adapter is still plugged in and its cable connected; the next task opens "
+                  "the port afresh.");
+    return Tr("Check that the device is switched on and wired to this port, and that its RS485 speed and "
+              "address are as above.");
+}
+
+QString LinkFailureLines(const LinkSettings& link, const QString& advice)
+{
+    QString lines = QStringLiteral("\r\n\r\n") + LinkSettingsText(link);
+    if (!advice.isEmpty())
+        lines += QStringLiteral("\r\n") + advice;
+    return lines;
+}
+
+}  // namespace pravik
