@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -136,8 +137,23 @@ TEST(DeviceList, EntriesLineUpTheRoleWordsInColour)
     EXPECT_TRUE(runs[1].bold);
     EXPECT_EQ(runs[1].text, QStringLiteral("2·RTD + 2·U + Ubat"));
     // The role word is drawn in a fixed-width font whether or not the
-    // system has the face the markup names.
-    EXPECT_TRUE(QFontInfo(MarkupFont(QFont(), runs[0])).fixedPitch());
+    // system has the face the markup names, and whatever face fontconfig
+    // stands in for it (the test runs once more with a font configuration
+    // that maps "Courier New" and the fixed font to a proportional face).
+    for (const QFont& base : {QFont(), QFont(QStringLiteral("DejaVu Sans"), 8)}) {
+        for (const int entry : {0, 4}) {
+            MarkupRun role = ParseMarkup(entries[entry]).front();
+            for (const bool bold : {false, true}) {
+                role.bold = bold;
+                const QFont font = MarkupFont(base, role);
+                EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+                EXPECT_EQ(font.bold(), bold);
+                const QFontMetrics metrics(font);
+                EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("Data Logger ")),
+                          metrics.horizontalAdvance(QStringLiteral("Indicator   ")));
+            }
+        }
+    }
 }
 
 TEST(DeviceList, MarkupOddities)
