@@ -310,8 +310,9 @@ TEST(TextFit, EveryTextFitsItsControlInEveryLanguage)
     // list): the windows really have them.
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
     const int systemPoints = qEnvironmentVariableIntValue("PRAVIK_TEST_FONT_SIZE");
-    if (systemPoints > 0)
+    if (systemPoints > 0) {
         EXPECT_EQ(QApplication::font().pointSize(), systemPoints);
+    }
     for (const auto& c : windows) {
         WindowUnderTest w(c.arguments);
         EXPECT_DOUBLE_EQ(w.panel().devicePixelRatioF(), scale);
