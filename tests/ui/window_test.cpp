@@ -334,6 +334,14 @@ TEST(ProgressDialog, HeightsFlagsAndPlace)
     EXPECT_TRUE(fits("Anuluj"));
     w.panel().setProgressHeight(TDialog::LabelOnly);
     EXPECT_FALSE(fits("Postep"));
+    // What the height cuts is not shown at all: no edge of the bar or the
+    // button along the bottom.
+    for (const int height : {TDialog::LabelOnly, TDialog::WithBar, TDialog::WithButton, TDialog::LabelOnly}) {
+        w.panel().setProgressHeight(height);
+        for (const char* name : {"akcja", "Postep", "Anuluj"})
+            EXPECT_EQ(dialog->findChild<QWidget*>(QLatin1String(name))->isVisible(), fits(name))
+                << name << " at height " << height;
+    }
 
     const QRect main = w.panel().frameGeometry();
     const QRect own = dialog->frameGeometry();
