@@ -13,6 +13,8 @@ namespace {
 // The file dialog's least size.
 constexpr int FileDialogWidth = 760;
 constexpr int FileDialogHeight = 460;
+// Blanks for each tab that opens a line of a message.
+constexpr int ListIndent = 4;
 
 QMessageBox::StandardButton ButtonOf(Operator::Answer answer)
 {
@@ -57,6 +59,24 @@ QMessageBox::Icon IconOf(Operator::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The text as a box shows it: line feeds alone, and a tab that opens a line
+// (the items of a list, "\t- run MAIN MENU of device") as a short indent
+// of blanks; a label would move such an item to its next tab stop, far to
+// the right of the line above.
+QString BoxText(const QString& text)
+{
+    QStringList lines =
+        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        qsizetype tabs = 0;
+        while (tabs < line.size() && line.at(tabs) == QLatin1Char('\t'))
+            ++tabs;
+        if (tabs > 0)
+            line.replace(0, tabs, QString(tabs * ListIndent, QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 Operator::Answer AnswerOf(int button)
 {
     switch (button) {
@@ -80,7 +100,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& cap
     auto box = std::make_unique<QMessageBox>(IconOf(icon), caption, QString(), ButtonsOf(buttons), parent);
     // Messages carry file names and device texts: never read them as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box->setText(BoxText(text));
     box->setDefaultButton(ButtonOf(defaultButton));
     // Closing the box with Escape or its title bar counts as the safe answer.
     box->setEscapeButton(buttons == Operator::Buttons::YesNo      ? QMessageBox::No

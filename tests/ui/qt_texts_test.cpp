@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,6 +140,40 @@ TEST(QtTexts, TheFileDialogSpeaksTheWindowsLanguageAndShowsWholeColumns)
             EXPECT_LE(header->length(), list->viewport()->width()) << "the columns run past the list";
             dialog->hide();
         }
+    }
+}
+
+TEST(MessageBoxes, AListOfAMessageIsIndentedNotPushedToATabStop)
+{
+    // The erase instructions: items opened by a tab. The box shows them a
+    // little to the right of the line above, as a list; the rest of the
+    // text exactly as given, never read as markup.
+    const QString text = QStringLiteral(
+        "To perform device memory erase:\r\n\t- run MAIN MENU of device\r\n\t- go to \"Device information\" "
+        "menu\r\n\t- press \"OK\" button located below\r\n\r\nTo cancel memory erase press \"CANCEL\" button "
+        "<b>\tnot bold</b>");
+    const auto box = BuildMessageBox(nullptr, QStringLiteral("Pravik"), text, Operator::Buttons::OkCancel,
+                                     Operator::Icon::Warning, Operator::Answer::Cancel);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    const QStringList shown = label->text().split(QLatin1Char('\n'));
+    const QStringList given =
+        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), given.size());
+    const QFontMetrics metrics(label->font());
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        SCOPED_TRACE(given[i].toStdString());
+        if (!given[i].startsWith(QLatin1Char('\t'))) {
+            EXPECT_EQ(shown[i], given[i]);
+            continue;
+        }
+        EXPECT_EQ(shown[i].trimmed(), given[i].trimmed());
+        const QString indent = shown[i].left(shown[i].size() - shown[i].trimmed().size());
+        EXPECT_FALSE(indent.contains(QLatin1Char('\t')));
+        // Indented, by less than the width of "To perform".
+        EXPECT_GT(metrics.horizontalAdvance(indent), 0);
+        EXPECT_LT(metrics.horizontalAdvance(indent), metrics.horizontalAdvance(QStringLiteral("To perform")));
     }
 }
 
