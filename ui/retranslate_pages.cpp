@@ -260,11 +260,13 @@ void RetranslateOpcjeInter(OpcjeInterPage& page, DeviceKind kind)
     // it on.
     ui.Podswietl->setItemText(0, IsFixedLayoutKind(kind) ? Tr("off") : Tr("permanent"));
     ui.Podswietl->setItemText(1, Tr("temporary"));
+    page.arrangeFields();
 }
 
 void RetranslateInformacje(InformacjePage& page)
 {
     SetCaptions(page, InformacjeCaptions);
+    page.showMemoryTitle();
     page.showRemainingTime();
     page.showRecordingState();
 }

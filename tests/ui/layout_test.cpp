@@ -6,6 +6,8 @@
 
 #include "ui/konf_we_page.h"
 
+#include "device/device_info.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -105,6 +107,108 @@ TEST(Layout, EditorFieldsStandInOneColumnAtOneHeightWhateverTheType)
                 }
             }
         }
+    }
+}
+
+// The lowest edge of the named controls, in the page's coordinates.
+int LowestEdge(WindowUnderTest& w, const QWidget* page, std::initializer_list<const char*> names)
+{
+    int bottom = 0;
+    for (const char* name : names)
+        bottom = std::max(bottom, RectIn(w.find<QWidget>(name), page).bottom());
+    return bottom;
+}
+
+TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
+{
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 19);  // a logger: the memory group shows
+    w.showPage("Informacje");
+    auto* page = w.find<QWidget>("Informacje");
+    auto* memory = w.find<QGroupBox>("GroupBox6");
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(LanguageCodes[language]);
+        w.pick("JezykPravik", language);
+        w.panel().clearDeviceInfo();
+        Settle();
+        // Before a read: no unit without a size. The erase button is
+        // enabled from the start, as the program has always had it.
+        EXPECT_TRUE(w.find<QLabel>("Pamiec")->text().isEmpty());
+        EXPECT_FALSE(w.find<QLabel>("lblPamiecKB")->isVisible());
+        EXPECT_TRUE(w.find<QPushButton>("Kasuj")->isEnabled());
+
+        w.panel().showMemorySize(4096);
+        MemoryFigures figures;
+        figures.gaugeVisible = true;
+        figures.gaugePosition = 31;
+        figures.remainingSeconds = 30 * 86400;
+        w.panel().showMemoryFigures(figures);
+        Settle();
+
+        // The memory group's title where the other groups have theirs, the
+        // frames' tops level.
+        EXPECT_EQ(memory->title(), w.find<QLabel>("StaticText2")->text());
+        EXPECT_FALSE(memory->title().trimmed().isEmpty());
+        EXPECT_FALSE(w.find<QLabel>("StaticText2")->isVisible());
+        EXPECT_EQ(RectIn(memory, page).top(), RectIn(w.find<QWidget>("GroupBox8"), page).top());
+        // As tall as what it holds: the erase button right below the rows.
+        EXPECT_EQ(memory->height(), memory->sizeHint().height());
+        EXPECT_LE(RectIn(w.find<QWidget>("Kasuj"), page).top() -
+                      LowestEdge(w, page, {"Label29", "Pozostalo", "PozostaloJedn"}),
+                  12);
+        // Size, gauge and time left start in one column; the unit follows
+        // the number.
+        const QRect size = RectIn(w.find<QWidget>("Pamiec"), page);
+        EXPECT_EQ(size.left(), RectIn(w.find<QWidget>("Zajete"), page).left());
+        EXPECT_EQ(size.left(), RectIn(w.find<QWidget>("Pozostalo"), page).left());
+        auto* unit = w.find<QLabel>("lblPamiecKB");
+        EXPECT_TRUE(unit->isVisible());
+        const int textEnd =
+            size.left() + w.find<QLabel>("Pamiec")->fontMetrics().horizontalAdvance(QStringLiteral("4096"));
+        EXPECT_GE(RectIn(unit, page).left(), textEnd);
+        EXPECT_LE(RectIn(unit, page).left() - textEnd, 8);
+    }
+}
+
+TEST(Layout, LoggingAndInterfacePagesUseTheirRoomWithoutStretchedFrames)
+{
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 19);
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(LanguageCodes[language]);
+        w.pick("JezykPravik", language);
+
+        w.showPage("UstawieniaRej");
+        Settle();
+        auto* logging = w.find<QWidget>("UstawieniaRej");
+        const int top = RectIn(w.find<QWidget>("GroupBox2"), logging).top();
+        for (const char* name : {"GroupBox2", "GroupBox9", "GroupBox7"}) {
+            const QWidget* group = w.find<QWidget>(name);
+            EXPECT_EQ(RectIn(group, logging).top(), top) << name;
+            EXPECT_EQ(group->height(), group->sizeHint().height()) << name << " is stretched";
+        }
+        EXPECT_GE(LowestEdge(w, logging, {"GroupBox2", "GroupBox9"}), logging->height() * 6 / 10);
+
+        w.showPage("OpcjeInter");
+        Settle();
+        auto* options = w.find<QWidget>("OpcjeInter");
+        // Both columns start at the top; the picture sits in the corner
+        // beside the language group, over nothing.
+        EXPECT_EQ(RectIn(w.find<QWidget>("GroupBox10"), options).top(),
+                  RectIn(w.find<QWidget>("GroupBox4"), options).top());
+        const QRect picture = RectIn(w.find<QWidget>("Image1"), options);
+        EXPECT_GE(picture.right(), options->width() - 16);
+        EXPECT_LE(picture.top(), RectIn(w.find<QWidget>("GroupBox10"), options).top() + 4);
+        for (const char* name : {"GroupBox4", "GroupBox3", "GroupBox10", "Blokada", "Synchro"})
+            EXPECT_FALSE(picture.intersects(RectIn(w.find<QWidget>(name), options))) << name;
+        // The fields of the port and display groups in one column.
+        const int column = RectIn(w.find<QWidget>("portRS"), options).left();
+        for (const char* name : {"Transmisja", "adresMB", "Podswietl", "Jasnosc", "Kontrast"})
+            EXPECT_EQ(RectIn(w.find<QWidget>(name), options).left(), column) << name;
+        // The two columns end together, low enough on the page.
+        const int bottom = LowestEdge(w, options, {"GroupBox4", "GroupBox3"});
+        EXPECT_EQ(RectIn(w.find<QWidget>("Synchro"), options).bottom(), bottom);
+        EXPECT_GE(bottom, options->height() * 6 / 10);
     }
 }
 
