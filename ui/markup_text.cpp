@@ -68,7 +68,7 @@ bool IsFixedPitch(const QStringList& families)
 const QStringList& FixedWidthFamilies()
 {
     static const QStringList Families = [] {
-        const QStringList system = QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
+        QStringList system = QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
         if (IsFixedPitch(system))
             return system;
         const QStringList all = QFontDatabase::families();
