@@ -10,9 +10,14 @@ InformacjePage::InformacjePage(QTabWidget* pageControl) : m_pageControl(pageCont
 {
     ui.setupUi(this);
     ui.Zajete->setRange(0, 100);
-    QFont bold = ui.StaticText2->font();
-    bold.setBold(true);
-    ui.StaticText2->setFont(bold);
+    showMemoryTitle();
+}
+
+void InformacjePage::showMemoryTitle()
+{
+    // The memory group's title is the text of StaticText2, shown where the
+    // other groups show theirs.
+    ui.GroupBox6->setTitle(ui.StaticText2->text());
 }
 
 void InformacjePage::InformacjeShow(const QString& offeredVersion, const QString& driverFile)
@@ -29,6 +34,8 @@ void InformacjePage::clearDeviceInfo()
     ui.wersja->clear();
     ui.Seryjny->clear();
     ui.Pamiec->clear();
+    // No unit without a size.
+    ui.lblPamiecKB->hide();
     ui.Zajete->setValue(0);
     m_remainingSeconds = 0;
     ui.Pozostalo->clear();
@@ -62,6 +69,7 @@ void InformacjePage::showChannelCount(int count)
 void InformacjePage::showMemorySize(int kilobytes)
 {
     ui.Pamiec->setText(QString::number(kilobytes));
+    ui.lblPamiecKB->show();
 }
 
 void InformacjePage::showMemoryFigures(const MemoryFigures& figures)

@@ -49,6 +49,9 @@ class InformacjePage : public QWidget {
     // from the values kept since the last identification.
     void showRecordingState();
     void showRemainingTime();
+    // The memory group's title: the text of `StaticText2`, which the group
+    // shows as its title, like the page's other groups.
+    void showMemoryTitle();
 
   private:
     QTabWidget* m_pageControl;

@@ -30,6 +30,14 @@ class KonfWePage : public QWidget {
     int configurationMode() const;
     void setConfigurationMode(int mode);
 
+    // The fields of grpInputOptions, the alarm group's included, in one
+    // column at one height (the least a text field needs: fourteen of them
+    // share the group's fixed height), the lists at one width: the label column as wide
+    // as the widest of the labels' texts and of otherLabels (the texts the
+    // range and extension labels take for other kinds and input types), so
+    // that it stays put whatever the input type. Run after the texts change.
+    void arrangeFields(const QStringList& otherLabels);
+
   signals:
     // An item of `SposobKonf` was chosen (by the user or the program).
     void configurationModeClicked();

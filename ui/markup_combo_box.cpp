@@ -34,11 +34,16 @@ class MarkupDelegate : public QStyledItemDelegate {
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const bool enabled = (option.state & QStyle::State_Enabled) != 0;
+        const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+        const QColor text =
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
         painter->save();
-        // The role word keeps its colour; on a selected row black turns into
-        // the selection's text colour so it stays readable.
-        DrawMarkup(*painter, option.rect.adjusted(4, 0, -2, 0), option.font, text, markup);
+        // The role word keeps its colour on an unselected row of an enabled
+        // list; a selected row is all in the selection's text colour, so it
+        // reads well on the highlight.
+        DrawMarkup(*painter, option.rect.adjusted(4, 0, -2, 0), option.font, text, markup,
+                   selected || !enabled ? MarkupColours::TextOnly : MarkupColours::Own);
         painter->restore();
     }
 
@@ -46,6 +51,7 @@ class MarkupDelegate : public QStyledItemDelegate {
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setWidth(MarkupWidth(option.font, index.data(MarkupComboBox::MarkupRole).toString()) + 12);
+        size.setHeight(std::max(size.height(), QFontMetrics(option.font).height() + 2 * MarkupRowPadding));
         return size;
     }
 };
@@ -53,13 +59,16 @@ class MarkupDelegate : public QStyledItemDelegate {
 }  // namespace
 
 int DrawMarkup(QPainter& painter, const QRect& rect, const QFont& base, const QColor& text,
-               const QString& markup)
+               const QString& markup, MarkupColours colours)
 {
     int x = rect.left();
     for (const MarkupRun& run : ParseMarkup(markup)) {
         const QFont font = MarkupFont(base, run);
         painter.setFont(font);
-        const QColor color = run.color.isValid() && run.color != QColor(Qt::black) ? run.color : text;
+        // Black is the text colour of the list, whatever its palette.
+        const bool own =
+            colours == MarkupColours::Own && run.color.isValid() && run.color != QColor(Qt::black);
+        const QColor color = own ? run.color : text;
         painter.setPen(color);
         const int width = QFontMetrics(font).horizontalAdvance(run.text);
         painter.drawText(QRect(x, rect.top(), width + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -130,7 +139,8 @@ void MarkupComboBox::paintEvent(QPaintEvent*)
     const QColor text =
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     if (currentIndex() >= 0)
-        DrawMarkup(painter, field.adjusted(2, 0, 0, 0), font(), text, markup(currentIndex()));
+        DrawMarkup(painter, field.adjusted(2, 0, 0, 0), font(), text, markup(currentIndex()),
+                   isEnabled() ? MarkupColours::Own : MarkupColours::TextOnly);
 }
 
 }  // namespace pravik

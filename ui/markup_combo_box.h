@@ -35,9 +35,18 @@ class MarkupComboBox : public QComboBox {
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Whether an entry is drawn with the colours its markup gives (a red role
+// word) or all in one colour: on a selected row, where the red would be
+// hard to read on the highlight, and in a disabled list, which shows
+// nothing in colour.
+enum class MarkupColours { Own, TextOnly };
+
 // Draws one entry's runs from rect's left edge, vertically centred; returns
 // the width used.
 int DrawMarkup(QPainter& painter, const QRect& rect, const QFont& base, const QColor& text,
-               const QString& markup);
+               const QString& markup, MarkupColours colours = MarkupColours::Own);
+
+// Room above and below an entry of the open list.
+inline constexpr int MarkupRowPadding = 3;
 
 }  // namespace pravik

@@ -1,6 +1,7 @@
 #include "ui/markup_text.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -45,6 +46,38 @@ QString Attribute(const QString& attributes, const QString& name)
                                      QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = pattern.match(attributes);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool NamesFixedWidthFace(const QString& face)
+{
+    return face.contains(QLatin1String("Courier"), Qt::CaseInsensitive) ||
+           face.contains(QLatin1String("Mono"), Qt::CaseInsensitive);
+}
+
+bool IsFixedPitch(const QStringList& families)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::TypeWriter);
+    return QFontInfo(font).fixedPitch();
+}
+
+// The families of a fixed-width font that really resolves to a fixed-pitch
+// face: the system's fixed font, else the first fixed-pitch family the font
+// database holds. Looked up once; the fonts do not change during a run.
+const QStringList& FixedWidthFamilies()
+{
+    static const QStringList Families = [] {
+        QStringList system = QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
+        if (IsFixedPitch(system))
+            return system;
+        const QStringList all = QFontDatabase::families();
+        for (const QString& family : all)
+            if (QFontDatabase::isFixedPitch(family) && IsFixedPitch({family}))
+                return QStringList{family};
+        return system;
+    }();
+    return Families;
 }
 
 }  // namespace
@@ -115,17 +148,18 @@ QColor MarkupColor(const QString& name)
 QFont MarkupFont(const QFont& base, const MarkupRun& run)
 {
     QFont font = base;
-    if (!run.face.isEmpty()) {
-        if (QFontDatabase::hasFamily(run.face))
-            font.setFamily(run.face);
-        else if (run.face.contains(QLatin1String("Courier"), Qt::CaseInsensitive) ||
-                 run.face.contains(QLatin1String("Mono"), Qt::CaseInsensitive)) {
-            const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            font.setFamilies(fixed.families());
-            font.setStyleHint(QFont::TypeWriter);
-        }
-    }
     font.setBold(run.bold);
+    if (run.face.isEmpty())
+        return font;
+    if (QFontDatabase::hasFamily(run.face))
+        font.setFamily(run.face);
+    // A face that names a fixed-width font must come out fixed-width, or the
+    // role words no longer line up: fontconfig may stand in another face for
+    // it, proportional or one Qt does not know as fixed-pitch.
+    if (NamesFixedWidthFace(run.face) && !QFontInfo(font).fixedPitch()) {
+        font.setFamilies(FixedWidthFamilies());
+        font.setStyleHint(QFont::TypeWriter);
+    }
     return font;
 }
 

@@ -32,8 +32,9 @@ QString PlainText(const QString& markup);
 QColor MarkupColor(const QString& name);
 
 // base with the run's face and weight. A face the system does not have
-// falls back to the system's fixed-width font when it names a fixed-width
-// face ("Courier New"), else to base's family.
+// keeps base's family, unless it names a fixed-width face ("Courier New"):
+// such a face always gives a fixed-pitch font, the system's fixed-width font
+// when the face is missing or resolves to one that is not fixed-pitch.
 QFont MarkupFont(const QFont& base, const MarkupRun& run);
 
 }  // namespace pravik

@@ -2,6 +2,7 @@
 
 #include "ui/list_rules.h"
 
+#include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
@@ -55,6 +56,16 @@ int OpcjeInterPage::speed() const
     bool ok = false;
     const int bits = ui.Transmisja->currentText().toInt(&ok);
     return ok && bits > 0 ? bits : DefaultSpeed;
+}
+
+void OpcjeInterPage::arrangeFields()
+{
+    int labelWidth = 0;
+    for (const QLabel* label : {ui.Label23, ui.labelt, ui.Label1, ui.Label28, ui.Label2, ui.Label3})
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLayout* layout : {ui.GroupBox4->layout(), ui.GroupBox3->layout()})
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->setColumnMinimumWidth(0, labelWidth);
 }
 
 }  // namespace pravik

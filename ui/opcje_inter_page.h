@@ -35,6 +35,11 @@ class OpcjeInterPage : public QWidget {
     // is selected.
     int speed() const;
 
+    // The port and display groups' fields in one column: both label
+    // columns as wide as the widest label of the two. Run after the texts
+    // change.
+    void arrangeFields();
+
   private:
     QTabWidget* m_pageControl;
 };

@@ -23,6 +23,7 @@
 #include "files/configuration_file_view.h"
 #include "files/configuration_files.h"
 #include "model/config_image.h"
+#include "ui/qt_translations.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -104,6 +105,8 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void ustawieniaChanging(int leaving);
     // Every text of the window in the current language, and the device list.
     void RetranslateWindow();
+    // The interface language of that index, for the program's texts and Qt's.
+    void selectLanguage(int index);
 
     // ---- State ------------------------------------------------------------
     int updateMode() const { return m_updateSwitch.mode; }
@@ -196,6 +199,8 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     Prompter& m_prompter;
     // The interface language for the whole run; Translate looks up through it.
     Localisation m_l10n;
+    // Qt's own texts (box buttons, file dialog) in the same language.
+    QtTranslations m_qtTexts;
     UpdateSwitch m_updateSwitch;
     QString m_baseTitle;
 

@@ -92,8 +92,14 @@ void TPanel::BootloadujClick()
 
 void TPanel::JezykPravikChange()
 {
-    m_l10n.SelectLanguage(m_opcjeInter->ui.JezykPravik->currentIndex());
+    selectLanguage(m_opcjeInter->ui.JezykPravik->currentIndex());
     RetranslateWindow();
+}
+
+void TPanel::selectLanguage(int index)
+{
+    m_l10n.SelectLanguage(index);
+    m_qtTexts.select(m_l10n.languageCode());
 }
 
 }  // namespace pravik

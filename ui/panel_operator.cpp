@@ -26,11 +26,15 @@ void TPanel::showError(const QString& text)
     // In view without moving it: the box belongs to it.
     if (isMinimized())
         showNormal();
+    if (m_dialog)
+        m_dialog->stepAside();
     m_prompter.message(this, text, Buttons::Ok, Icon::None, Answer::Ok);
 }
 
 Operator::Answer TPanel::ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton)
 {
+    if (m_dialog)
+        m_dialog->stepAside();
     return m_prompter.message(this, text, buttons, icon, defaultButton);
 }
 

@@ -47,7 +47,7 @@ void TPanel::FormCreate()
     m_informacje->ui.cbTypUrzadzenia->setEnabled(!kindFixed);
     m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
 
-    m_l10n.SelectLanguage(language);
+    selectLanguage(language);
     RetranslateWindow();
 
     m_informacje->ui.cbTypUrzadzenia->setCurrentIndex(kind);

@@ -43,6 +43,7 @@ TDialog::TDialog(QWidget* mainWindow)
     m_anuluj->setAutoDefault(false);
     connect(m_anuluj, &QPushButton::clicked, this, &TDialog::cancelRequested);
 
+    showWhatFits();
     if (mainWindow)
         mainWindow->installEventFilter(this);
 }
@@ -51,6 +52,7 @@ TDialog::~TDialog() = default;
 
 void TDialog::setLabel(const QString& text)
 {
+    comeBack();
     m_akcja->setText(text);
     m_akcja->repaint();
 }
@@ -58,8 +60,40 @@ void TDialog::setLabel(const QString& text)
 void TDialog::setHeight(int height)
 {
     setFixedSize(InnerWidth, height);
+    showWhatFits();
     if (isVisible())
         centreOnMainWindow();
+}
+
+void TDialog::showWhatFits()
+{
+    // A part cut by the bottom edge would leave a stray line there.
+    for (QWidget* part : std::initializer_list<QWidget*>{m_postep, m_anuluj})
+        part->setVisible(part->geometry().bottom() < height());
+}
+
+void TDialog::stepAside()
+{
+    if (!isVisible())
+        return;
+    QDialog::setVisible(false);
+    m_aside = true;
+}
+
+void TDialog::comeBack()
+{
+    if (!m_aside)
+        return;
+    m_aside = false;
+    show();
+    repaint();
+}
+
+void TDialog::setVisible(bool visible)
+{
+    // Shown or hidden by the task: no longer aside.
+    m_aside = false;
+    QDialog::setVisible(visible);
 }
 
 void TDialog::setRange(int maximum)
@@ -69,6 +103,7 @@ void TDialog::setRange(int maximum)
 
 void TDialog::setValue(int value)
 {
+    comeBack();
     m_postep->setValue(qBound(m_postep->minimum(), value, m_postep->maximum()));
     m_postep->repaint();
 }

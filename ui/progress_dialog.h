@@ -6,7 +6,9 @@
 //
 // It is shown without blocking. While it is up it stays centred over the
 // main window: if the main window is moved by the window manager, or the
-// dialog itself is dragged, it is put back in the middle.
+// dialog itself is dragged, it is put back in the middle. It makes way for
+// the message boxes of its task (stepAside), so that a box never covers it
+// or is covered by it.
 #pragma once
 
 #include <QDialog>
@@ -38,6 +40,11 @@ class TDialog : public QDialog {
     void setCancelEnabled(bool enabled);
     // Puts the dialog in the middle of the main window.
     void centreOnMainWindow();
+    // Out of the way of a message box: hidden while the box is up, back as
+    // soon as the task shows its next step or progress, unless the task
+    // hides it first.
+    void stepAside();
+    bool isAside() const { return m_aside; }
 
   signals:
     // On show and on hide (the dialog-shown flag).
@@ -48,6 +55,7 @@ class TDialog : public QDialog {
   public slots:
     // Closed by the user (title bar, Escape): the same as pressing `Anuluj`.
     void reject() override;
+    void setVisible(bool visible) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +65,10 @@ class TDialog : public QDialog {
 
   private:
     QPoint centredPosition() const;
+    // The bar and the button show only when the height holds them whole.
+    void showWhatFits();
+    // Back after stepAside.
+    void comeBack();
 
     QPointer<QWidget> m_mainWindow;
     QLabel* m_akcja;
@@ -64,6 +76,7 @@ class TDialog : public QDialog {
     QPushButton* m_anuluj;
     bool m_centring = false;
     int m_recentres = 0;  // put back in a row without settling; bounded
+    bool m_aside = false;
 };
 
 }  // namespace pravik

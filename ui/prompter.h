@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace pravik {
@@ -47,5 +51,14 @@ class WidgetPrompter : public Prompter {
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
 };
+
+// The box of WidgetPrompter::message and notice, and the dialogs of its
+// file questions, built but not yet shown.
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                             Operator::Buttons buttons, Operator::Icon icon,
+                                             Operator::Answer defaultButton);
+enum class FileDialogMode { Open, Save };
+std::unique_ptr<QFileDialog> BuildFileDialog(QWidget* parent, const FileDialogRequest& request,
+                                             FileDialogMode mode);
 
 }  // namespace pravik

@@ -216,6 +216,12 @@ void RetranslateKonfWe(KonfWePage& page, DeviceKind kind, int channel)
     ui.lblExtLowBias->setText(Tr(labels.extLowBias));
     if (!labels.extHigh.empty())
         ui.lblExtHigh->setText(Tr(labels.extHigh));
+
+    QStringList otherLabels;
+    for (const std::string_view id : {LabelUpperExtension, LabelLowerExtension, LabelBias, LabelHiValue,
+                                      LabelLoValue, LabelHiGraph, LabelLoGraph})
+        otherLabels << Tr(id);
+    page.arrangeFields(otherLabels);
 }
 
 void RetranslateKonfWyj(KonfWyjPage& page)
@@ -254,11 +260,13 @@ void RetranslateOpcjeInter(OpcjeInterPage& page, DeviceKind kind)
     // it on.
     ui.Podswietl->setItemText(0, IsFixedLayoutKind(kind) ? Tr("off") : Tr("permanent"));
     ui.Podswietl->setItemText(1, Tr("temporary"));
+    page.arrangeFields();
 }
 
 void RetranslateInformacje(InformacjePage& page)
 {
     SetCaptions(page, InformacjeCaptions);
+    page.showMemoryTitle();
     page.showRemainingTime();
     page.showRecordingState();
 }

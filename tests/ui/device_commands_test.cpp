@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 using namespace pravik;
@@ -131,6 +132,53 @@ TEST_F(DeviceCommands, EraseDisablesTheCommandsAndEnablesThemAfterAnError)
          {"ustawienia", "OdczytYXP", "ZapisYXP", "odczytPliku", "zapisPliku", "Zamknij", "Kasuj"})
         EXPECT_TRUE(w.find<QWidget>(name)->isEnabled()) << name;
     EXPECT_FALSE(w.panel().findChild<TDialog*>()->isVisible());
+}
+
+TEST_F(DeviceCommands, NoBoxOpensOverTheProgressDialog)
+{
+    // An error in the middle of a read, an erase that fails, one that
+    // succeeds: each box comes with the dialog out of the way, and the
+    // dialog does not come back once the task is over.
+    const struct {
+        QStringList sim;
+        const char* button;
+        std::deque<Operator::Answer> answers;
+        const char* lastBox;
+    } cases[] = {
+        {{"--kind", "19", "--exception", "40:2"}, "OdczytYXP", {}, "Device error: Modbus exception"},
+        {{"--kind", "0", "--in-menu", "--erase-not-ready-at", "30"},
+         "Kasuj",
+         {Operator::Answer::Yes, Operator::Answer::Ok},
+         "An error occur when erasing memory!"},
+        {{"--kind", "0", "--in-menu", "--erase-step", "50"},
+         "Kasuj",
+         {Operator::Answer::Yes, Operator::Answer::Ok},
+         "Device memory erased."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastBox);
+        m_window.reset();
+        m_sim.reset();
+        start(c.sim);
+        WindowUnderTest& w = *m_window;
+        auto* dialog = w.panel().findChild<TDialog*>();
+        int shown = 0;
+        QObject::connect(dialog, &TDialog::shownChanged, [&](bool on) { shown += on ? 1 : 0; });
+        QStringList coveredBoxes;
+        w.prompter().answers = c.answers;
+        w.prompter().onBox = [&](const ScriptedPrompter::Box& box) {
+            if (dialog->isVisible())
+                coveredBoxes << box.text;
+        };
+        w.click(c.button);
+        ASSERT_FALSE(w.prompter().boxes.empty());
+        EXPECT_TRUE(w.prompter().boxes.back().text.startsWith(QLatin1String(c.lastBox)))
+            << w.prompter().boxes.back().text.toStdString();
+        EXPECT_GE(shown, 1) << "the task never showed its dialog";
+        EXPECT_EQ(coveredBoxes, QStringList{});
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(w.panel().dialogShown());
+    }
 }
 
 // Needs a register link that ends a transfer as soon as its port goes away;

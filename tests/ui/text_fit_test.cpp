@@ -40,13 +40,12 @@ namespace {
 
 const char* const LanguageCodes[] = {"pl", "en", "fr", "es", "de"};
 
-// Lays out what changed, as the event loop would before painting.
+// Lays out what changed, as the event loop would before painting; nothing
+// is painted, which keeps the many layouts of the test quick at every scale.
 void Settle()
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
 }
 
 int TextWidth(const QFont& font, const QString& text)
@@ -307,8 +306,16 @@ TEST(TextFit, EveryTextFitsItsControlInEveryLanguage)
     };
     QStringList misfits;
     int measured = 0;
+    // The scale and system font the run was started with (see the test
+    // list): the windows really have them.
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    const int systemPoints = qEnvironmentVariableIntValue("PRAVIK_TEST_FONT_SIZE");
+    if (systemPoints > 0) {
+        EXPECT_EQ(QApplication::font().pointSize(), systemPoints);
+    }
     for (const auto& c : windows) {
         WindowUnderTest w(c.arguments);
+        EXPECT_DOUBLE_EQ(w.panel().devicePixelRatioF(), scale);
         if (c.arguments.isEmpty())
             w.pick("cbTypUrzadzenia", c.kind);
         ASSERT_EQ(w.panel().image().kind(), c.kind);

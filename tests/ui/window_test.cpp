@@ -11,16 +11,21 @@
 
 #include "tests/support/wire_peer.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -136,8 +141,77 @@ TEST(DeviceList, EntriesLineUpTheRoleWordsInColour)
     EXPECT_TRUE(runs[1].bold);
     EXPECT_EQ(runs[1].text, QStringLiteral("2·RTD + 2·U + Ubat"));
     // The role word is drawn in a fixed-width font whether or not the
-    // system has the face the markup names.
-    EXPECT_TRUE(QFontInfo(MarkupFont(QFont(), runs[0])).fixedPitch());
+    // system has the face the markup names, and whatever face fontconfig
+    // stands in for it (the test runs once more with a font configuration
+    // that maps "Courier New" and the fixed font to a proportional face).
+    for (const QFont& base : {QFont(), QFont(QStringLiteral("DejaVu Sans"), 8)}) {
+        for (const int entry : {0, 4}) {
+            MarkupRun role = ParseMarkup(entries[entry]).front();
+            for (const bool bold : {false, true}) {
+                role.bold = bold;
+                const QFont font = MarkupFont(base, role);
+                EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+                EXPECT_EQ(font.bold(), bold);
+                const QFontMetrics metrics(font);
+                EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("Data Logger ")),
+                          metrics.horizontalAdvance(QStringLiteral("Indicator   ")));
+            }
+        }
+    }
+}
+
+// Pixels of a strong red, as the role word "Data Logger" is drawn.
+int RedPixels(const QImage& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    return red;
+}
+
+TEST(DeviceList, ReadableWhenSelectedOrDisabledAndRowsWithRoom)
+{
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 0);  // a logger: the role word in red
+    auto* list = w.find<MarkupComboBox>("cbTypUrzadzenia");
+    QAbstractItemView* rows = list->view();
+    const QModelIndex logger = list->model()->index(0, 0);
+
+    // A row of the open list, drawn as unselected, selected, and in a
+    // disabled list: the red stays only where it reads well.
+    const auto row = [&](QStyle::State state) {
+        QStyleOptionViewItem option;
+        option.initFrom(rows);
+        option.state = state;
+        option.font = list->font();
+        option.widget = rows;
+        option.rect = QRect(QPoint(0, 0), rows->itemDelegate()->sizeHint(option, logger));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        const bool selected = (state & QStyle::State_Selected) != 0;
+        image.fill(option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        QPainter painter(&image);
+        rows->itemDelegate()->paint(&painter, option, logger);
+        return image;
+    };
+    EXPECT_GT(RedPixels(row(QStyle::State_Enabled)), 10);
+    EXPECT_EQ(RedPixels(row(QStyle::State_Enabled | QStyle::State_Selected)), 0);
+    EXPECT_EQ(RedPixels(row(QStyle::State_None)), 0);
+
+    // Rows have room above and below their text.
+    QStyleOptionViewItem option;
+    option.initFrom(rows);
+    option.font = list->font();
+    EXPECT_GE(rows->itemDelegate()->sizeHint(option, logger).height(),
+              QFontMetrics(list->font()).height() + 2 * MarkupRowPadding);
+
+    // The closed list: the role word in red while it can be used, all grey
+    // when the kind is fixed.
+    EXPECT_GT(RedPixels(list->grab().toImage()), 10);
+    list->setEnabled(false);
+    EXPECT_EQ(RedPixels(list->grab().toImage()), 0);
 }
 
 TEST(DeviceList, MarkupOddities)
@@ -337,6 +411,14 @@ TEST(ProgressDialog, HeightsFlagsAndPlace)
     EXPECT_TRUE(fits("Anuluj"));
     w.panel().setProgressHeight(TDialog::LabelOnly);
     EXPECT_FALSE(fits("Postep"));
+    // What the height cuts is not shown at all: no edge of the bar or the
+    // button along the bottom.
+    for (const int height : {TDialog::LabelOnly, TDialog::WithBar, TDialog::WithButton, TDialog::LabelOnly}) {
+        w.panel().setProgressHeight(height);
+        for (const char* name : {"akcja", "Postep", "Anuluj"})
+            EXPECT_EQ(dialog->findChild<QWidget*>(QLatin1String(name))->isVisible(), fits(name))
+                << name << " at height " << height;
+    }
 
     const QRect main = w.panel().frameGeometry();
     const QRect own = dialog->frameGeometry();
