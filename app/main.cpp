@@ -35,9 +35,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pravik.Pravik"));
 
     pravik::WidgetPrompter prompter;
-    const std::unique_ptr<pravik::TPanel> panel =
-        pravik::OpenMainWindow(QApplication::arguments().mid(1),
-                               pravik::SettingsFile(pravik::SettingsFile::defaultPath()), prompter);
+    const std::unique_ptr<pravik::TPanel> panel = pravik::OpenMainWindow(
+        QApplication::arguments().mid(1), pravik::SettingsFile::forProgram(), prompter);
     const auto listener = pravik::ListenForHandedOverFiles(*panel);
     return QApplication::exec();
 }
