@@ -1,5 +1,6 @@
 #include "device/register_link.h"
 
+#include "device/port_explanation.h"
 #include "device/task_report.h"
 #include "device/translate.h"
 
@@ -19,17 +20,21 @@ RegisterLink::~RegisterLink()
 
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure)
 {
+    // What to do about it, on a line of its own: the device's group, or the
+    // ports that exist.
+    const QString explanation = PortOpenExplanation(failure.path, failure.error);
+    const QString next = explanation.isEmpty() ? QString() : QStringLiteral("\r\n") + explanation;
     QString detail = QString::number(portNumber);
     if (failure.path.empty())
-        return detail;
+        return detail + next;
     detail += QStringLiteral(" (") + QString::fromStdString(failure.path);
     if (!failure.reason.empty())
         detail += QStringLiteral(": ") + QString::fromStdString(failure.reason);
-    if (failure.error == EACCES || failure.error == EPERM)
+    if ((failure.error == EACCES || failure.error == EPERM) && explanation.isEmpty())
         detail += QStringLiteral(". ") +
                   Translate(QStringLiteral("You need access to the serial device, usually by membership "
                                            "in the dialout group"));
-    return detail + QStringLiteral(")");
+    return detail + QStringLiteral(")") + next;
 }
 
 QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure)

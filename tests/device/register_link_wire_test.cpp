@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -240,11 +243,20 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     EXPECT_TRUE(m_op.errors[0].startsWith(
         QStringLiteral("Cannot open COM port7 (%1: busy or cannot be set up (").arg(m_ports.link(Port))))
         << m_op.errors[0].toStdString();
-    EXPECT_EQ(m_op.errors[1].toStdString(),
+    // A missing device says so on a line of its own and lists the ports
+    // there are: the virtual device's among them.
+    for (int i : {1, 2}) {
+        const QStringList lines = m_op.errors[i].split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 2) << m_op.errors[i].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The device does not exist. Ports present: ")))
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("COM%1 (").arg(Port))) << lines[1].toStdString();
+    }
+    EXPECT_EQ(m_op.errors[1].split(QStringLiteral("\r\n"))[0].toStdString(),
               QStringLiteral("Cannot open COM port5 (%1: No such file or directory)")
                   .arg(m_ports.link(5))
                   .toStdString());
-    EXPECT_EQ(m_op.errors[2].toStdString(), "Cannot open COM port-1");
+    EXPECT_EQ(m_op.errors[2].split(QStringLiteral("\r\n"))[0].toStdString(), "Cannot open COM port-1");
     EXPECT_TRUE(m_op.statePanel.isEmpty());
 }
 
@@ -271,6 +283,33 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
 
 TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
 {
+    // A device whose group may read and write it: the group and the command
+    // that makes the user a member. Without such a group permission, or for
+    // a device that is not there to look at, the general hint.
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+    QFile node(device);
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() == 0 && dialout)
+        ASSERT_EQ(::chown(device.toLocal8Bit().constData(), 0, dialout->gr_gid), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
+    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0660), 0);
+    const modbus::PortFailure denied{device.toStdString(), EACCES, "Permission denied"};
+    EXPECT_EQ(
+        PortOpenFailureDetail(17, denied),
+        QStringLiteral("17 (%1: Permission denied)\r\nThe device belongs to group %2: add yourself with "
+                       "\"sudo usermod -aG %2 $USER\", then log in again.")
+            .arg(device, groupName));
+    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(PortOpenFailureDetail(17, denied),
+              QStringLiteral("17 (%1: Permission denied. You need access to the serial device, usually by "
+                             "membership in the dialout group)")
+                  .arg(device));
+
     modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
               QStringLiteral("17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
