@@ -96,7 +96,7 @@ TEST(FileCommands, MissingFileIsReported)
 // open it from outside.
 QString SavedKindSixFile(const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath(QStringLiteral("boiler.dlc"));
+    QString path = dir.filePath(QStringLiteral("boiler.dlc"));
     WindowUnderTest w;
     w.pick("cbTypUrzadzenia", 6);
     w.find<QLineEdit>("NazwaKanalu")->setText(QStringLiteral("Boiler"));
