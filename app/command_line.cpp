@@ -63,4 +63,14 @@ UpdateSwitch ParseUpdateSwitch(const QStringList& arguments)
     return {};
 }
 
+QString FileArgument(const QStringList& arguments)
+{
+    if (arguments.isEmpty() || ParseUpdateSwitch(arguments).mode != 0)
+        return {};
+    const QString& first = arguments.front();
+    if (first.isEmpty() || first.startsWith(QLatin1Char('-')))
+        return {};
+    return first;
+}
+
 }  // namespace pravik

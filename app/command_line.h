@@ -22,4 +22,9 @@ struct UpdateSwitch {
 // a kind 1..21 written without leading zeros. Anything else is a normal start.
 UpdateSwitch ParseUpdateSwitch(const QStringList& arguments);
 
+// The file to open at start (the desktop passes a register file this way):
+// the first argument when it is no update switch and no option (a leading
+// '-'); empty otherwise. Only the first argument counts here as well.
+QString FileArgument(const QStringList& arguments);
+
 }  // namespace pravik

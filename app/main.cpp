@@ -1,8 +1,9 @@
 // Pravik: configures the data loggers and panel indicators of the family
 // over RS-485 Modbus RTU.
 //
-// One copy runs per user; a second start ends at once without a window. The
-// main window does the rest: it reads the command line and the settings
+// One copy runs per user; a second start ends at once without a window,
+// handing a file it was given to the running copy. The main window does the
+// rest: it reads the command line and the settings
 // file, and every command runs from it until it is closed.
 #include "ui/panel.h"
 #include "ui/prompter.h"
@@ -10,18 +11,32 @@
 
 #include <pravik/single_instance.h>
 
+#include "app/command_line.h"
+
+#include <pravik/file_hand_over.h>
+
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
-    if (!pravik::AcquireSingleInstance())
+    if (!pravik::AcquireSingleInstance()) {
+        // A file for the running copy goes to it; either way this copy ends
+        // without a word.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const QString file = pravik::FileArgument(arguments); !file.isEmpty())
+            pravik::HandOverFile(QFileInfo(file).absoluteFilePath());
         return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pravik"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pravik.Pravik"));
 
     pravik::WidgetPrompter prompter;
-    const std::unique_ptr<pravik::TPanel> panel =
-        pravik::OpenMainWindow(QApplication::arguments().mid(1),
-                               pravik::SettingsFile(pravik::SettingsFile::defaultPath()), prompter);
+    const std::unique_ptr<pravik::TPanel> panel = pravik::OpenMainWindow(
+        QApplication::arguments().mid(1), pravik::SettingsFile::forProgram(), prompter);
+    const auto listener = pravik::ListenForHandedOverFiles(*panel);
     return QApplication::exec();
 }

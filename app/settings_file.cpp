@@ -75,13 +75,27 @@ int LowByteBelow(int value, int count)
 
 }  // namespace
 
-SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
+SettingsFile::SettingsFile(QString path, QString oldPath)
+    : m_path(std::move(path)), m_oldPath(std::move(oldPath))
+{
+}
+
+namespace {
+
+QString ProgramFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+}
+
+}  // namespace
 
 QString SettingsFile::defaultPath()
 {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString programDir = QFileInfo(program).absolutePath();
-    if (!program.isEmpty() && ::access(QFile::encodeName(programDir).constData(), W_OK) == 0)
+    // A build folder: the program's folder inside the folder CMake configured.
+    const QString programDir = ProgramFolder();
+    if (!programDir.isEmpty() && QFileInfo::exists(programDir + QStringLiteral("/../CMakeCache.txt")) &&
+        ::access(QFile::encodeName(programDir).constData(), W_OK) == 0)
         return programDir + QStringLiteral("/Pravik.ini");
     // A relative XDG_CONFIG_HOME is to be ignored.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -90,16 +104,31 @@ QString SettingsFile::defaultPath()
     return config + QStringLiteral("/Pravik/Pravik.ini");
 }
 
+SettingsFile SettingsFile::forProgram()
+{
+    const QString path = defaultPath();
+    const QString programDir = ProgramFolder();
+    const QString beside = programDir.isEmpty() ? QString() : programDir + QStringLiteral("/Pravik.ini");
+    return SettingsFile(path, beside == path ? QString() : beside);
+}
+
+QString SettingsFile::readPath() const
+{
+    if (m_oldPath.isEmpty() || QFileInfo::exists(m_path) || !QFileInfo::exists(m_oldPath))
+        return m_path;
+    return m_oldPath;
+}
+
 StartSettings SettingsFile::readStart() const
 {
-    const IniText ini = ReadIni(m_path);
+    const IniText ini = ReadIni(readPath());
     return {LowByteBelow(ReadInteger(ini, Language), LanguageCount),
             DeviceKind(LowByteBelow(ReadInteger(ini, Kind), KindCount))};
 }
 
 PortSettings SettingsFile::readPorts() const
 {
-    const IniText ini = ReadIni(m_path);
+    const IniText ini = ReadIni(readPath());
     return {ReadInteger(ini, Port), ReadInteger(ini, Speed), ReadInteger(ini, Address)};
 }
 
@@ -110,7 +139,7 @@ bool SettingsFile::write(const SavedSettings& settings, QString* error) const
             *error = QStringLiteral("Unable to write to %1").arg(m_path);
         return false;
     };
-    const FileText old = ReadFileText(m_path);
+    const FileText old = ReadFileText(readPath());
     if (old.status == FileText::Unreadable)
         return fail();
 

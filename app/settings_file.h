@@ -39,12 +39,18 @@ struct SavedSettings {
 // when the file is missing or cannot be read.
 class SettingsFile {
   public:
-    explicit SettingsFile(QString path);
+    // oldPath: where an earlier version kept the file; read (and taken over
+    // by the first write) while there is no file at path.
+    explicit SettingsFile(QString path, QString oldPath = {});
 
-    // "Pravik.ini" beside the program when the program's folder is writable,
-    // else Pravik/Pravik.ini in the user's configuration folder
-    // ($XDG_CONFIG_HOME, else ~/.config).
+    // "Pravik.ini" beside the program when it runs from its build folder
+    // (CMake's cache in the folder above) and that folder is writable, else
+    // Pravik/Pravik.ini in the user's configuration folder ($XDG_CONFIG_HOME,
+    // else ~/.config), the folder of the ports too.
     static QString defaultPath();
+    // The program's settings at defaultPath(), reading a file that earlier
+    // versions left beside an installed program until the first write.
+    static SettingsFile forProgram();
 
     QString path() const { return m_path; }
     StartSettings readStart() const;
@@ -58,7 +64,10 @@ class SettingsFile {
     bool write(const SavedSettings& settings, QString* error) const;
 
   private:
+    QString readPath() const;
+
     QString m_path;
+    QString m_oldPath;
 };
 
 }  // namespace pravik

@@ -1,5 +1,6 @@
 #include "device/link_advice.h"
 
+#include "device/port_explanation.h"
 #include "device/translate.h"
 
 #include <pravik/com_port_path.h>
@@ -42,14 +43,19 @@ QString LinkSettingsText(const LinkSettings& link)
 
 QString PortOpenAdvice(const modbus::PortFailure& failure)
 {
-    switch (failure.error) {
-    case EACCES:
-    case EPERM:
-        return {};  // the message names the access needed
-    default:
-        return Tr("Check that the adapter is plugged in, that this is its port and that no other program is "
-                  "using it.");
-    }
+    // First what the system tells about the device: its group and the
+    // command that gives access, or the ports that do exist.
+    QStringList lines;
+    const QString explanation = PortOpenExplanation(failure.path, failure.error);
+    if (!explanation.isEmpty())
+        lines << explanation;
+    // A device the user may not open needs access, not another look at the
+    // adapter; the message names the access needed.
+    if (failure.error != EACCES && failure.error != EPERM)
+        lines << Tr(
+            "Check that the adapter is plugged in, that this is its port and that no other program is "
+            "using it.");
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString NoResponseAdvice(const modbus::PortFailure* failure)

@@ -1,5 +1,6 @@
 #include "device/register_link.h"
 
+#include "device/port_explanation.h"
 #include "device/task_report.h"
 #include "device/translate.h"
 
@@ -30,7 +31,10 @@ QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure
     detail += QStringLiteral(" (") + QString::fromStdString(listed.empty() ? failure.path : listed);
     if (!failure.reason.empty())
         detail += QStringLiteral(": ") + QString::fromStdString(failure.reason);
-    if (failure.error == EACCES || failure.error == EPERM)
+    // Without a group to name, the general hint; the group and the command
+    // that gives access follow the message, with what to check.
+    if ((failure.error == EACCES || failure.error == EPERM) &&
+        PortOpenExplanation(failure.path, failure.error).isEmpty())
         detail += QStringLiteral(". ") +
                   Translate(QStringLiteral("You need access to the serial device, usually by membership "
                                            "in the dialout group"));

@@ -65,8 +65,13 @@ bool CopyReplacing(const QString& source, const QString& target)
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n)
-            break;  // the save file remembers the failure and will not commit
+        if (out.write(buffer, n) != n) {
+            // A short write (a full drive) sets no error the save file would
+            // remember: without this its commit would put the cut-off copy
+            // in place of the old file.
+            out.cancelWriting();
+            break;
+        }
     }
     return out.commit();
 }

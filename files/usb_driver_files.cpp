@@ -71,9 +71,10 @@ std::optional<UsbDriverFileName> ParseUsbDriverFileName(const QString& fileName)
     return UsbDriverFileName{generationDigit <= 1 ? 1 : 2, *major, *minor};
 }
 
-UsbDriverFiles ScanUsbDriverFiles(const QString& folder)
+namespace {
+
+void ScanInto(UsbDriverFiles& files, const QString& folder)
 {
-    UsbDriverFiles files;
     const QDir dir(folder);
     // Name order, so that of two files with the same version always the same
     // one is taken.
@@ -91,7 +92,26 @@ UsbDriverFiles ScanUsbDriverFiles(const QString& folder)
             record.path = dir.filePath(name);
         }
     }
+}
+
+}  // namespace
+
+UsbDriverFiles ScanUsbDriverFiles(const QString& folder)
+{
+    return ScanUsbDriverFiles(QStringList{folder});
+}
+
+UsbDriverFiles ScanUsbDriverFiles(const QStringList& folders)
+{
+    UsbDriverFiles files;
+    for (const QString& folder : folders)
+        ScanInto(files, folder);
     return files;
+}
+
+QStringList UsbDriverFolders(const QString& programFolder)
+{
+    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/" PRAVIK_DATA_FROM_PROGRAM))};
 }
 
 UsbControllerVersion UsbControllerVersionOf(std::uint16_t word)

@@ -11,6 +11,7 @@
 #include "model/device_catalogue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,13 @@ std::optional<UsbDriverFileName> ParseUsbDriverFileName(const QString& fileName)
 // Lists ftrfb_main_*.ftd in the folder and keeps the newest file of each
 // generation; of files with the same version the first in name order stays.
 UsbDriverFiles ScanUsbDriverFiles(const QString& folder);
+// The same over several folders, in order: a newer file wins, and of files
+// with the same version the one found first stays.
+UsbDriverFiles ScanUsbDriverFiles(const QStringList& folders);
+
+// Where the program looks for controller firmware: its own folder, then the
+// data folder of an installed program (share/pravik beside its bin folder).
+QStringList UsbDriverFolders(const QString& programFolder);
 
 // The controller version the device reports in register 0xFFF8: generation
 // = bits 12-15 plus 1, major = bits 8-11, minor = bits 0-7. A word of 0

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace pravik {
 
@@ -30,30 +31,40 @@ int OpenPrivateFolder(const std::string& path)
     return fd;
 }
 
-int OpenLockFolder()
+// The folder and an open descriptor of it, or an empty path and -1.
+std::pair<std::string, int> OpenLockFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         if (const int fd = OpenPrivateFolder(runtime); fd >= 0)
-            return fd;
+            return {runtime, fd};
     }
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    const std::string folder = base + "/pravik-" + std::to_string(::geteuid());
+    std::string folder = base + "/pravik-" + std::to_string(::geteuid());
     // An existing folder is checked like any other: whoever made it must be
     // this user.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    return OpenPrivateFolder(folder);
+        return {{}, -1};
+    const int fd = OpenPrivateFolder(folder);
+    return {fd >= 0 ? std::move(folder) : std::string(), fd};
 }
 
 }  // namespace
+
+std::string InstanceFolder()
+{
+    auto [path, fd] = OpenLockFolder();
+    if (fd >= 0)
+        ::close(fd);
+    return path;
+}
 
 bool AcquireSingleInstance()
 {
     static int held = -1;
     if (held >= 0)
         return true;
-    const int folder = OpenLockFolder();
+    const int folder = OpenLockFolder().second;
     if (folder < 0)
         return true;
     const int fd = ::openat(folder, LockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -1,7 +1,7 @@
 // Packaging step: appends the message catalogues to a linked program file
 // and tells the program where they are.
 //
-//   pravik-pack-catalogues PROGRAM CODE=MOFILE...
+//   pravik-pack-catalogues [--after-strip] PROGRAM CODE=MOFILE...
 //
 // Behind the program's bytes come the MO files, in the order given, then a
 // directory with one 256-byte entry per file (next-entry offset, data offset,
@@ -13,7 +13,10 @@
 // catalogues is refused, so the step can never append twice.
 //
 // Anything that rewrites the program file afterwards (strip, objcopy) drops
-// the appended data; such steps must run before this one.
+// the appended data; such steps must run before this one. The install step
+// runs it again with --after-strip on the installed file: a program whose
+// catalogues are still complete behind it is left alone, one whose marker
+// points past its end (a strip cut them off) is packed afresh.
 //
 // The new file is written beside the program and then renamed over it, so a
 // failed step leaves the program as the linker made it.
@@ -72,12 +75,14 @@ struct Catalogue {
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return Fail("usage: pravik-pack-catalogues PROGRAM CODE=MOFILE...");
-    const fs::path program = argv[1];
+    const bool afterStrip = argc > 1 && std::string_view(argv[1]) == "--after-strip";
+    const int first = afterStrip ? 2 : 1;
+    if (argc < first + 2)
+        return Fail("usage: pravik-pack-catalogues [--after-strip] PROGRAM CODE=MOFILE...");
+    const fs::path program = argv[first];
 
     std::vector<Catalogue> catalogues;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const std::size_t eq = arg.find('=');
         if (eq == 0 || eq == std::string_view::npos)
@@ -105,9 +110,19 @@ int main(int argc, char** argv)
     const std::size_t field = found.front() + MarkerTag.size();
     if (image->size() - field < OffsetSize)
         return Fail("the container marker is cut off at the end of " + program.string());
-    if (std::any_of(image->begin() + std::ptrdiff_t(field),
-                    image->begin() + std::ptrdiff_t(field + OffsetSize), [](char c) { return c != 0; }))
-        return Fail(program.string() + " carries catalogues already; link it again before packaging");
+    std::uint64_t carried = 0;
+    for (std::size_t i = OffsetSize; i-- > 0;)
+        carried = carried << 8 | std::uint8_t((*image)[field + i]);
+    if (carried != 0) {
+        if (!afterStrip)
+            return Fail(program.string() + " carries catalogues already; link it again before packaging");
+        // Still whole: the directory of these catalogues ends the file.
+        if (carried + catalogues.size() * EntrySize + OffsetSize == image->size())
+            return 0;
+        if (carried < image->size())
+            return Fail(program.string() + " holds catalogues that do not match these");
+        std::fill_n(image->begin() + std::ptrdiff_t(field), OffsetSize, char(0));
+    }
 
     Bytes out = std::move(*image);
     std::vector<std::uint64_t> offsets;

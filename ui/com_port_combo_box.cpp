@@ -52,7 +52,7 @@ class PortItemDelegate : public QStyledItemDelegate {
 
 QString PortDeviceText(int n, const std::string& resolved)
 {
-    const QFileInfo link(QString::fromStdString(PortLinkPath(n)));
+    const QFileInfo link(QString::fromStdString(ComPortPath(n)));
     if (link.isSymLink()) {
         const QString target = link.symLinkTarget();
         if (target.contains(QLatin1String("/serial/by-id/")) ||

@@ -90,6 +90,12 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void BootloadujClick();
     void LoadUsbDrvClick();
     void JezykPravikChange();
+    // Opens a configuration file as "Read from file" does after its dialog
+    // (a file given on the command line).
+    void openConfigurationFile(const QString& path);
+    // A file handed over by a second start: opened as soon as no task runs
+    // and no box waits for an answer, with the window brought to the front.
+    void openHandedOverFile(const QString& path);
 
     // Pages and command buttons on or off together (long tasks).
     void SetCommandsEnabled(bool on);
@@ -229,6 +235,9 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     int m_commandDepth = 0;
     bool m_closePending = false;
     bool m_closed = false;
+    // Files handed over while the window was busy, in order.
+    QStringList m_handedOverFiles;
+    void openHandedOverFiles();
 };
 
 }  // namespace pravik

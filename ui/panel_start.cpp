@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace pravik {
 
@@ -159,6 +160,8 @@ void TPanel::runCommand(const std::function<void()>& command)
         m_closePending = false;
         close();
     }
+    if (m_commandDepth == 0 && !m_handedOverFiles.isEmpty())
+        QTimer::singleShot(0, this, [this] { openHandedOverFiles(); });
 }
 
 }  // namespace pravik

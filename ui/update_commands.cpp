@@ -39,7 +39,7 @@ UpdateCommands::UpdateCommands(ConfigImage& image, RegisterLink& link, DeviceOpe
 
 void UpdateCommands::scanDriverFiles(const QString& folder)
 {
-    m_drivers = ScanUsbDriverFiles(folder);
+    m_drivers = ScanUsbDriverFiles(UsbDriverFolders(folder));
 }
 
 bool UpdateCommands::BootloadujClick(const LinkTarget& target, bool slow)

@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 196> MessageIds{{
+inline constexpr std::array<std::string_view, 199> MessageIds{{
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -167,6 +167,9 @@ inline constexpr std::array<std::string_view, 196> MessageIds{{
     "Slow down baud rate to 38400 bit/sec.",
     "Synchronize date and time",
     "Task:",
+    "The device belongs to group %s: add yourself with \"sudo usermod -aG %s $USER\", then log in again.",
+    "The device does not exist, and no serial port is present.",
+    "The device does not exist. Ports present: %s",
     "The range is limited to %s for firmware %s.",
     "Threshold 1:",
     "Threshold 2:",

@@ -363,7 +363,8 @@ int main(int argc, char** argv)
     ops.setOfferedFirmwareLookup(LookUpOfferedFirmware);
     ConfigurationFileView fileView;
     ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
-    const UsbDriverFiles drivers = ScanUsbDriverFiles(QCoreApplication::applicationDirPath());
+    const UsbDriverFiles drivers =
+        ScanUsbDriverFiles(UsbDriverFolders(QCoreApplication::applicationDirPath()));
     FlashDiskTransfer flashDisk(
         image, files, op, [&ops] { return ops.identification().usbVersion.value_or(0); }, drivers);
     FirmwareUpdate update(image, link, ops, op);

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 using namespace pravik::testing;
 
 namespace {
@@ -179,6 +186,50 @@ TEST_F(Pravikctl, APortThatDoesNotOpenIsReported)
                            .arg(Port)
                            .arg(Port - 1)))
         << r.err.toStdString();
+}
+
+// A port the user may not open, as a user who is not in its group meets it:
+// a pseudo-terminal given to the dialout group, opened as nobody. The
+// message names the group and the command that gives access.
+TEST(PortPermission, APortOfAnotherGroupNamesTheGroupAndTheCommand)
+{
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() != 0 || !dialout)
+        GTEST_SKIP() << "needs root to hand a device to the dialout group and to run as nobody";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    ASSERT_EQ(::chown(device.toLocal8Bit().constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0660), 0);
+    QTemporaryDir ports;
+    QFile::setPermissions(ports.path(), QFileDevice::Permissions(0x7755));
+    ASSERT_TRUE(QFile::link(device, ports.filePath(QStringLiteral("COM9"))));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRAVIK_PORTS_DIR"), ports.path());
+    env.insert(QStringLiteral("HOME"), ports.path());
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([] {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(99);
+    });
+    p.start(QStringLiteral(PRAVIKCTL_PROGRAM),
+            {QStringLiteral("--port"), QStringLiteral("COM9"), QStringLiteral("identify")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ::close(master);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot open COM port9 (%1: Permission denied)")
+                                   .arg(ports.filePath(QStringLiteral("COM9")))))
+        << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("The device belongs to group dialout: add yourself with \"sudo usermod "
+                                    "-aG dialout $USER\", then log in again.")))
+        << err.toStdString();
 }
 
 }  // namespace

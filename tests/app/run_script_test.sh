@@ -11,6 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bin="$work/build/bin"
 mkdir -p "$bin"
+# A build folder, as CMake leaves it: the program keeps its settings beside it.
+: >"$work/build/CMakeCache.txt"
 ln -s "$sim" "$bin/pravik-sim"
 ln -s "$ctl" "$bin/pravikctl"
 cat >"$bin/Pravik" <<'STANDIN'

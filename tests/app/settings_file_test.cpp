@@ -234,6 +234,26 @@ TEST_F(SettingsFileTest, WritingThroughALinkKeepsTheLink)
 // reports the path. The write runs in a process of its own, as nobody when
 // the tests run as root, so that file permissions and a file size limit
 // (standing in for a full disk) apply to it.
+// A file an earlier version kept elsewhere is read while the new place has
+// none; the first write takes it over, with everything else it held, and
+// leaves the old one alone.
+TEST_F(SettingsFileTest, OldFileIsReadUntilTheFirstWrite)
+{
+    put("[Ustawienia]\njezyk=3\nnumerRS=9\n[Other]\nkept=1\n", QStringLiteral("old.ini"));
+    const SettingsFile file(path(QStringLiteral("new/Pravik.ini")), path(QStringLiteral("old.ini")));
+    EXPECT_EQ(file.readStart().language, 3);
+    EXPECT_EQ(file.readPorts().port, 9);
+
+    QString error;
+    ASSERT_TRUE(file.write({4, 3, 0, 2, 5}, &error)) << error.toStdString();
+    const QByteArray written = contents(QStringLiteral("new/Pravik.ini"));
+    EXPECT_TRUE(written.contains("jezyk=2")) << written.toStdString();
+    EXPECT_TRUE(written.contains("kept=1")) << written.toStdString();
+    EXPECT_EQ(contents(QStringLiteral("old.ini")), "[Ustawienia]\njezyk=3\nnumerRS=9\n[Other]\nkept=1\n");
+    EXPECT_EQ(file.readStart().language, 2);
+    EXPECT_EQ(file.readPorts().port, 4);
+}
+
 TEST(SettingsFileWrite, FailedWriteReportsThePathAndLosesNothing)
 {
     const QByteArray old = "[Ustawienia]\njezyk=2\n; keep this\n";
@@ -293,18 +313,25 @@ TEST(SettingsFileWrite, FailedWriteReportsThePathAndLosesNothing)
     }
 }
 
-// Beside the program when its folder is writable, else in the user's
-// configuration folder.
-TEST(SettingsFileDefaultPath, BesideTheProgramWhenItsFolderIsWritable)
+// Beside the program when it runs from its build folder and that is
+// writable, else in the user's configuration folder: an installed program
+// keeps its settings there even in a folder it could write.
+TEST(SettingsFileDefaultPath, BesideTheProgramOnlyInItsBuildFolder)
 {
     const Folder f;
+    QDir().mkpath(f.path(QStringLiteral("build")));
+    QFile cache(f.path(QStringLiteral("build/CMakeCache.txt")));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.close();
     const struct {
         const char* folder;
         QFileDevice::Permissions permissions;
         const char* configHome;  // XDG_CONFIG_HOME, "/..." inside the test folder, nullptr for none
         const char* expected;    // inside the test folder
     } cases[] = {
-        {"portable", QFileDevice::Permissions(0x7777), "/config", "portable/Pravik.ini"},
+        {"build/bin", QFileDevice::Permissions(0x7777), "/config", "build/bin/Pravik.ini"},
+        {"build/bin", QFileDevice::Permissions(0x5555), "/config", "config/Pravik/Pravik.ini"},
+        {"portable", QFileDevice::Permissions(0x7777), "/config", "config/Pravik/Pravik.ini"},
         {"installed", QFileDevice::Permissions(0x5555), "/config", "config/Pravik/Pravik.ini"},
         {"installed", QFileDevice::Permissions(0x5555), nullptr, "home/.config/Pravik/Pravik.ini"},
         {"installed", QFileDevice::Permissions(0x5555), "relative/config", "home/.config/Pravik/Pravik.ini"},

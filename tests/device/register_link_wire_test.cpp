@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -269,17 +272,23 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
         QStringLiteral(")\r\n\r\nSerial port: COM7 (%1)\r\nBaud rate: 9600 b/sec.").arg(sim->linePath()) +
         check))
         << m_op.errors[0].toStdString();
-    EXPECT_EQ(m_op.errors[1].toStdString(),
-              (QStringLiteral("Cannot open COM port 5 (%1: No such file or directory)\r\n\r\n"
-                              "Serial port: COM5 (%1)\r\nBaud rate: 9600 b/sec.")
-                   .arg(m_ports.link(5)) +
-               check)
-                  .toStdString());
-    EXPECT_EQ(
-        m_op.errors[2].toStdString(),
-        (QStringLiteral("Cannot open COM port -1\r\n\r\nSerial port: [none]\r\nBaud rate: 9600 b/sec.") +
-         check)
-            .toStdString());
+    // A missing device says so on a line of its own and lists the ports
+    // there are, the virtual device's among them, before what to check.
+    const QString present = QStringLiteral("\r\nThe device does not exist. Ports present: ");
+    const QStringList expectedStarts{
+        QStringLiteral("Cannot open COM port 5 (%1: No such file or directory)\r\n\r\n"
+                       "Serial port: COM5 (%1)\r\nBaud rate: 9600 b/sec.")
+                .arg(m_ports.link(5)) +
+            present,
+        QStringLiteral("Cannot open COM port -1\r\n\r\nSerial port: [none]\r\nBaud rate: 9600 b/sec.") +
+            present};
+    for (int i : {1, 2}) {
+        const QString& error = m_op.errors[i];
+        EXPECT_TRUE(error.startsWith(expectedStarts[i - 1])) << error.toStdString();
+        const QString ports = error.mid(expectedStarts[i - 1].size()).section(QStringLiteral("\r\n"), 0, 0);
+        EXPECT_TRUE(ports.contains(QStringLiteral("COM%1 (").arg(Port))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(check)) << error.toStdString();
+    }
     EXPECT_TRUE(m_op.statePanel.isEmpty());
 }
 
@@ -306,6 +315,34 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
 
 TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
 {
+    // A device whose group may read and write it: the group and the command
+    // that makes the user a member. Without such a group permission, or for
+    // a device that is not there to look at, the general hint.
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
+    QFile node(device);
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() == 0 && dialout)
+        ASSERT_EQ(::chown(device.toLocal8Bit().constData(), 0, dialout->gr_gid), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
+    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0660), 0);
+    const modbus::PortFailure denied{device.toStdString(), EACCES, "Permission denied"};
+    EXPECT_EQ(PortOpenFailureDetail(17, denied), QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied)"));
+    EXPECT_EQ(
+        PortOpenAdvice(denied),
+        QStringLiteral("The device belongs to group %1: add yourself with \"sudo usermod -aG %1 $USER\", "
+                       "then log in again.")
+            .arg(groupName));
+    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(PortOpenFailureDetail(17, denied),
+              QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
+                             "usually by membership in the dialout group)"));
+    EXPECT_TRUE(PortOpenAdvice(denied).isEmpty());
+
     modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
               QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "

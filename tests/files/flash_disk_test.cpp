@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
+#include <iostream>
+#include <optional>
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -229,6 +234,85 @@ TEST_F(FlashDiskTest, ControllerFirmwareGoesUnderTheNameOfTheDevicesGeneration)
             EXPECT_EQ(ReadWholeFile(d + QString::fromLatin1(c.target)), c.contents);
             EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary file left
         }
+    }
+}
+
+// Holds the size a file of this process may grow to for the length of a
+// scope; a write beyond it fails with "File too large" instead of ending the
+// process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return m_set; }
+
+  private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
+// A copy that cannot be completed, on a nearly full drive (a small file
+// system, where mounting is allowed) and under a file size limit (for any
+// user): the error is shown, the older controller file stays byte for byte,
+// and nothing half written or temporary is left beside it.
+TEST_F(FlashDiskTest, ControllerCopyThatFailsMidwayLeavesTheOldFileIntact)
+{
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(program);
+    const QByteArray newer(2 * 1024 * 1024, 'N');  // larger than either drive takes
+    WriteFile(program + QStringLiteral("/ftrfb_main_1_3_05.ftd"), newer);
+    const UsbDriverFiles newest = ScanUsbDriverFiles(program);
+    const QByteArray older = QByteArray("older controller firmware ").repeated(100);
+    controllerWord = 0x0203;  // first generation: ftrfb.ftd
+
+    MountPoint small("256k");
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "small file system" : "file size limit");
+        QString root;
+        if (mounted) {
+            if (!small.available() || !small.mount()) {
+                std::cout << "small file system skipped: " << small.whyNot().toStdString() << '\n';
+                continue;
+            }
+            root = small.folder();
+        } else {
+            root = drive("limited");
+        }
+        const QString target = root + QStringLiteral("ftrfb.ftd");
+        WriteFile(target, older);
+        op.clearRecord();
+        op.errors.clear();
+        FlashDiskTransfer transfer(
+            image, files, op, [this] { return controllerWord; }, newest);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!mounted) {
+                limit.emplace(200 * 1024);  // ends inside a write of the copy
+                ASSERT_TRUE(limit->set());
+            }
+            EXPECT_FALSE(transfer.copyUsbDriver(root));
+        }
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("An error occur when saving file:\r\n") + target});
+        EXPECT_EQ(ReadWholeFile(target), older);
+        EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("ftrfb.ftd")});
+        if (mounted)
+            small.unmount();
     }
 }
 

@@ -5,9 +5,12 @@
 #include "files/usb_driver_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -69,6 +72,28 @@ TEST(UsbDriverFiles, ScanKeepsTheNewestFileOfEachGeneration)
     EXPECT_EQ(onlyZero.secondGeneration.generation, 2);
     EXPECT_TRUE(onlyZero.secondGeneration.path.isEmpty());
     EXPECT_EQ(onlyZero.firstGeneration.generation, 0);
+}
+
+// The program's folder, then an installed program's data folder: the newest
+// file of each generation over both, and of equal versions the program's.
+TEST(UsbDriverFiles, ProgramFolderThenTheDataFolderOfAnInstall)
+{
+    QTemporaryDir prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    QDir(prefix.path()).mkpath(QStringLiteral("share/pravik"));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    const QString data = prefix.filePath(QStringLiteral("share/pravik"));
+    EXPECT_EQ(UsbDriverFolders(bin), (QStringList{bin, data}));
+
+    for (const auto& [folder, name] : {std::pair{bin, "ftrfb_main_1_3_05.ftd"},
+                                       {data, "ftrfb_main_1_3_05.ftd"},
+                                       {data, "ftrfb_main_2_1_0A.ftd"}}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const UsbDriverFiles files = ScanUsbDriverFiles(UsbDriverFolders(bin));
+    EXPECT_EQ(files.firstGeneration.path, bin + QStringLiteral("/ftrfb_main_1_3_05.ftd"));
+    EXPECT_EQ(files.secondGeneration.path, data + QStringLiteral("/ftrfb_main_2_1_0A.ftd"));
 }
 
 TEST(UsbDriverFiles, LabelShowsTheNewestFileForTheDevicesGeneration)

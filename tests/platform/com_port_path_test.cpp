@@ -43,3 +43,42 @@ TEST(ComPortPath, LinkInPortsFolderWinsEvenWhenDangling)
     unsetenv("PRAVIK_PORTS_DIR");
     fs::remove_all(dir);
 }
+
+// Without a folder of the user's choosing the links live beside the
+// settings, in Pravik/ports of the configuration folder; a link left in the
+// lower-case folder of earlier versions is still found, after the new one.
+TEST(ComPortPath, PortsFolderIsTheSettingsFolderAndTheOldOneIsStillRead)
+{
+    const fs::path home = fs::temp_directory_path() / ("pravik-home-" + std::to_string(::getpid()));
+    const fs::path config = home / "elsewhere";
+    fs::create_directories(home / ".config/Pravik/ports");
+    fs::create_directories(home / ".config/pravik/ports");
+    fs::create_directories(config / "Pravik/ports");
+    fs::create_symlink("/dev/null", home / ".config/pravik/ports/COM5");
+    fs::create_symlink("/dev/zero", home / ".config/pravik/ports/COM6");
+    fs::create_symlink("/dev/null", home / ".config/Pravik/ports/COM6");
+    const std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("PRAVIK_PORTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+
+    EXPECT_EQ(pravik::PortsDir(), (home / ".config/Pravik/ports").string());
+    EXPECT_EQ(pravik::ComPortPath(5), (home / ".config/pravik/ports/COM5").string());
+    EXPECT_EQ(pravik::ComPortPath(6), (home / ".config/Pravik/ports/COM6").string());
+    EXPECT_EQ(pravik::ComPortPath(7), "/dev/ttyS6");
+
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_EQ(pravik::PortsDir(), (config / "Pravik/ports").string());
+    EXPECT_EQ(pravik::ComPortPath(5), (home / ".config/pravik/ports/COM5").string());
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(pravik::PortsDir(), (home / ".config/Pravik/ports").string());
+
+    // A folder of the user's choosing is the only one.
+    setenv("PRAVIK_PORTS_DIR", (config / "Pravik/ports").c_str(), 1);
+    EXPECT_EQ(pravik::ComPortPath(5), "/dev/ttyS4");
+
+    unsetenv("PRAVIK_PORTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", previousHome.c_str(), 1);
+    fs::remove_all(home);
+}

@@ -85,13 +85,15 @@ TEST(SimCommandLine, TheDefaultPortsFolderIsMadeAndThePortNameNormalised)
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PRAVIK_PORTS_DIR"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
     QProcess sim;
     sim.setProcessEnvironment(env);
     sim.start(SimProgram(), {QStringLiteral("--port"), QStringLiteral("com009")});
     while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
     }
-    const QString link = home.path() + QStringLiteral("/.config/pravik/ports/COM9");
+    // The programs' configuration folder, where the settings are too.
+    const QString link = home.path() + QStringLiteral("/.config/Pravik/ports/COM9");
     EXPECT_TRUE(QString::fromLocal8Bit(sim.readLine()).startsWith(QStringLiteral("pravik-sim: ") + link));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     sim.terminate();

@@ -2,7 +2,8 @@
 // the desktop mounts: a small tmpfs on a fresh folder whose name has a blank
 // in it, as the label of a flash disk often has. Mounting needs root; where
 // it is not allowed, available() is false and whyNot() says why. Whatever
-// happens, the destructor unmounts it again.
+// happens, the destructor unmounts it again. The size is tmpfs's own
+// spelling ("1m", "256k"): a small one plays a nearly full drive.
 #pragma once
 
 #include <QString>
@@ -19,7 +20,8 @@ namespace pravik::testing {
 
 class MountPoint {
   public:
-    MountPoint()
+    explicit MountPoint(const char* size = "1m")
+        : m_options(QStringLiteral("size=%1,mode=0777").arg(QLatin1String(size)))
     {
         if (::geteuid() != 0) {
             m_whyNot = QStringLiteral("mounting a file system needs root");
@@ -48,7 +50,7 @@ class MountPoint {
         if (m_mounted)
             return true;
         if (::mount("pravik-test", m_path.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=1m,mode=0777") != 0) {
+                    m_options.toLatin1().constData()) != 0) {
             m_whyNot =
                 QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
@@ -64,6 +66,7 @@ class MountPoint {
 
   private:
     QTemporaryDir m_dir;
+    QString m_options;
     QString m_path;
     QString m_whyNot;
     bool m_available = false;

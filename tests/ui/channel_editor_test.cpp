@@ -50,6 +50,48 @@ TEST(ChannelEditor, MovingToAnotherChannelAsksAndStoresTheEditedOne)
     }
 }
 
+// The last channel of an eight-channel kind is compared like every other:
+// edits on channel 8 alone are asked about and stored in its slot, when the
+// channel changes and when the mode does.
+TEST(ChannelEditor, EditsOnTheLastChannelAreAskedAboutAndStored)
+{
+    struct Case {
+        const char* name;
+        bool selectedMode;  // else single channel
+        const char* question;
+    };
+    const Case cases[] = {
+        {"single channel 8, then channel 7", false, "Save settings for channel no 8 ?"},
+        {"only channel 8 selected, then all channels", true, "Save settings for selected channels ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorRig rig(0);
+        ASSERT_EQ(rig.image.channelCount(), MaxChannels);
+        if (c.selectedMode) {
+            rig.editor.setMode(ModeSelected);
+            rig.fields.kan[MaxChannels - 1].checked = true;
+        } else {
+            rig.editor.setChannelNumber(MaxChannels);
+        }
+        EXPECT_TRUE(rig.asked.isEmpty());
+        rig.fields.nazwaKanalu.text = QStringLiteral("Last");
+        rig.fields.kanalHigh.text = QStringLiteral("+0750");
+
+        if (c.selectedMode)
+            rig.editor.setMode(ModeAll);
+        else
+            rig.editor.setChannelNumber(MaxChannels - 1);
+
+        EXPECT_EQ(rig.asked, QStringList{QString::fromLatin1(c.question)});
+        for (int n = 0; n < MaxChannels; ++n) {
+            const bool last = n == MaxChannels - 1;
+            EXPECT_EQ(rig.image.slot(n).nameText(), last ? "Last     " : "") << n;
+            EXPECT_EQ(rig.image.slot(n).highValue, last ? 750 : 1000) << n;
+        }
+    }
+}
+
 TEST_F(Bracketed, QuestionsAndWarningAreTranslatedPieceByPiece)
 {
     EXPECT_EQ(ConfirmApplyQuestion(3), QStringLiteral("[Save settings for][ channel no ]3 ?"));

@@ -213,6 +213,41 @@ TEST_F(DeviceCommands, PortThatVanishesDuringAReadEndsInAnErrorAndTheWindowStays
     EXPECT_EQ(result(), QStringLiteral("DONE"));
 }
 
+// The program's language and the device's are two lists that start alike;
+// the settings file keeps the program's, whatever the device list shows.
+TEST(ProgramLanguage, TheSavedLanguageIsTheOneChosenForTheProgram)
+{
+    constexpr int english = 1;
+    constexpr int french = 2;
+    constexpr int german = 4;
+    PortsFolder ports;
+    SimPeer sim(ports, Port,
+                {"--speed", "115200", "--kind", "19", "--set", QStringLiteral("65527=%1").arg(french)});
+    ASSERT_TRUE(sim.ready());
+
+    const QString first = Settings({{"numerRS", Port}, {"predkoscRS", 7}, {"jezyk", english}});
+    QString saved;
+    {
+        WindowUnderTest w({}, &first);
+        w.pick("JezykPravik", german);
+        EXPECT_EQ(w.find<QComboBox>("JezykYXP")->currentIndex(), english);
+        w.close();
+        saved = w.settingsText();
+    }
+    EXPECT_TRUE(saved.contains(QStringLiteral("jezyk=%1").arg(german))) << saved.toStdString();
+
+    WindowUnderTest again({}, &saved);
+    EXPECT_EQ(again.find<QComboBox>("JezykPravik")->currentIndex(), german);
+    // A read brings the device's own language into the device list.
+    again.click("OdczytYXP");
+    ASSERT_EQ(again.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_EQ(again.find<QComboBox>("JezykYXP")->currentIndex(), french);
+    EXPECT_EQ(again.find<QComboBox>("JezykPravik")->currentIndex(), german);
+    again.close();
+    EXPECT_TRUE(again.settingsText().contains(QStringLiteral("jezyk=%1").arg(german)))
+        << again.settingsText().toStdString();
+}
+
 // Every register of this device holds its number plus 823: a kind 10 logger
 // with outputs on firmware 3.5F whose every configuration value is out of
 // range.

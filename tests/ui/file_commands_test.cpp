@@ -3,12 +3,18 @@
 #include "tests/ui/window_under_test.h"
 
 #include "device/task_report.h"
+#include "ui/start_up.h"
+
+#include <pravik/file_hand_over.h>
+#include <pravik/single_instance.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -121,6 +127,105 @@ TEST(FileCommands, TheStatusBarHintTellsWhenATaskEndedAndWhichFile)
               QStringLiteral("Ended at 23:00:00\nFile: ") + QDir::toNativeSeparators(w.prompter().openName));
     ReportTask(w.panel(), tkClockSync, tsDone);
     EXPECT_EQ(bar->toolTip(), QStringLiteral("Ended at 23:00:00"));
+}
+
+// A register file of kind 6 saved through the window, for the tests that
+// open it from outside.
+QString SavedKindSixFile(const QTemporaryDir& dir)
+{
+    QString path = dir.filePath(QStringLiteral("boiler.dlc"));
+    WindowUnderTest w;
+    w.pick("cbTypUrzadzenia", 6);
+    w.find<QLineEdit>("NazwaKanalu")->setText(QStringLiteral("Boiler"));
+    w.prompter().saveName = path;
+    w.click("zapisPliku");
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    return path;
+}
+
+// `Pravik FILE.dlc` opens the file as "Read from file" does, relative names
+// included; a missing file is reported as that command reports it.
+TEST(FileCommands, FileOnTheCommandLineOpensAtStart)
+{
+    QTemporaryDir dir;
+    const QString path = SavedKindSixFile(dir);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    struct Case {
+        QString argument;
+        QString error;
+    };
+    const Case cases[] = {
+        {path, {}},
+        {QStringLiteral("boiler.dlc"), {}},
+        {QStringLiteral("gone.dlc"),
+         QStringLiteral("File %1 not exists").arg(dir.filePath(QStringLiteral("gone.dlc")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        const QString settings = Settings({{"domyslnyTyp", 6}});
+        WindowUnderTest w({c.argument}, &settings);
+        EXPECT_EQ(w.panel().updateMode(), 0);
+        EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Reading configuration from file"));
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(w.prompter().texts(), QStringList{});
+            EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+            EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QStringLiteral("Boiler"));
+        } else {
+            EXPECT_EQ(w.prompter().texts(), QStringList{c.error});
+            EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("ERROR"));
+        }
+    }
+    QDir::setCurrent(previous);
+    // An update switch is no file, and neither is an option.
+    EXPECT_EQ(FileArgument({QStringLiteral("/fu")}), QString());
+    EXPECT_EQ(FileArgument({QStringLiteral("-platform"), QStringLiteral("offscreen")}), QString());
+    EXPECT_EQ(FileArgument({QStringLiteral("a.dlc"), QStringLiteral("b.dlc")}), QStringLiteral("a.dlc"));
+}
+
+// With a window running, a second start of the program with a file hands it
+// over and ends; the running window opens it. The lock and the socket are in
+// a private runtime folder of this test.
+TEST(FileCommands, FileGivenToASecondStartOpensInTheRunningWindow)
+{
+    QTemporaryDir dir;
+    const QString path = SavedKindSixFile(dir);
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ASSERT_TRUE(AcquireSingleInstance());
+
+    WindowUnderTest w;
+    const auto listener = ListenForHandedOverFiles(w.panel());
+    ASSERT_EQ(w.panel().image().kind(), 0);
+    w.prompter().answers = {Operator::Answer::Yes};  // take the file's kind
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(dir.path());
+    second.start(QStringLiteral(PRAVIK_PROGRAM), {QStringLiteral("boiler.dlc")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // The window takes the file in its event loop while the second start
+    // waits for the answer.
+    QElapsedTimer waited;
+    waited.start();
+    while ((second.state() != QProcess::NotRunning || w.panel().image().kind() != 6) &&
+           waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
+    EXPECT_EQ(w.panel().image().kind(), 6);
+    EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Reading configuration from file"));
+    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+    EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QStringLiteral("Boiler"));
+
+    // The socket is for its owner only.
+    const QFileInfo socket(QString::fromStdString(HandOverSocketPath()));
+    EXPECT_EQ(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The update modes, and the updates that end before a device is needed.
+#include "tests/support/fake_device.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/update/recording_loader.h"
 
@@ -87,6 +88,44 @@ TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
         EXPECT_EQ(e.mid(e.size() - 4),
                   (QStringList{QStringLiteral("button: Bootloaduj on"), QStringLiteral("height: 70"),
                                QStringLiteral("dialog: hidden"), QStringLiteral("commands: on")}));
+        EXPECT_FALSE(update.isRunning());
+    }
+}
+
+// The image is loaded, then the port cannot be opened for the restart
+// request: after a check that found the device (the adapter pulled in the
+// pause before the load), and in a kind update mode, where the port is first
+// opened there. The update ends with the port's error, the loader released
+// and nothing asked of the device.
+TEST(FirmwareUpdate, PortThatCannotBeOpenedForTheRestartRequestReleasesTheLoader)
+{
+    constexpr DeviceKind kind = 19;
+    for (const int mode : {int(UpdateModeNone), kind + 1}) {
+        SCOPED_TRACE(mode);
+        ScriptedOperator op;
+        ConfigImage image;
+        image.SelectKind(kind);
+        FakeDevice device(op, FakeDevice::defaultProfile(kind));
+        device.portPresent = mode == UpdateModeNone;
+        DeviceOperations ops(image, device, op);
+        ops.setUpdateMode(mode);
+        RecordingLoader loader;
+        FirmwareUpdate update(image, device, ops, op, &loader);
+        update.setSleep([&device](int) { device.portPresent = false; });
+
+        EXPECT_FALSE(update.BootloadujClick(LinkTarget{5, 9600, 1}, false));
+        EXPECT_EQ(loader.calls,
+                  (QStringList{QStringLiteral("load ") + ImageIdentifier(kind) + QStringLiteral(" = 0"),
+                               QStringLiteral("close")}));
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Cannot open COM port5")});
+        EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
+        EXPECT_FALSE(device.isOpen());
+        // The check's identification at most; no restart request.
+        for (const QString& request : device.requests())
+            EXPECT_TRUE(request.contains(QStringLiteral(" 3 "))) << request.toStdString();
+        EXPECT_EQ(op.events.mid(op.events.size() - 3),
+                  (QStringList{QStringLiteral("height: 70"), QStringLiteral("dialog: hidden"),
+                               QStringLiteral("commands: on")}));
         EXPECT_FALSE(update.isRunning());
     }
 }

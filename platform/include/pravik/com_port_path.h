@@ -2,9 +2,12 @@
 //
 // A symbolic link named COMn in the ports folder wins, so a user can point
 // COM3 at /dev/serial/by-id/... and the virtual device can publish itself as
-// any COMn. The folder is $PRAVIK_PORTS_DIR, else ~/.config/pravik/ports.
-// Without a link the fixed rule applies: COM1-16 are /dev/ttyS0-15,
-// COM17-48 /dev/ttyUSB0-31 and COM49-64 /dev/ttyACM0-15.
+// any COMn. The folder is $PRAVIK_PORTS_DIR, else Pravik/ports in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), the folder the
+// settings live in too. Links in ~/.config/pravik/ports, where earlier
+// versions kept them, are still found. Without a link the fixed rule
+// applies: COM1-16 are /dev/ttyS0-15, COM17-48 /dev/ttyUSB0-31 and COM49-64
+// /dev/ttyACM0-15.
 //
 // Header-only and free of Qt: the firmware loader includes it too.
 #pragma once
@@ -21,6 +24,19 @@ inline std::string PortsDir()
 {
     if (const char* dir = std::getenv("PRAVIK_PORTS_DIR"); dir && *dir)
         return dir;
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return std::string(config) + "/Pravik/ports";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/Pravik/ports";
+}
+
+// The folder earlier versions kept the links in; empty when the user named
+// a folder of their own.
+inline std::string OldPortsDir()
+{
+    if (const char* dir = std::getenv("PRAVIK_PORTS_DIR"); dir && *dir)
+        return {};
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.config/pravik/ports";
 }
@@ -44,14 +60,19 @@ inline std::string FixedPortDevice(int n)
 }
 
 // The path to open for COMn: the link in the ports folder when there is one
-// (even a dangling one, so the failure names what the user set up), else the
-// fixed device. Empty when COMn names nothing.
+// (even a dangling one, so the failure names what the user set up), then the
+// one in the old folder, else the fixed device. Empty when COMn names nothing.
 inline std::string ComPortPath(int n)
 {
     struct stat st {};
     std::string link = PortLinkPath(n);
     if (n >= 0 && ::lstat(link.c_str(), &st) == 0)
         return link;
+    if (const std::string old = OldPortsDir(); n >= 0 && !old.empty()) {
+        link = old + "/COM" + std::to_string(n);
+        if (::lstat(link.c_str(), &st) == 0)
+            return link;
+    }
     return FixedPortDevice(n);
 }
 

@@ -1,6 +1,8 @@
 // One running copy of the program per user.
 #pragma once
 
+#include <string>
+
 namespace pravik {
 
 // Takes the user's program lock and returns true, or returns false when
@@ -17,5 +19,10 @@ namespace pravik {
 // returns true: a second copy is the smaller harm than a program that another
 // user can keep from starting.
 bool AcquireSingleInstance();
+
+// The private folder of the lock (see above), made when it is missing; empty
+// when no folder is safe to use. The running copy's hand-over socket lives
+// there too.
+std::string InstanceFolder();
 
 }  // namespace pravik

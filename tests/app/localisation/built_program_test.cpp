@@ -30,9 +30,18 @@ std::uint64_t DirectoryOffset(const QString& program)
 // "Cancel" in each language of Languages: the catalogue it came from.
 const char* const CancelIn[] = {"Zakończ", "Cancel", "Annuler", "Cancelar", "Abbrechen"};
 
+// The program under test: the build's, or another copy of it named by
+// PRAVIK_PROGRAM_UNDER_TEST (the install tree's test checks the installed,
+// stripped program this way).
+QString ProgramUnderTest()
+{
+    const QString other = qEnvironmentVariable("PRAVIK_PROGRAM_UNDER_TEST");
+    return other.isEmpty() ? QStringLiteral(PRAVIK_PROGRAM) : other;
+}
+
 TEST(BuiltProgram, CarriesTheCatalogueOfEveryLanguage)
 {
-    const QString program = QStringLiteral(PRAVIK_PROGRAM);
+    const QString program = ProgramUnderTest();
     const std::uint64_t directory = DirectoryOffset(program);
     ASSERT_NE(directory, 0u) << "the program was linked without its catalogues";
     Boxes boxes;

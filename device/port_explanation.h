@@ -1,0 +1,17 @@
+// What to do about a serial port that would not open, said after the port's
+// error: a device the user may not open names its group and the command that
+// gives the user access; a device that does not exist lists the ports that do.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace pravik {
+
+// The explanation for a failed open of path (empty when the port number
+// resolves to no device) with errno error; empty when there is nothing more
+// to say than the system's reason.
+QString PortOpenExplanation(const std::string& path, int error);
+
+}  // namespace pravik

@@ -1,0 +1,88 @@
+# bash completion for pravikctl: its commands and options, the COMn ports
+# present (links in the ports folders and the serial devices of the fixed
+# rule), the speeds and kinds, and file names where a command takes a file.
+
+# The COMn names present, as the program lists them.
+_pravikctl_ports()
+{
+    local dir n dev
+    for dir in "${PRAVIK_PORTS_DIR:-$HOME/.config/Pravik/ports}" "$HOME/.config/pravik/ports"; do
+        [[ -z $PRAVIK_PORTS_DIR || $dir == "$PRAVIK_PORTS_DIR" ]] || continue
+        for dev in "$dir"/COM*; do
+            [[ -L $dev || -e $dev ]] && printf '%s\n' "${dev##*/}"
+        done
+    done
+    for n in {0..15}; do
+        # A UART that is not fitted has type 0.
+        [[ -e /dev/ttyS$n && $(cat /sys/class/tty/ttyS$n/type 2>/dev/null) != 0 ]] && printf 'COM%d\n' $((n + 1))
+    done
+    for n in {0..31}; do
+        [[ -e /dev/ttyUSB$n ]] && printf 'COM%d\n' $((n + 17))
+    done
+    for n in {0..15}; do
+        [[ -e /dev/ttyACM$n ]] && printf 'COM%d\n' $((n + 49))
+    done
+}
+
+_pravikctl()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="identify read clock lock erase update export import write check convert"
+    local options="--port --address --speed --kind --yes --out --slow --recover --help --help-all"
+
+    case $prev in
+    --port)
+        mapfile -t COMPREPLY < <(compgen -W "$(_pravikctl_ports | sort -uV)" -- "$cur")
+        return
+        ;;
+    --speed)
+        mapfile -t COMPREPLY < <(compgen -W "1200 2400 4800 9600 19200 38400 57600 115200" -- "$cur")
+        return
+        ;;
+    --kind)
+        mapfile -t COMPREPLY < <(compgen -W "$(echo {0..21})" -- "$cur")
+        return
+        ;;
+    --address)
+        return
+        ;;
+    --out)
+        mapfile -t COMPREPLY < <(compgen -f -X '!*.[dD][lL][cC]' -- "$cur"; compgen -d -- "$cur")
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+
+    # The command given so far, if any: the first word that is neither an
+    # option nor an option's value.
+    local i word command=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+        --port | --address | --speed | --kind | --out) ((i++)) ;;
+        -*) ;;
+        *) command=$word; break ;;
+        esac
+    done
+
+    case $command in
+    "")
+        mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        ;;
+    export | import)
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        compopt -o filenames 2>/dev/null
+        ;;
+    write | check | convert)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        compopt -o filenames 2>/dev/null
+        ;;
+    esac
+}
+
+complete -F _pravikctl pravikctl

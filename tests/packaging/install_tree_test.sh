@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The install tree: `cmake --install --strip` of this build into a private
+# folder, checked against install_tree.txt; the installed program stripped
+# and still carrying its catalogues; the desktop entry, software-centre entry
+# and file type valid; the manual pages rendering without a warning; the
+# completion offering the commands; the installed tools starting.
+#   install_tree_test.sh BUILD_DIR SOURCE_DIR LIBDIR LOCALISATION_TEST
+set -euo pipefail
+build=$1 source=$2 libdir=$3 localisation_test=$4
+here=$source/tests/packaging
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$root cmake --install "$build" --prefix /usr --strip >"$root.log" 2>&1 ||
+  { cat "$root.log"; rm -f "$root.log"; fail "cmake --install"; }
+rm -f "$root.log"
+
+# Contents, links included, against the list.
+expected=$(grep -v '^#' "$here/install_tree.txt" | sed "s|LIBDIR|$libdir|" | LC_ALL=C sort)
+actual=$(cd "$root" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
+diff <(echo "$expected") <(echo "$actual") || fail "install tree differs from install_tree.txt (< expected, > installed)"
+echo "install tree: $(wc -l <<<"$actual") files as listed"
+
+# Stripped, and the catalogues read back from the installed file.
+program=$root/usr/bin/Pravik
+! readelf -S "$program" | grep -q '\.debug_info' || fail "the installed program is not stripped"
+PRAVIK_PROGRAM_UNDER_TEST=$program "$localisation_test" --gtest_filter='BuiltProgram.CarriesTheCatalogueOfEveryLanguage' \
+  >"$root/l10n.log" 2>&1 || { cat "$root/l10n.log"; fail "the installed program's catalogues"; }
+echo "installed program: stripped, carries its catalogues"
+
+# The desktop's files.
+share=$root/usr/share
+desktop-file-validate "$share/applications/org.pravik.Pravik.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --no-color "$share/metainfo/org.pravik.Pravik.metainfo.xml" || fail "appstreamcli validate"
+xmllint --noout "$share/mime/packages/org.pravik.Pravik.xml" || fail "the MIME type is not well-formed XML"
+for lang in pl de fr es; do
+  grep -q "^Comment\[$lang\]=" "$share/applications/org.pravik.Pravik.desktop" || fail "no comment in $lang"
+  grep -q "xml:lang=\"$lang\"" "$share/mime/packages/org.pravik.Pravik.xml" || fail "no file type comment in $lang"
+done
+
+# Manual pages: render without a warning, and say what they must.
+for page in Pravik pravikctl pravik-sim; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null) || fail "man $page"
+  [[ -z $warnings ]] || fail "man $page: $warnings"
+done
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/pravikctl.1.gz" 2>/dev/null)
+for word in identify read clock lock erase update export import write check convert --port --address --speed \
+  --kind --yes --out --slow --recover "EXIT STATUS" .config/Pravik/ports; do
+  grep -qF -- "$word" <<<"$text" || fail "pravikctl(1) does not mention $word"
+done
+
+# Completion: bash offers the commands, the options and the COMn links of
+# the ports folder; the zsh function parses.
+ports=$root/ports
+mkdir "$ports"
+ln -s /dev/null "$ports/COM7"
+offered() {
+  PRAVIK_PORTS_DIR=$ports bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pravikctl
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/pravikctl" "$@" | sort | tr '\n' ' '
+}
+[[ $(offered pravikctl "") == "check clock convert erase export identify import lock read update write " ]] ||
+  fail "bash completion of a command: $(offered pravikctl "")"
+[[ $(offered pravikctl --sp) == "--speed " ]] || fail "bash completion of an option: $(offered pravikctl --sp)"
+[[ $(offered pravikctl --port COM) == *"COM7 "* ]] || fail "bash completion of a port: $(offered pravikctl --port COM)"
+[[ $(offered pravikctl --port COM7 --speed 19200 i) == "identify import " ]] ||
+  fail "bash completion after options: $(offered pravikctl --port COM7 --speed 19200 i)"
+zsh -n "$share/zsh/vendor-completions/_pravikctl" || fail "zsh completion does not parse"
+echo "completion: commands, options and ports offered"
+
+# The installed tools start against the installed library.
+export LD_LIBRARY_PATH=$root/usr/$libdir
+"$root/usr/bin/pravikctl" --help >/dev/null || fail "pravikctl --help"
+[[ $(ldd "$program" | grep fwlink) == *"$root/usr/$libdir/libfwlink.so.1 "* ]] || fail "Pravik does not load the installed Fwlink"
+echo "installed tools start"
