@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QFileInfo>
+
 #include <array>
 #include <string_view>
 
@@ -70,7 +72,12 @@ QString FileArgument(const QStringList& arguments)
     const QString& first = arguments.front();
     if (first.isEmpty() || first.startsWith(QLatin1Char('-')))
         return {};
-    return first;
+    // A word that is no switch ("update0", "foo") keeps starting the program
+    // as plainly as before; a register file's name, or any file that is
+    // there, is opened.
+    if (first.endsWith(QStringLiteral(".dlc"), Qt::CaseInsensitive) || QFileInfo(first).isFile())
+        return first;
+    return {};
 }
 
 }  // namespace pravik

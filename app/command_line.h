@@ -24,7 +24,9 @@ UpdateSwitch ParseUpdateSwitch(const QStringList& arguments);
 
 // The file to open at start (the desktop passes a register file this way):
 // the first argument when it is no update switch and no option (a leading
-// '-'); empty otherwise. Only the first argument counts here as well.
+// '-') and names a register file (".dlc") or a file that exists; empty
+// otherwise, so other words start the program as before. Only the first
+// argument counts here as well.
 QString FileArgument(const QStringList& arguments);
 
 }  // namespace pravik

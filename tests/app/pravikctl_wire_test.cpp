@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -223,8 +224,10 @@ TEST(PortPermission, APortOfAnotherGroupNamesTheGroupAndTheCommand)
     ::close(master);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot open COM port9 (%1: Permission denied)")
-                                   .arg(ports.filePath(QStringLiteral("COM9")))))
+    // The port is named by the device its link leads to, as the port list
+    // shows it.
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot open COM port 9 (%1: Permission denied)")
+                                   .arg(QFileInfo(ports.filePath(QStringLiteral("COM9"))).symLinkTarget())))
         << err.toStdString();
     EXPECT_TRUE(
         err.contains(QStringLiteral("The device belongs to group dialout: add yourself with \"sudo usermod "

@@ -177,8 +177,12 @@ TEST(FileCommands, FileOnTheCommandLineOpensAtStart)
         }
     }
     QDir::setCurrent(previous);
-    // An update switch is no file, and neither is an option.
+    // An update switch is no file, and neither is an option or a word that
+    // names no file and no register file: those start the program plainly.
     EXPECT_EQ(FileArgument({QStringLiteral("/fu")}), QString());
+    EXPECT_EQ(FileArgument({QStringLiteral("update0")}), QString());
+    EXPECT_EQ(FileArgument({QStringLiteral("foo")}), QString());
+    EXPECT_EQ(FileArgument({QStringLiteral("GONE.DLC")}), QStringLiteral("GONE.DLC"));
     EXPECT_EQ(FileArgument({QStringLiteral("-platform"), QStringLiteral("offscreen")}), QString());
     EXPECT_EQ(FileArgument({QStringLiteral("a.dlc"), QStringLiteral("b.dlc")}), QStringLiteral("a.dlc"));
 }

@@ -341,13 +341,20 @@ TEST(Languages, APortThatCannotBeOpenedIsNamedWithWhatToCheck)
     ASSERT_TRUE(QFile::remove(device));
 
     w.click("OdczytYXP");
-    EXPECT_EQ(
-        w.prompter().texts(),
-        QStringList{QStringLiteral("Nie można otworzyć portu COM 7 (%1: No such file or directory)\r\n\r\n"
-                                   "Port szeregowy: COM7 (%1)\r\nPrędkość: 115200 b/s\r\nSprawdź, czy "
-                                   "adapter jest podłączony, czy to jego port i czy nie używa go inny "
-                                   "program.")
-                        .arg(ports.link(7))});
+    ASSERT_EQ(w.prompter().texts().size(), 1);
+    // The ports present are the machine's, so that line is only checked for
+    // its start.
+    const QStringList lines = w.prompter().texts().front().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.mid(0, 4),
+              (QStringList{QStringLiteral("Nie można otworzyć portu COM 7 (%1: No such file or directory)")
+                               .arg(ports.link(7)),
+                           QString(), QStringLiteral("Port szeregowy: COM7 (%1)").arg(ports.link(7)),
+                           QStringLiteral("Prędkość: 115200 b/s")}));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Urządzenie nie istnieje"))) << lines[4].toStdString();
+    EXPECT_EQ(lines[5],
+              QStringLiteral("Sprawdź, czy adapter jest podłączony, czy to jego port i czy nie używa go "
+                             "inny program."));
 }
 
 }  // namespace

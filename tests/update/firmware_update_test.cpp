@@ -117,7 +117,7 @@ TEST(FirmwareUpdate, PortThatCannotBeOpenedForTheRestartRequestReleasesTheLoader
         EXPECT_EQ(loader.calls,
                   (QStringList{QStringLiteral("load ") + ImageIdentifier(kind) + QStringLiteral(" = 0"),
                                QStringLiteral("close")}));
-        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Cannot open COM port5")});
+        EXPECT_EQ(op.errors, QStringList{QStringLiteral("Cannot open COM port 5")});
         EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
         EXPECT_FALSE(device.isOpen());
         // The check's identification at most; no restart request.
