@@ -28,7 +28,7 @@ namespace pravik {
 
 // Adopt switches the program to the device's kind; Verify (also code 2)
 // requires the device to be of the expected kind.
-enum IdentifyMode : int { Verify = 0, Adopt = 1, VerifyUpdate = 2 };
+enum class IdentifyMode : int { Verify = 0, Adopt = 1, VerifyUpdate = 2 };
 
 // Where a task talks to: port COM<port> at speed bit/s, slave address 0 to
 // 199 as entered (0 goes on the wire as 255).

@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, Adopt); }, printPage}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, IdentifyMode::Adopt); },
+          printPage}},
         {QStringLiteral("read"),
          {"read the whole configuration and print it", false,
           [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target); },

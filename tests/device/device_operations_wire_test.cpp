@@ -97,7 +97,7 @@ TEST_F(DeviceOps, IdentifyAdoptsTheDevicesKindAndFillsThePage)
                    "1000", "--used", "900", "--remaining", "7200", "--usb", "0x120A"}));
     m_image.SelectKind(0);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Adopt)) << m_op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt)) << m_op.errors.join(QLatin1Char('|')).toStdString();
 
     // Address 0 goes out as 255, every register in the order identification reads them.
     EXPECT_EQ(requests(), IdentificationReads(255, true));
@@ -232,7 +232,7 @@ TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
     startSim(args({"--kind", "19", "--serial", "0A0B:0C0D", "--log"}));
     m_image.SelectKind(19);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Verify));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Verify));
     forgetRequests();
     EXPECT_EQ(m_ops.writeServiceKey(0, BootloaderKey), LinkOk);
     EXPECT_EQ(m_ops.writeServiceCommand(0, BootloaderCommand), LinkOk);

@@ -200,11 +200,11 @@ class DeviceRegisters : public RegisterTransfers {
         regs[reg] = value;
         return LinkOk;
     }
-    LinkResult WriteRegisters(std::uint16_t s, std::uint16_t start, std::uint16_t count,
+    LinkResult WriteRegisters(std::uint16_t, std::uint16_t start, std::uint16_t count,
                               const std::uint16_t* words) override
     {
         for (int i = 0; i < count; ++i)
-            WriteRegister(s, std::uint16_t(start + i), words[i]);
+            regs[std::uint16_t(start + i)] = words[i];
         return LinkOk;
     }
     bool CheckLinkResult(LinkResult result) override { return result == LinkOk; }

@@ -47,7 +47,7 @@ void FakeDevice::OpenLink(int portNumber, int)
 std::optional<LinkResult> FakeDevice::hear(std::uint16_t slave, const QString& logLine)
 {
     if (!m_open)
-        return 1;  // no connection: a failure without a message of its own
+        return LinkFailed;  // no connection: a failure without a message of its own
     if (slave != address && slave != 255)
         return LinkNoResponse;
     m_log << logLine;

@@ -163,8 +163,9 @@ TEST_F(FirmwareUpdateWire, OldFirmwareIsWarnedErasedThenUpdatedToTheOfferedImage
     // The device restarted into the written firmware: it reports the offered
     // version, and nothing newer is offered any more.
     op.clearRecord();
-    ASSERT_TRUE(ops.identifyTask(target, Adopt)) << op.errors.join(QLatin1Char('|')).toStdString() << "\n"
-                                                 << sim->output().toStdString();
+    ASSERT_TRUE(ops.identifyTask(target, IdentifyMode::Adopt))
+        << op.errors.join(QLatin1Char('|')).toStdString() << "\n"
+        << sim->output().toStdString();
     EXPECT_EQ(op.events.filter(QStringLiteral("offered: ")).last(), QStringLiteral("offered: 2.38  ( b.1 )"));
     const QStringList versions = op.events.filter(QStringLiteral("version: 2.38  ( b.1"));
     EXPECT_EQ(versions.size(), 1) << op.events.join(QLatin1Char('\n')).toStdString();
