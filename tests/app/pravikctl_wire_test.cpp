@@ -175,10 +175,3 @@ TEST_F(Pravikctl, APortThatDoesNotOpenIsReported)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,18 +4,13 @@
 #include "device/device_operations.h"
 #include "tests/device/configuration_round_trip.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/printers.h"
 #include "tests/support/request_log.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-// Readable failures for texts and lists of texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik;
 using namespace pravik::testing;

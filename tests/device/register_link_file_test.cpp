@@ -1,6 +1,7 @@
 // The file pseudo-slave of the register link: reads from the register list,
 // writes to the output file, and never a serial port.
 #include "device/register_link.h"
+#include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QBuffer>

@@ -4,6 +4,7 @@
 #include "files/register_file_format.h"
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/in_order.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <utility>
 
 using namespace pravik;
+using pravik::testing::ContainsInOrder;
 using pravik::testing::EncodeRecords;
 using pravik::testing::ReadWholeFile;
 using pravik::testing::RecordingView;
@@ -678,12 +680,7 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
                                QStringLiteral("view: channel boxes"),
                                QStringLiteral("language list: drop-down"),
                                QStringLiteral("view: configuration read")};
-    qsizetype at = -1;
-    for (const QString& e : order) {
-        const qsizetype next = m_op.events.indexOf(e, at + 1);
-        EXPECT_GT(next, at) << e.toStdString();
-        at = next;
-    }
+    EXPECT_TRUE(ContainsInOrder(m_op.events, order));
 }
 
 TEST_F(ConfigurationFilesTest, FileVersionDecidesTheKindOfItsIdentificationByte)

@@ -8,6 +8,7 @@
 // wait out a read time-out per page. A page that the loader had to try again
 // because the machine was busy still counts once: the tests look at the
 // pages and the flash, not at how often a request went out.
+#include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/support/update_test_files.h"
 #include "tests/support/wire_peer.h"
@@ -28,11 +29,6 @@
 
 #include <deque>
 #include <memory>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -308,10 +304,3 @@ TEST_F(FirmwareUpdateWire, KindUpdateModeWritesTheFixedKindsImageWithoutAskingTh
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
