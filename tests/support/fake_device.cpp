@@ -39,7 +39,7 @@ QStringList FakeDevice::requests()
 
 void FakeDevice::OpenLink(int portNumber, int)
 {
-    m_open = portPresent;
+    m_open = portPresent && (port < 0 || portNumber == port);
     if (!m_open)
         ShowError(m_op, eiPortOpenFailed, QString::number(portNumber));
 }
