@@ -234,10 +234,17 @@ void FillWithinFileLimits(ConfigImage& img, std::mt19937& rng)
     l.output2Mode = std::uint8_t(pick(0, 2));
     l.output1Function = std::uint8_t(pick(0, 1));
     l.output2Function = std::uint8_t(pick(0, 1));
-    for (std::uint16_t* t :
-         {&l.output1CloseDelay, &l.output1OpenDelay, &l.output1ClosedHoldTime, &l.output1OpenHoldTime,
-          &l.output2CloseDelay, &l.output2OpenDelay, &l.output2ClosedHoldTime, &l.output2OpenHoldTime})
-        *t = std::uint16_t(pick(0, 9990));
+    // The record is packed: its words are set one by one, never through a
+    // pointer, which would be misaligned.
+    const auto time = [&] { return std::uint16_t(pick(0, 9990)); };
+    l.output1CloseDelay = time();
+    l.output1OpenDelay = time();
+    l.output1ClosedHoldTime = time();
+    l.output1OpenHoldTime = time();
+    l.output2CloseDelay = time();
+    l.output2OpenDelay = time();
+    l.output2ClosedHoldTime = time();
+    l.output2OpenHoldTime = time();
     const int lastType = int(InputListOf(img.kind()).entries.size()) - 1;
     for (int c = 0; c < MaxChannels; ++c) {
         ChannelSettings& s = img.slot(c);
