@@ -7,7 +7,10 @@ namespace pravik {
 // The numbers are those the Modbus master hands back. Values outside the
 // named ones are failures without a message of their own. A result is never
 // dropped: it goes to CheckLinkResult or decides what happens next.
-enum class [[nodiscard]] LinkResult : int{
+// (Formatting is off for the enum: the formatter glues its brace to the
+// attribute.)
+// clang-format off
+enum class [[nodiscard]] LinkResult : int {
     // Any other failure: no connection, a request that could not be made.
     LinkFailed = 1,
     // Transfer done; for a read the buffer holds the values.
@@ -21,6 +24,7 @@ enum class [[nodiscard]] LinkResult : int{
     // The device answered with a Modbus exception; the link knows its code.
     LinkException = 9,
 };
+// clang-format on
 // The names carry their type already: LinkOk, not LinkResult::LinkOk.
 using enum LinkResult;
 
