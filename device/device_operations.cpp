@@ -213,7 +213,7 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
         return false;
     id.code = DeviceCodeFor(id.identificationByte, id.version);
 
-    if (mode == Adopt) {
+    if (mode == IdentifyMode::Adopt) {
         if (id.code != DeviceCodeOf(m_image.kind())) {
             m_image.SelectKind(KindFromDeviceCode(id.code));
             m_op.kindSelected(m_image.kind());
@@ -300,7 +300,7 @@ bool DeviceOperations::checkWritePermission(int slave)
 
 bool DeviceOperations::identifyForWriting(int slave)
 {
-    return Identify(slave, Verify) && checkWritePermission(slave);
+    return Identify(slave, IdentifyMode::Verify) && checkWritePermission(slave);
 }
 
 void DeviceOperations::setStep(TaskKind kind, const char* text)
@@ -376,7 +376,7 @@ LinkResult DeviceOperations::writeServiceCommand(int slave, std::uint16_t comman
 bool DeviceOperations::EraseMemory(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
-    if (!Identify(a, Verify)) {
+    if (!Identify(a, IdentifyMode::Verify)) {
         ReportTask(m_op, tkEraseMemory, tsRunning);
         m_link.CloseLink();
         return false;
@@ -384,9 +384,9 @@ bool DeviceOperations::EraseMemory(int slave)
     ReportTask(m_op, tkEraseMemory, tsRunning);
 
     // The device answers the command whether or not it takes it; the status
-    // register says whether it did.
-    writeServiceKey(a, EraseKey);
-    writeServiceCommand(a, EraseCommand);
+    // register says whether it did, so the results are not examined.
+    static_cast<void>(writeServiceKey(a, EraseKey));
+    static_cast<void>(writeServiceCommand(a, EraseCommand));
     std::uint16_t status = 0;
     if (!read(a, RegServiceStatus, 1, &status))
         return false;
@@ -429,7 +429,7 @@ bool DeviceOperations::RequestErase(const LinkTarget& target)
         return false;
     if (!openLink(target))
         return false;
-    if (!Identify(a, Verify)) {
+    if (!Identify(a, IdentifyMode::Verify)) {
         ReportTask(m_op, tkEraseMemory, tsRunning);
         m_link.CloseLink();
         return false;

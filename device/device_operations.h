@@ -28,7 +28,7 @@ namespace pravik {
 
 // Adopt switches the program to the device's kind; Verify (also code 2)
 // requires the device to be of the expected kind.
-enum IdentifyMode : int { Verify = 0, Adopt = 1, VerifyUpdate = 2 };
+enum class IdentifyMode : int { Verify = 0, Adopt = 1, VerifyUpdate = 2 };
 
 // Where a task talks to: port COM<port> at speed bit/s, slave address 0 to
 // 199 as entered (0 goes on the wire as 255).
@@ -87,7 +87,7 @@ class DeviceOperations {
     // ---- The buttons: whole tasks, link opened and closed here ----------
     // OdczytYXP; in Verify mode the device must be of the selected kind
     // instead of the program taking the device's kind.
-    bool readDeviceTask(const LinkTarget& target, IdentifyMode mode = Adopt);
+    bool readDeviceTask(const LinkTarget& target, IdentifyMode mode = IdentifyMode::Adopt);
     bool writeDeviceTask(const LinkTarget& target);  // ZapisYXP
     bool clockSyncTask(const LinkTarget& target);    // Synchro
     bool lockWriteTask(const LinkTarget& target);    // Blokada
@@ -98,7 +98,7 @@ class DeviceOperations {
     // ---- Operations on an open link; slave as entered -------------------
     bool Identify(int slave, IdentifyMode mode);
     bool checkWritePermission(int slave);
-    bool readDevice(int slave, IdentifyMode mode = Adopt);
+    bool readDevice(int slave, IdentifyMode mode = IdentifyMode::Adopt);
     bool writeDevice(int slave);
     bool synchroniseClock(int slave);
     bool lockWrite(int slave);

@@ -26,12 +26,6 @@ namespace pravik::modbus {
 
 namespace {
 
-constexpr int Ok = 4;
-constexpr int NoResponse = 5;
-constexpr int TransmissionError = 7;
-constexpr int Exception = 9;
-constexpr int OtherFailure = 1;
-
 // "\\.\COM3", "COM3" -> the device of COM3; a path is taken as it is.
 std::string DevicePath(const std::string& name)
 {
@@ -227,23 +221,23 @@ namespace {
 
 // A transfer may start: the connection is there and its port has not failed.
 // A failed port is closed here if that has not happened yet.
-std::optional<int> Refused(Handle handle)
+std::optional<LinkResult> Refused(Handle handle)
 {
     if (!handle)
-        return OtherFailure;
+        return LinkFailed;
     if (handle->failure) {
         handle->closePort();
-        return NoResponse;
+        return LinkNoResponse;
     }
     return std::nullopt;
 }
 
 // Waits for the reply without letting user input in, and turns its outcome
 // into a result. The wait also ends when the port fails.
-int Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
+LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
 {
     if (!reply)
-        return OtherFailure;
+        return LinkFailed;
     std::unique_ptr<QModbusReply> owned(reply);
     if (!reply->isFinished() && !c.failure) {
         QEventLoop loop;
@@ -255,55 +249,56 @@ int Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
     if (c.failure) {
         // Closing aborts the reply; it is deleted afterwards.
         c.closePort();
-        return NoResponse;
+        return LinkNoResponse;
     }
     switch (reply->error()) {
     case QModbusDevice::NoError:
         if (values)
             *values = reply->result();
-        return Ok;
+        return LinkOk;
     case QModbusDevice::ProtocolError:
         if (reply->rawResult().isException()) {
             c.lastExceptionCode = reply->rawResult().exceptionCode();
-            return Exception;
+            return LinkException;
         }
-        return TransmissionError;
+        return LinkTransmissionError;
     case QModbusDevice::TimeoutError:
         // Answers dropped for a bad CRC or a mismatch mean the device spoke
         // but the line damaged it.
         for (QModbusDevice::IntermediateError e : reply->intermediateErrors())
             if (e == QModbusDevice::ResponseCrcError || e == QModbusDevice::ResponseRequestMismatch)
-                return TransmissionError;
-        return NoResponse;
+                return LinkTransmissionError;
+        return LinkNoResponse;
     default:
-        return OtherFailure;
+        return LinkFailed;
     }
 }
 
 }  // namespace
 
-int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
-                            std::uint16_t* words)
+LinkResult AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                                   std::uint16_t* words)
 {
-    if (const std::optional<int> result = Refused(handle))
+    if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
     QModbusDataUnit values;
-    const int result = Finish(*handle,
-                              handle->client->sendReadRequest(
-                                  QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, count), slave),
-                              &values);
-    if (result != Ok)
+    const LinkResult result =
+        Finish(*handle,
+               handle->client->sendReadRequest(
+                   QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, count), slave),
+               &values);
+    if (result != LinkOk)
         return result;
     if (values.valueCount() != count)
-        return TransmissionError;
+        return LinkTransmissionError;
     for (qsizetype i = 0; i < count; ++i)
         words[i] = values.value(i);
-    return Ok;
+    return LinkOk;
 }
 
-int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
+LinkResult WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value)
 {
-    if (const std::optional<int> result = Refused(handle))
+    if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
@@ -311,10 +306,10 @@ int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::ui
     return Finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr);
 }
 
-int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
-                            const std::uint16_t* words)
+LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
+                                   const std::uint16_t* words)
 {
-    if (const std::optional<int> result = Refused(handle))
+    if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
     // Function 16 whatever the count, as the device expects for block writes.
     QModbusRequest request(QModbusRequest::WriteMultipleRegisters, start, count, quint8(count * 2));

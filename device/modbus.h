@@ -7,11 +7,12 @@
 // and the serial port run but no user input, so nothing can start a second
 // transfer meanwhile. The line is 8 data bits, no parity, 1 stop bit.
 //
-// Results: 4 done; 5 no answer within the time-out after every retry, or the
-// port failed (see PortFailureOf); 7 the answers that came were damaged (bad
-// CRC, or not an answer to the request); 9 the device answered with an
-// exception, whose code getLastExceptionCode then gives; 1 any other failure
-// (no connection, a request that could not be made).
+// Results: LinkOk (4) done; LinkNoResponse (5) no answer within the time-out
+// after every retry, or the port failed (see PortFailureOf);
+// LinkTransmissionError (7) the answers that came were damaged (bad CRC, or
+// not an answer to the request); LinkException (9) the device answered with
+// an exception, whose code getLastExceptionCode then gives; LinkFailed (1)
+// any other failure (no connection, a request that could not be made).
 //
 // A port that fails while it is open (a USB adapter pulled, the far end of a
 // pseudo-terminal gone) ends the transfer under way at once; the port is
@@ -21,6 +22,8 @@
 // Qt's own modbus log lines are silenced: only the program's messages reach
 // the user.
 #pragma once
+
+#include "model/link_result.h"
 
 #include <cstdint>
 #include <string>
@@ -51,11 +54,12 @@ int SetMBTimeouts(Handle handle, int milliseconds);
 // How often a request is repeated after a time-out.
 int SetMBnoRetry(Handle handle, int retries);
 
-int AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
-                            std::uint16_t* words);
-int WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, std::uint16_t value);
-int WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
-                            const std::uint16_t* words);
+[[nodiscard]] LinkResult AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start,
+                                                 std::uint16_t count, std::uint16_t* words);
+[[nodiscard]] LinkResult WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg,
+                                                 std::uint16_t value);
+[[nodiscard]] LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start,
+                                                 std::uint16_t count, const std::uint16_t* words);
 
 // Exception code of the last exception answer on this connection.
 int getLastExceptionCode(Handle handle);

@@ -148,8 +148,9 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
         m_link.setOutputFile(&file);
         try {
             const DeviceKind kind = m_image.kind();
+            // Pseudo-slave writes fail only by OutputFileError.
             for (const RegisterEntry& r : HeaderRecords(kind, m_image.channelCount(), currentVersion()))
-                m_link.WriteRegister(FILE_PSEUDO_SLAVE, r.reg, r.value);
+                static_cast<void>(m_link.WriteRegister(FILE_PSEUDO_SLAVE, r.reg, r.value));
             WriteConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE);  // fails only by OutputFileError
             written = true;
         } catch (const OutputFileError&) {
@@ -202,9 +203,9 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     m_operator.setKindList(m_image.kind());
 
     // A file without a channel count gets all channels (after the missing
-    // register was reported).
+    // register was reported): a pseudo-slave read always succeeds.
     std::uint16_t channels = MaxChannels;
-    m_link.ReadRegisters(FILE_PSEUDO_SLAVE, RegChannelCount, 1, &channels);
+    static_cast<void>(m_link.ReadRegisters(FILE_PSEUDO_SLAVE, RegChannelCount, 1, &channels));
     setChannelCount(channels & 0xFF);
     m_view.RefreshChannelBoxes();
     m_operator.setDeviceLanguageList(true, false);

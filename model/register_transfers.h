@@ -7,18 +7,11 @@
 // FILE_PSEUDO_SLAVE), and tests put a recording link in its place.
 #pragma once
 
+#include "model/link_result.h"
+
 #include <cstdint>
 
 namespace pravik {
-
-// Result of every register transfer. Values outside the named ones are
-// failures without a message of their own.
-using LinkResult = int;
-inline constexpr LinkResult LinkOk = 4;
-inline constexpr LinkResult LinkNoResponse = 5;
-inline constexpr LinkResult LinkUnknownQuery = 6;
-inline constexpr LinkResult LinkTransmissionError = 7;
-inline constexpr LinkResult LinkException = 9;
 
 // Slave address that sends transfers to the register list of a configuration
 // file instead of a device. Compared on the low 16 bits of the slave.
@@ -29,12 +22,13 @@ class RegisterTransfers {
     virtual ~RegisterTransfers() = default;
 
     // Reads registers start .. start+count-1 into words[0 .. count-1].
-    virtual LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
-                                     std::uint16_t* words) = 0;
-    virtual LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value) = 0;
+    [[nodiscard]] virtual LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start,
+                                                   std::uint16_t count, std::uint16_t* words) = 0;
+    [[nodiscard]] virtual LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg,
+                                                   std::uint16_t value) = 0;
     // Writes words[0 .. count-1] to registers start .. start+count-1.
-    virtual LinkResult WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
-                                      const std::uint16_t* words) = 0;
+    [[nodiscard]] virtual LinkResult WriteRegisters(std::uint16_t slave, std::uint16_t start,
+                                                    std::uint16_t count, const std::uint16_t* words) = 0;
 
     // True for LinkOk; otherwise reports the failure and returns false.
     virtual bool CheckLinkResult(LinkResult result) = 0;

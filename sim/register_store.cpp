@@ -151,7 +151,7 @@ void RegisterStore::fillDefaults(const DeviceProfile& p)
         block[1] = 0;     // display low
         block[2] = 1000;  // display high
         block[3] = 1;     // one decimal
-        char name[16];
+        char name[24];    // room for any int, so the compiler can see nothing is cut
         std::snprintf(name, sizeof name, "Channel %d ", n + 1);
         PackText(block + 7, name, 10);
         PackText(block + 12, "`C  ", 4);

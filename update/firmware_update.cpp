@@ -106,7 +106,7 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
 bool FirmwareUpdate::preCheck(const LinkTarget& target)
 {
     m_link.OpenLink(target.port, target.speed);
-    const bool identified = m_link.isOpen() && m_ops.Identify(target.slave, Adopt);
+    const bool identified = m_link.isOpen() && m_ops.Identify(target.slave, IdentifyMode::Adopt);
     m_link.CloseLink();
     if (!identified)
         return false;
@@ -149,7 +149,7 @@ bool FirmwareUpdate::updateProcedure(const LinkTarget& target, DeviceKind kind, 
         m_loader.close();
         return false;
     }
-    if (!IsKindUpdateMode(mode) && !m_ops.Identify(target.slave, Verify)) {
+    if (!IsKindUpdateMode(mode) && !m_ops.Identify(target.slave, IdentifyMode::Verify)) {
         m_link.CloseLink();
         m_loader.close();
         return false;
@@ -204,12 +204,12 @@ int FirmwareUpdate::programPages(int total)
 
 bool FirmwareUpdate::requestBootloader(int slave)
 {
-    if (!m_ops.Identify(slave, Verify))
+    if (!m_ops.Identify(slave, IdentifyMode::Verify))
         return false;
     // The results are not examined: a device that restarts at once may not
     // answer the second write.
-    m_ops.writeServiceKey(slave, BootloaderKey);
-    m_ops.writeServiceCommand(slave, BootloaderCommand);
+    static_cast<void>(m_ops.writeServiceKey(slave, BootloaderKey));
+    static_cast<void>(m_ops.writeServiceCommand(slave, BootloaderCommand));
     return true;
 }
 

@@ -147,7 +147,7 @@ struct Tools {
 // never written.
 bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
 {
-    if (!t.ops.readDeviceTask(target, t.kindGiven ? Verify : Adopt))
+    if (!t.ops.readDeviceTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
         return false;
     const int missingBefore = t.link.missingParameterReports();
     if (!t.files.OpenConfigurationFile(path))
@@ -190,7 +190,8 @@ int main(int argc, char** argv)
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, Adopt); }, printPage}},
+          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, IdentifyMode::Adopt); },
+          printPage}},
         {QStringLiteral("read"),
          {"read the whole configuration and print it", false,
           [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target); },

@@ -287,10 +287,3 @@ TEST_F(PravikctlFiles, WriteKeepsTheDevicesValuesForWhatAFileLacksAndNeedsYesFor
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

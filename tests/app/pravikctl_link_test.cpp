@@ -2,6 +2,7 @@
 // answers that arrive damaged, and the slave address as the command line
 // takes it. What reaches standard error is the program's messages only.
 #include "tests/app/pravikctl_process.h"
+#include "tests/support/printers.h"
 #include "tests/support/wire_peer.h"
 
 #include <QCoreApplication>
@@ -12,12 +13,6 @@
 #include <chrono>
 
 #include <gtest/gtest.h>
-
-// Readable failures for texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik::testing;
 
@@ -109,10 +104,3 @@ TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -143,10 +143,3 @@ TEST_F(PravikctlUpdate, BadCommandLinesExitTwo)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

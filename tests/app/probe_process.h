@@ -2,6 +2,8 @@
 // process of its own.
 #pragma once
 
+#include "tests/support/printers.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,12 +16,6 @@
 #include <csignal>
 #include <functional>
 #include <ostream>
-
-// Texts in test failures as text.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace probe {
 

@@ -4,18 +4,13 @@
 #include "device/device_operations.h"
 #include "tests/device/configuration_round_trip.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/printers.h"
 #include "tests/support/request_log.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-// Readable failures for texts and lists of texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -63,14 +58,14 @@ TEST_F(DeviceOps, OnlyTheLowByteOfRegister33IsTheIdentificationByte)
         m_op.clearRecord();
         m_device.registers().setValue(0x21, word);
         openLink();
-        EXPECT_FALSE(m_ops.Identify(17, Adopt));
+        EXPECT_FALSE(m_ops.Identify(17, IdentifyMode::Adopt));
         EXPECT_EQ(m_device.requests(), QStringList{Read(17, 0x21, 1)});
         EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
     }
     // An accepted low byte is enough, whatever the high byte holds.
     m_op.clearRecord();
     m_device.registers().setValue(0x21, 0xFF51);
-    EXPECT_TRUE(m_ops.Identify(17, Adopt)) << errors().toStdString();
+    EXPECT_TRUE(m_ops.Identify(17, IdentifyMode::Adopt)) << errors().toStdString();
     EXPECT_EQ(m_image.kind(), 19);
 }
 
@@ -86,7 +81,7 @@ TEST_F(DeviceOps, DeviceCodeTakesFirmware300Build978AsTheBoundary)
         m_image.SelectKind(19);
         m_op.clearRecord();
         openLink();
-        m_ops.Identify(0, Adopt);
+        m_ops.Identify(0, IdentifyMode::Adopt);
         EXPECT_EQ(m_ops.identification().code, c.code);
         // A code no kind has is adopted as kind 0.
         EXPECT_EQ(m_image.kind(), c.code == 0x251 ? 19 : 0);
@@ -107,7 +102,7 @@ TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
         use(p);
         m_op.clearRecord();
         openLink();
-        ASSERT_TRUE(m_ops.Identify(1, Adopt));
+        ASSERT_TRUE(m_ops.Identify(1, IdentifyMode::Adopt));
         EXPECT_EQ(m_image.channelCount(), c.count);
         EXPECT_TRUE(m_op.events.contains(QStringLiteral("channels: %1").arg(c.count)));
     }
@@ -119,7 +114,7 @@ TEST_F(DeviceOps, ChannelCountComesFromTheLowByteOfRegister44)
     use(p);
     m_device.registers().setValue(0x30, 0x00F8);
     m_op.clearRecord();
-    ASSERT_TRUE(m_ops.Identify(1, Adopt));
+    ASSERT_TRUE(m_ops.Identify(1, IdentifyMode::Adopt));
     EXPECT_EQ(m_ops.identification().memory.recordingState, RecordingDisabled);
     EXPECT_TRUE(m_ops.identification().memory.recordingStateVisible);
 }
@@ -131,7 +126,7 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     p.memoryKb = 0;
     use(p);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), 11);
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
     EXPECT_TRUE(m_op.events.contains("button: Kasuj on"));
@@ -143,17 +138,17 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     // Older still: no erase button, and the language list falls back to its first entry.
     use(Device(1, 0x0120, 947));
     m_op.clearRecord();
-    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), FeatUpdateErases);
     EXPECT_FALSE(m_op.events.contains("button: Kasuj on"));
     EXPECT_TRUE(m_op.events.contains("language list: plain first"));
 
     // The USB controller register is read from 2.03 build 964 on.
     use(Device(19, 0x0203, 963));
-    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
     use(Device(19, 0x0203, 964));
-    ASSERT_TRUE(m_ops.Identify(0, Adopt));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, true));
 }
 
@@ -162,7 +157,7 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
     use(Device(6));
     m_image.SelectKind(19);
     openLink();
-    EXPECT_FALSE(m_ops.Identify(0, Verify));
+    EXPECT_FALSE(m_ops.Identify(0, IdentifyMode::Verify));
     EXPECT_EQ(m_image.kind(), 19);
     EXPECT_EQ(m_device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
     EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
@@ -171,14 +166,14 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
     m_op.clearRecord();
     m_ops.setUpdateMode(7);
     EXPECT_EQ(m_ops.updateKind(), DeviceKind{6});
-    EXPECT_TRUE(m_ops.Identify(0, Verify));
+    EXPECT_TRUE(m_ops.Identify(0, IdentifyMode::Verify));
     EXPECT_TRUE(m_op.errors.isEmpty());
 
     // An update of another kind: the message, and identification goes on.
     m_device.requests();
     m_op.clearRecord();
     m_ops.setUpdateMode(20);
-    EXPECT_TRUE(m_ops.Identify(0, VerifyUpdate));
+    EXPECT_TRUE(m_ops.Identify(0, IdentifyMode::VerifyUpdate));
     EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, true));
 
@@ -186,7 +181,7 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
     for (const int mode : {255, 0, 23}) {
         m_ops.setUpdateMode(mode);
         EXPECT_EQ(m_ops.updateKind(), std::nullopt) << mode;
-        EXPECT_FALSE(m_ops.Identify(0, Verify)) << mode;
+        EXPECT_FALSE(m_ops.Identify(0, IdentifyMode::Verify)) << mode;
     }
 }
 
@@ -510,7 +505,7 @@ TEST_F(DeviceOps, BootloaderEntryCarriesTheSerialNumber)
     use(p);
     m_image.SelectKind(19);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Verify));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Verify));
     m_device.requests();
     EXPECT_EQ(m_ops.writeServiceKey(0, BootloaderKey), LinkOk);
     EXPECT_EQ(m_ops.writeServiceCommand(0, BootloaderCommand), LinkOk);

@@ -7,6 +7,8 @@
 #include "device/modbus.h"
 #include "device/register_link.h"
 #include "tests/device/configuration_round_trip.h"
+#include "tests/support/in_order.h"
+#include "tests/support/printers.h"
 #include "tests/support/request_log.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/support/wire_peer.h"
@@ -20,12 +22,6 @@
 #include <memory>
 
 #include <gtest/gtest.h>
-
-// Readable failures for texts and lists of texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -97,7 +93,7 @@ TEST_F(DeviceOps, IdentifyAdoptsTheDevicesKindAndFillsThePage)
                    "1000", "--used", "900", "--remaining", "7200", "--usb", "0x120A"}));
     m_image.SelectKind(0);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Adopt)) << m_op.errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt)) << m_op.errors.join(QLatin1Char('|')).toStdString();
 
     // Address 0 goes out as 255, every register in the order identification reads them.
     EXPECT_EQ(requests(), IdentificationReads(255, true));
@@ -235,7 +231,7 @@ TEST_F(DeviceOps, BootloaderEntryReachesTheDeviceWithItsSerialNumber)
     startSim(args({"--kind", "19", "--serial", "0A0B:0C0D", "--log"}));
     m_image.SelectKind(19);
     openLink();
-    ASSERT_TRUE(m_ops.Identify(0, Verify));
+    ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Verify));
     forgetRequests();
     EXPECT_EQ(m_ops.writeServiceKey(0, BootloaderKey), LinkOk);
     EXPECT_EQ(m_ops.writeServiceCommand(0, BootloaderCommand), LinkOk);
@@ -293,20 +289,7 @@ TEST(PymodbusDeviceOps, CommandsGoOutAsModbusFramesAnIndependentServerTakes)
         QStringLiteral("ff 10 00 1c 00 04 08 00 05 00 06 00 07 00 01"),  // time
         QStringLiteral("ff 06 00 23 00 00"),                             // lock
     };
-    qsizetype from = 0;
-    for (const QString& f : frames) {
-        const qsizetype at = wire.indexOf(f, from);
-        EXPECT_GE(at, 0) << f.toStdString() << "\n" << wire.toStdString();
-        if (at >= 0)
-            from = at;
-    }
+    EXPECT_TRUE(ContainsInOrder(wire, frames));
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,7 @@
 // The file pseudo-slave of the register link: reads from the register list,
 // writes to the output file, and never a serial port.
 #include "device/register_link.h"
+#include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QBuffer>
@@ -82,11 +83,11 @@ TEST_F(PseudoSlave, AFailedRecordWriteRaisesAndNoPortIsNeeded)
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     m_link.setOutputFile(&file);
-    EXPECT_THROW(m_link.WriteRegister(FILE_PSEUDO_SLAVE, 17, 1), OutputFileError);
+    EXPECT_THROW(static_cast<void>(m_link.WriteRegister(FILE_PSEUDO_SLAVE, 17, 1)), OutputFileError);
     const std::uint16_t words[2] = {1, 2};
-    EXPECT_THROW(m_link.WriteRegisters(FILE_PSEUDO_SLAVE, 17, 2, words), OutputFileError);
+    EXPECT_THROW(static_cast<void>(m_link.WriteRegisters(FILE_PSEUDO_SLAVE, 17, 2, words)), OutputFileError);
     m_link.setOutputFile(nullptr);
-    EXPECT_THROW(m_link.WriteRegister(FILE_PSEUDO_SLAVE, 17, 1), OutputFileError);
+    EXPECT_THROW(static_cast<void>(m_link.WriteRegister(FILE_PSEUDO_SLAVE, 17, 1)), OutputFileError);
 
     // The slave test is on the low 16 bits, and none of this opened a port.
     EXPECT_FALSE(m_link.isOpen());

@@ -2,6 +2,8 @@
 // and against pymodbus as an independent peer.
 #include "device/modbus.h"
 #include "device/register_link.h"
+#include "tests/support/in_order.h"
+#include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/support/wire_peer.h"
 
@@ -404,20 +406,7 @@ TEST_F(PymodbusLink, TransfersAgreeWithAnIndependentServer)
         QStringLiteral("ff 10 00 34 00 01 02 00 0b"),  // function 16 for a block of one
         QStringLiteral("c7 06 00 23 00 00"),           // function 6 for a single register
     };
-    qsizetype from = 0;
-    for (const QString& r : requests) {
-        const qsizetype at = wire.indexOf(r, from);
-        EXPECT_GE(at, 0) << r.toStdString() << "\n" << wire.toStdString();
-        if (at >= 0)
-            from = at;
-    }
+    EXPECT_TRUE(ContainsInOrder(wire, requests));
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -147,8 +147,8 @@ TEST(CheckLinkResult, EachResultGivesItsMessageOnceAfterTheErrorState)
          false,
          {QStringLiteral("state: ERROR"),
           QStringLiteral("error: Device error: Modbus exception (83h - Unknown exception, see manual)")}},
-        {8, 0, false, {QStringLiteral("state: ERROR")}},
-        {1, 0, false, {QStringLiteral("state: ERROR")}},
+        {LinkResult{8}, 0, false, {QStringLiteral("state: ERROR")}},
+        {LinkResult{1}, 0, false, {QStringLiteral("state: ERROR")}},
     };
     for (const Case& c : cases) {
         ScriptedOperator op;
@@ -157,9 +157,9 @@ TEST(CheckLinkResult, EachResultGivesItsMessageOnceAfterTheErrorState)
             ++asked;
             return c.exceptionCode;
         });
-        EXPECT_EQ(ok, c.ok) << c.result;
-        EXPECT_EQ(op.events, c.events) << c.result;
-        EXPECT_EQ(asked, c.result == LinkException ? 1 : 0) << c.result;
+        EXPECT_EQ(ok, c.ok) << int(c.result);
+        EXPECT_EQ(op.events, c.events) << int(c.result);
+        EXPECT_EQ(asked, c.result == LinkException ? 1 : 0) << int(c.result);
     }
 }
 

@@ -99,10 +99,3 @@ TEST(ConfigurationFileToDevice, WriteAfterAHeaderOnlyLoadSendsThePreviousValues)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,6 +4,7 @@
 #include "files/register_file_format.h"
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/in_order.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <utility>
 
 using namespace pravik;
+using pravik::testing::ContainsInOrder;
 using pravik::testing::EncodeRecords;
 using pravik::testing::ReadWholeFile;
 using pravik::testing::RecordingView;
@@ -200,11 +202,11 @@ class DeviceRegisters : public RegisterTransfers {
         regs[reg] = value;
         return LinkOk;
     }
-    LinkResult WriteRegisters(std::uint16_t s, std::uint16_t start, std::uint16_t count,
+    LinkResult WriteRegisters(std::uint16_t, std::uint16_t start, std::uint16_t count,
                               const std::uint16_t* words) override
     {
         for (int i = 0; i < count; ++i)
-            WriteRegister(s, std::uint16_t(start + i), words[i]);
+            regs[std::uint16_t(start + i)] = words[i];
         return LinkOk;
     }
     bool CheckLinkResult(LinkResult result) override { return result == LinkOk; }
@@ -232,10 +234,17 @@ void FillWithinFileLimits(ConfigImage& img, std::mt19937& rng)
     l.output2Mode = std::uint8_t(pick(0, 2));
     l.output1Function = std::uint8_t(pick(0, 1));
     l.output2Function = std::uint8_t(pick(0, 1));
-    for (std::uint16_t* t :
-         {&l.output1CloseDelay, &l.output1OpenDelay, &l.output1ClosedHoldTime, &l.output1OpenHoldTime,
-          &l.output2CloseDelay, &l.output2OpenDelay, &l.output2ClosedHoldTime, &l.output2OpenHoldTime})
-        *t = std::uint16_t(pick(0, 9990));
+    // The record is packed: its words are set one by one, never through a
+    // pointer, which would be misaligned.
+    const auto time = [&] { return std::uint16_t(pick(0, 9990)); };
+    l.output1CloseDelay = time();
+    l.output1OpenDelay = time();
+    l.output1ClosedHoldTime = time();
+    l.output1OpenHoldTime = time();
+    l.output2CloseDelay = time();
+    l.output2OpenDelay = time();
+    l.output2ClosedHoldTime = time();
+    l.output2OpenHoldTime = time();
     const int lastType = int(InputListOf(img.kind()).entries.size()) - 1;
     for (int c = 0; c < MaxChannels; ++c) {
         ChannelSettings& s = img.slot(c);
@@ -678,12 +687,7 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
                                QStringLiteral("view: channel boxes"),
                                QStringLiteral("language list: drop-down"),
                                QStringLiteral("view: configuration read")};
-    qsizetype at = -1;
-    for (const QString& e : order) {
-        const qsizetype next = m_op.events.indexOf(e, at + 1);
-        EXPECT_GT(next, at) << e.toStdString();
-        at = next;
-    }
+    EXPECT_TRUE(ContainsInOrder(m_op.events, order));
 }
 
 TEST_F(ConfigurationFilesTest, FileVersionDecidesTheKindOfItsIdentificationByte)

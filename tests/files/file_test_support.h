@@ -4,6 +4,7 @@
 
 #include "device/register_link.h"
 #include "files/configuration_file_view.h"
+#include "tests/support/printers.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,12 +13,6 @@
 
 #include <ostream>
 #include <vector>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace pravik::testing {
 

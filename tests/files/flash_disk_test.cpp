@@ -416,10 +416,3 @@ TEST_F(FlashDiskTest, ExportAndImportThroughAFileSystemMountedDuringTheWait)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -149,7 +149,7 @@ TEST(ConfigImage, SelectKindSetsCountTriggerAndEditorTypeButKeepsDeviceWideSetti
     EXPECT_EQ(l.trigger, 0);
     EXPECT_EQ(image.slot(AllChannelsSlot).inputType, 0);
     EXPECT_EQ(image.slot(6).inputType, 0);
-    EXPECT_EQ(image.slot(6).threshold2, 1000);
+    EXPECT_EQ(int{image.slot(6).threshold2}, 1000);
     EXPECT_EQ(l.recordingMode, 1);
     EXPECT_EQ(l.periodCode, 9);
     EXPECT_EQ(l.backlightLanguage, 0x21);

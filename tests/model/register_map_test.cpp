@@ -267,8 +267,8 @@ TEST(RegisterMap, ReadDecodesWordsIntoTheImage)
     EXPECT_EQ(l.contrastStep, 3);
     EXPECT_EQ(l.output1Mode, 2);
     EXPECT_EQ(l.output1Function, 1);
-    EXPECT_EQ(l.output1CloseDelay, 9999);
-    EXPECT_EQ(l.output1OpenHoldTime, 3);
+    EXPECT_EQ(int{l.output1CloseDelay}, 9999);
+    EXPECT_EQ(int{l.output1OpenHoldTime}, 3);
     EXPECT_EQ(image.slot(3).output1Source, 4);
     EXPECT_EQ(image.slot(4).output1Source, 0);
     EXPECT_EQ(image.slot(5).output1Source, before.output1Source);  // channel 6 does not exist
@@ -278,20 +278,20 @@ TEST(RegisterMap, ReadDecodesWordsIntoTheImage)
     EXPECT_EQ(c.decimalPoint, 3);
     EXPECT_EQ(c.filter, 2);
     EXPECT_EQ(c.temperatureUnit, 1);
-    EXPECT_EQ(c.lowValue, -5);  // signed words
-    EXPECT_EQ(c.highValue, -32768);
-    EXPECT_EQ(c.extLowBias, -1);
-    EXPECT_EQ(c.extHigh, 32767);
-    EXPECT_EQ(c.sensorBias, -10);
+    EXPECT_EQ(int{c.lowValue}, -5);  // signed words
+    EXPECT_EQ(int{c.highValue}, -32768);
+    EXPECT_EQ(int{c.extLowBias}, -1);
+    EXPECT_EQ(int{c.extHigh}, 32767);
+    EXPECT_EQ(int{c.sensorBias}, -10);
     EXPECT_EQ(std::string(c.name, 10), "ABCDEFGHIJ");
     EXPECT_EQ(c.unitText(), "\xB0"
                             "C  ");
     EXPECT_EQ(c.rtdConnection, 1);  // 0 read as 1
     EXPECT_EQ(image.slot(1).rtdConnection, 2);
     EXPECT_EQ(c.alarm1Mode, 1);
-    EXPECT_EQ(c.threshold1, -2);
-    EXPECT_EQ(c.hysteresis1, 3);
-    EXPECT_EQ(c.threshold2, -32767);
+    EXPECT_EQ(int{c.threshold1}, -2);
+    EXPECT_EQ(int{c.hysteresis1}, 3);
+    EXPECT_EQ(int{c.threshold2}, -32767);
     EXPECT_EQ(c.reserved15, before.reserved15);
 }
 
@@ -334,7 +334,7 @@ TEST(RegisterMap, ShortShapesLeaveTheFieldsTheyDoNotCarry)
         const ChannelSettings& c = image.slot(e.slot);
         EXPECT_EQ(c.inputType, e.inputType) << e.slot;
         EXPECT_EQ(c.decimalPoint, e.decimalPoint) << e.slot;
-        EXPECT_EQ(c.extHigh, e.extHigh) << e.slot;
+        EXPECT_EQ(int{c.extHigh}, e.extHigh) << e.slot;
         EXPECT_EQ(c.unitText(), e.unit) << e.slot;
         EXPECT_EQ(c.nameText(), "") << e.slot;  // zero words give NUL bytes, not blanks
     }

@@ -2,6 +2,7 @@
 // over the system's own table with a file system mounted during the test
 // (only as root; skipped otherwise).
 #include "tests/support/mount_fixture.h"
+#include "tests/support/printers.h"
 
 #include <pravik/shell_notify.h>
 
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace pravik;
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -182,10 +178,3 @@ TEST(ShellNotify, FileSystemMountedWhileActiveIsReportedFromTheSystemTable)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -103,10 +103,3 @@ TEST(SimCommandLine, TheDefaultPortsFolderIsMadeAndThePortNameNormalised)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

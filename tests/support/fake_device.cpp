@@ -40,7 +40,7 @@ QStringList FakeDevice::requests()
 
 void FakeDevice::OpenLink(int portNumber, int)
 {
-    m_open = portPresent;
+    m_open = portPresent && (port < 0 || portNumber == port);
     if (!m_open)
         ShowError(m_op, eiPortOpenFailed, PortOpenFailureDetail(portNumber, {}));
 }
@@ -48,7 +48,7 @@ void FakeDevice::OpenLink(int portNumber, int)
 std::optional<LinkResult> FakeDevice::hear(std::uint16_t slave, const QString& logLine)
 {
     if (!m_open)
-        return 1;  // no connection: a failure without a message of its own
+        return LinkFailed;  // no connection: a failure without a message of its own
     if (slave != address && slave != 255)
         return LinkNoResponse;
     m_log << logLine;

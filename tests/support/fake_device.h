@@ -40,6 +40,9 @@ class FakeDevice : public DeviceLink {
     int address = 1;
     // false: OpenLink fails as on a port that does not exist.
     bool portPresent = true;
+    // The port it is on: OpenLink on another fails as on a port that does
+    // not exist. -1: whatever port is opened.
+    int port = -1;
     // Any access to one of these registers is answered with the exception.
     QMap<std::uint16_t, std::uint8_t> exceptions;
     // A request whose log line starts with a key is heard but not carried

@@ -174,7 +174,7 @@ TEST(ChannelEditorFields, DecimalPointMovesTheCommaNotTheDigits)
     EditorRig rig(0);
     rig.fields.kanalHigh.text = QStringLiteral("+1234");  // typed as +123,4
     rig.editor.ApplyEditor(1);
-    EXPECT_EQ(rig.image.slot(0).highValue, 1234);
+    EXPECT_EQ(int{rig.image.slot(0).highValue}, 1234);
 
     rig.fields.przecinek.index = 2;
     rig.editor.PrzecinekChange();
@@ -186,7 +186,7 @@ TEST(ChannelEditorFields, DecimalPointMovesTheCommaNotTheDigits)
     EXPECT_EQ(EditMask(rig.fields.kanalHigh.mask).displayFromText(rig.fields.kanalHigh.text),
               QStringLiteral("+12,34"));
     rig.editor.ApplyEditor(1);
-    EXPECT_EQ(rig.image.slot(0).highValue, 1234);
+    EXPECT_EQ(int{rig.image.slot(0).highValue}, 1234);
     EXPECT_EQ(rig.image.slot(0).decimalPoint, 2);
 
     // On kind 2 channel 3 the extensions follow the decimal point too.

@@ -41,7 +41,7 @@ TEST(ChannelEditor, MovingToAnotherChannelAsksAndStoresTheEditedOne)
         if (yes) {
             EXPECT_EQ(rig.nameBytes(2), "ABC       ");  // three characters, seven blanks
         }
-        EXPECT_EQ(rig.image.slot(2).highValue, yes ? 500 : 1000);
+        EXPECT_EQ(int{rig.image.slot(2).highValue}, yes ? 500 : 1000);
         EXPECT_EQ(rig.image.currentChannel(), 4);
         EXPECT_EQ(rig.fields.nazwaKanalu.text, QString());  // channel 4 shown
         EXPECT_EQ(rig.fields.kanalHigh.text, QStringLiteral("+1000"));
@@ -110,8 +110,8 @@ TEST_F(Bracketed, QuestionsAndWarningAreTranslatedPieceByPiece)
     rig.editor.ConfirmApply(1);
     EXPECT_EQ(rig.warned, QStringList{QStringLiteral(
                               "[\"Hi value\" and \"Lo value\" parameters\r\nshould be different.]")});
-    EXPECT_EQ(rig.image.slot(0).lowValue, 1000);
-    EXPECT_EQ(rig.image.slot(0).highValue, 1000);
+    EXPECT_EQ(int{rig.image.slot(0).lowValue}, 1000);
+    EXPECT_EQ(int{rig.image.slot(0).highValue}, 1000);
 }
 
 TEST(ChannelEditor, NothingIsAskedWhileNothingWasEdited)
@@ -267,7 +267,7 @@ TEST(ChannelEditor, SelectedChannelsStoreIntoTheCheckedOnesOnly)
 
     EXPECT_EQ(rig.asked, QStringList{QStringLiteral("Save settings for selected channels ?")});
     for (int n = 0; n < MaxChannels; ++n)
-        EXPECT_EQ(rig.image.slot(n).highValue, n == 1 || n == 4 ? 500 : 1000) << n;
+        EXPECT_EQ(int{rig.image.slot(n).highValue}, n == 1 || n == 4 ? 500 : 1000) << n;
     for (const CheckField& box : rig.fields.kan)
         EXPECT_FALSE(box.checked);  // the selection starts again
 }

@@ -59,20 +59,20 @@ TEST(EditorWindow, TypedRangeIsStoredScaledAndTheDecimalPointMovesOnlyTheComma)
     MaskedEdit* high = Masked(w, "KanalHigh");
     TypeOver(high, "+1234");
     EXPECT_EQ(high->displayText(), QStringLiteral("+123,4"));
-    EXPECT_EQ(Stored(w, 1).highValue, 1234);
+    EXPECT_EQ(int{Stored(w, 1).highValue}, 1234);
 
     w.pick("Przecinek", 2);
     EXPECT_EQ(high->displayText(), QStringLiteral("+12,34"));
     EXPECT_EQ(high->inputMask(), QStringLiteral("#99,99;_"));
     EXPECT_EQ(Masked(w, "Hysteresis2")->displayText(), QStringLiteral("+00,00"));
-    EXPECT_EQ(Stored(w, 1).highValue, 1234);
+    EXPECT_EQ(int{Stored(w, 1).highValue}, 1234);
     EXPECT_EQ(Stored(w, 1).decimalPoint, 2);
 
     // A threshold typed below zero with three decimals.
     w.pick("Przecinek", 3);
     TypeOver(Masked(w, "Threshold1"), "-0125");
     EXPECT_EQ(Masked(w, "Threshold1")->displayText(), QStringLiteral("-0,125"));
-    EXPECT_EQ(Stored(w, 1).threshold1, -125);
+    EXPECT_EQ(int{Stored(w, 1).threshold1}, -125);
 }
 
 int HighValue(const ChannelSettings& c)
@@ -172,7 +172,7 @@ TEST(EditorWindow, InputTypeArrangesTheFields)
     const ChannelSettings& s = Stored(w, 1);
     EXPECT_EQ(s.temperatureUnit, 1);
     EXPECT_EQ(s.rtdConnection, 2);
-    EXPECT_EQ(s.sensorBias, -123);
+    EXPECT_EQ(int{s.sensorBias}, -123);
 }
 
 TEST(EditorWindow, DisplayAndUnitFieldsRoundAndReplaceAsTheyAreEdited)
@@ -342,7 +342,7 @@ TEST(EditorWindow, SelectedAndAllChannelsStoreWhereTheyStand)
     for (int n = 0; n < MaxChannels; ++n) {
         const bool selected = n == 1 || n == 4;
         EXPECT_EQ(w.panel().image().slot(n).nameText(), selected ? "Sel      " : "") << n;
-        EXPECT_EQ(w.panel().image().slot(n).highValue, selected ? 500 : 1000) << n;
+        EXPECT_EQ(int{w.panel().image().slot(n).highValue}, selected ? 500 : 1000) << n;
     }
 
     // All channels of a device that reports five.

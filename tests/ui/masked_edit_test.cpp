@@ -124,12 +124,3 @@ TEST_F(MaskedEditTest, CompleteEditsLeaveAndAHiddenFieldIsNotHeld)
     EXPECT_FALSE(m_low->hasFocus());
     EXPECT_TRUE(m_reported.isEmpty());
 }
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

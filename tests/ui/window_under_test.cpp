@@ -14,11 +14,6 @@
 
 #include <ostream>
 
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace pravik::testing {
 
 Operator::Answer ScriptedPrompter::message(QWidget*, const QString& text, Operator::Buttons buttons,

@@ -4,6 +4,7 @@
 // file dialog answered by a script.
 #pragma once
 
+#include "tests/support/printers.h"
 #include "ui/panel.h"
 #include "ui/prompter.h"
 
@@ -15,9 +16,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// Readable failures for texts.
-void PrintTo(const QString& text, std::ostream* os);
 
 namespace pravik::testing {
 

@@ -8,6 +8,7 @@
 // wait out a read time-out per page. A page that the loader had to try again
 // because the machine was busy still counts once: the tests look at the
 // pages and the flash, not at how often a request went out.
+#include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/support/update_test_files.h"
 #include "tests/support/wire_peer.h"
@@ -28,11 +29,6 @@
 
 #include <deque>
 #include <memory>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace pravik;
 using namespace pravik::testing;
@@ -163,8 +159,9 @@ TEST_F(FirmwareUpdateWire, OldFirmwareIsWarnedErasedThenUpdatedToTheOfferedImage
     // The device restarted into the written firmware: it reports the offered
     // version, and nothing newer is offered any more.
     op.clearRecord();
-    ASSERT_TRUE(ops.identifyTask(target, Adopt)) << op.errors.join(QLatin1Char('|')).toStdString() << "\n"
-                                                 << sim->output().toStdString();
+    ASSERT_TRUE(ops.identifyTask(target, IdentifyMode::Adopt))
+        << op.errors.join(QLatin1Char('|')).toStdString() << "\n"
+        << sim->output().toStdString();
     EXPECT_EQ(op.events.filter(QStringLiteral("offered: ")).last(), QStringLiteral("offered: 2.38  ( b.1 )"));
     const QStringList versions = op.events.filter(QStringLiteral("version: 2.38  ( b.1"));
     EXPECT_EQ(versions.size(), 1) << op.events.join(QLatin1Char('\n')).toStdString();
@@ -314,10 +311,3 @@ TEST_F(FirmwareUpdateWire, KindUpdateModeWritesTheFixedKindsImageWithoutAskingTh
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
