@@ -5,6 +5,7 @@
 //             identify | read [--out FILE.dlc] | clock | lock | erase
 //             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
+//   pravikctl [--port COMn,...] scan [--speeds L] [--addresses L] [--timeout MS] [--first]
 //
 // Each command runs the same task as the program's button: the same requests
 // on the wire, the same messages (on standard error), the same questions
