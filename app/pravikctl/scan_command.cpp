@@ -2,6 +2,7 @@
 
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/console_operator.h"
 #include "app/pravikctl/printable_text.h"
 
 #include "device/device_info.h"
@@ -249,7 +250,7 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
             UnattendedOperator op;
             op.onError = [&shared](const QString& text) {
                 const std::lock_guard<std::mutex> lock(shared.mutex);
-                shared.print(stderr, QStringLiteral("pravikctl: %1\n").arg(text));
+                shared.print(stderr, QStringLiteral("pravikctl: %1\n").arg(ConsoleText(text)));
             };
             RegisterLink link(op);
             PortListener listener(shared, settings.first);

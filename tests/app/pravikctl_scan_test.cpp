@@ -134,6 +134,7 @@ TEST(PravikctlScan, APortThatVanishesEndsTheScanWithTheErrorAndWhatWasFound)
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(err.contains(QStringLiteral("the port failed"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1Char('\r'))) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\nPort "))) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("found: ")), 1) << out.toStdString();
 }
