@@ -19,6 +19,10 @@ class DeviceLink : public RegisterTransfers {
     // Closes the connection if one is open; harmless otherwise.
     virtual void CloseLink() = 0;
     virtual bool isOpen() const = 0;
+    // How long the open connection waits for an answer and how often it
+    // repeats an unanswered request, until the next open sets the link's
+    // own values again. Only a search of the bus shortens them.
+    virtual void setAnswerLimits(int /*timeoutMs*/, int /*retries*/) {}
 };
 
 }  // namespace pravik

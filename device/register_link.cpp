@@ -68,6 +68,12 @@ void RegisterLink::OpenLink(int portNumber, int speed)
     modbus::setCOMSpeed(m_handle, speed);
 }
 
+void RegisterLink::setAnswerLimits(int timeoutMs, int retries)
+{
+    modbus::SetMBTimeouts(m_handle, timeoutMs);
+    modbus::SetMBnoRetry(m_handle, retries);
+}
+
 void RegisterLink::CloseLink()
 {
     closeConnection();

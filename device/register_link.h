@@ -53,6 +53,8 @@ class RegisterLink : public DeviceLink {
     // False also once the open port has failed.
     bool isOpen() const override { return m_handle != nullptr && !modbus::PortFailureOf(m_handle); }
 
+    void setAnswerLimits(int timeoutMs, int retries) override;
+
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;
     LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value) override;

@@ -375,6 +375,12 @@ int TtySpeedProbe::speed() const
     if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0)
         return 0;
     switch (::cfgetospeed(&tio)) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
     case B9600:
         return 9600;
     case B19200:
@@ -386,7 +392,7 @@ int TtySpeedProbe::speed() const
     case B115200:
         return 115200;
     default:
-        return 0;  // a speed the bootloader never uses: not checked
+        return 0;  // a speed no device uses: not checked
     }
 }
 

@@ -8,6 +8,7 @@
 #include "sim/modbus_slave.h"
 #include "sim/pty_line.h"
 #include "sim/register_store.h"
+#include "sim/sim_bus.h"
 #include "sim/sim_device.h"
 
 #include <pravik/com_port_path.h>
@@ -127,6 +128,32 @@ void QuitOnSignals(QCoreApplication& app)
     });
 }
 
+// The line as a bus of several devices; no device on it restarts into its
+// bootloader.
+int RunBus(QCoreApplication& app, sim::PtyLine& line, const std::vector<sim::BusDeviceSpec>& devices)
+{
+    // Each device keeps its register values (--set, --locked) from the start.
+    sim::SimBus bus(line, devices);
+    sim::TtySpeedProbe peerSpeed(line.slavePath());
+    bus.setPeerSpeed([&peerSpeed] { return peerSpeed.speed(); });
+    line.setPersonality(&bus);
+    std::printf("pravik-sim: %s -> %s, bus, %d bit/s 8N1%s, %d devices (all answer 255)\n",
+                qPrintable(line.linkPath()), qPrintable(line.slavePath()), line.speed(),
+                line.paced() ? " paced" : "", int(devices.size()));
+    for (const sim::BusDeviceSpec& d : devices)
+        std::printf(
+            "pravik-sim:   slave %d, kind %d (id 0x%02X, %d channels), firmware %X.%02X build %d, serial "
+            "%04X%04X%s%s\n",
+            d.modbus.address, d.profile.kind, d.profile.idByte(), d.profile.traits().channels,
+            d.profile.version >> 8, d.profile.version & 0xFF, d.profile.build, d.profile.serial1,
+            d.profile.serial2, d.modbus.noAnswer ? ", no answer" : "", d.modbus.badCrc ? ", bad CRC" : "");
+    std::fflush(stdout);
+    const int rc = app.exec();
+    line.setPersonality(nullptr);
+    line.unpublish();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -186,8 +213,14 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print every request and answer."));
     const QCommandLineOption bootloader(QStringLiteral("bootloader"),
                                         QStringLiteral("Start in the serial bootloader instead of Modbus."));
+    const QCommandLineOption busDevice(
+        QStringLiteral("device"),
+        QStringLiteral("A device of a bus on this line (repeatable): address 1-247, kind 0-21, firmware "
+                       "MAJOR.MINOR, serial number as eight hexadecimal digits, faults no-answer, bad-crc, "
+                       "drop=N. Answers given together (address 255, a shared address) collide."),
+        QStringLiteral("ADDR:KIND[:VERSION[:SERIAL[:FAULTS]]]"));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
-                    drop, badCrc, exception, log, bootloader});
+                    drop, badCrc, exception, log, bootloader, busDevice});
     const sim::DeviceOptions deviceOptions(cli);
     sim::AddBootloaderOptions(cli);
     // The parser's own errors (an unknown switch, a missing value) are bad
@@ -195,7 +228,19 @@ int main(int argc, char** argv)
     if (!cli.parse(QCoreApplication::arguments()))
         Fail(cli.errorText());
     cli.process(app);
-    CheckCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("set")});
+    CheckCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("set"), QStringLiteral("device")});
+    const bool isBus = cli.isSet(busDevice);
+    if (isBus) {
+        // What sets one device apart is given per device on a bus.
+        for (const QCommandLineOption* single :
+             {&address, &kind, &idByte, &version, &build, &bootloader, &locked})
+            if (cli.isSet(*single))
+                Fail(QStringLiteral("--%1 does not go with --device").arg(single->names().first()));
+        if (cli.isSet(QStringLiteral("serial")))
+            Fail(QStringLiteral("--serial does not go with --device: give each device its serial number"));
+        if (cli.isSet(QStringLiteral("set")))
+            Fail(QStringLiteral("--set does not go with --device"));
+    }
 
     const QString portName = QStringLiteral("COM%1").arg(ParsePortName(cli.value(port)));
     const int baud = ParseNumber(cli.value(speed), "--speed", 50, 4000000);
@@ -229,6 +274,15 @@ int main(int argc, char** argv)
     if (!cli.isSet(QStringLiteral("boot-memcode")))
         boot->memorySizeCode = profile.kind <= 5 ? 1 : 2;  // kinds 0-5 have 512 flash pages
 
+    std::vector<sim::BusDeviceSpec> busDevices;
+    for (const QString& item : cli.values(busDevice)) {
+        QString busError;
+        std::optional<sim::BusDeviceSpec> spec = sim::ParseBusDevice(item, profile, modbus, &busError);
+        if (!spec)
+            Fail(busError);
+        busDevices.push_back(*spec);
+    }
+
     sim::RegisterStore registers(profile);
     if (cli.isSet(locked))
         registers.setValue(sim::RegisterStore::WritePermission, 0);
@@ -251,6 +305,9 @@ int main(int argc, char** argv)
     // The personalities this build knows. Another one (the serial bootloader)
     // registers here under SimDevice::BootloaderPersonality; the Modbus slave switches
     // to it when told to restart into the bootloader.
+    if (isBus)
+        return RunBus(app, line, busDevices);
+
     sim::SimDevice device(line);
     device.addPersonality(QString::fromLatin1(sim::SimDevice::ModbusPersonality), [&](sim::SimDevice& d) {
         return std::make_unique<sim::ModbusSlave>(d.line(), registers, profile, modbus,

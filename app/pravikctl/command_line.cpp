@@ -11,12 +11,6 @@
 
 namespace pravik::cli {
 
-namespace {
-
-constexpr int Speeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-}  // namespace
-
 void UsageError(const QString& message)
 {
     std::fprintf(stderr, "pravikctl: %s\n", PrintableMessage(message).toLocal8Bit().constData());
@@ -60,7 +54,7 @@ int ParseSpeed(const QString& text)
 {
     bool ok = false;
     const int speed = text.toInt(&ok, 10);
-    for (int s : Speeds)
+    for (int s : LineSpeeds)
         if (ok && s == speed)
             return speed;
     UsageError(QStringLiteral("--speed takes one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, not "

@@ -12,6 +12,9 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
+// The line speeds the program offers, in bit/s.
+inline constexpr int LineSpeeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
 // "pravikctl: message" on standard error, exit status 2.
 [[noreturn]] void UsageError(const QString& message);
 

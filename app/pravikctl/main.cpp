@@ -5,6 +5,7 @@
 //             identify | read [--out FILE.dlc] | clock | lock | erase
 //             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
+//   pravikctl [--port COMn,...] scan [--speeds L] [--addresses L] [--timeout MS] [--first]
 //
 // Each command runs the same task as the program's button: the same requests
 // on the wire, the same messages (on standard error), the same questions
@@ -24,6 +25,7 @@
 #include "app/pravikctl/configuration_text.h"
 #include "app/pravikctl/console_operator.h"
 #include "app/pravikctl/printable_text.h"
+#include "app/pravikctl/scan_command.h"
 
 #include "device/device_operations.h"
 #include "device/register_link.h"
@@ -265,6 +267,9 @@ int main(int argc, char** argv)
     twoLines(QStringLiteral("read --out FILE.dlc"), "read the whole configuration into a register file");
     for (const auto& [name, command] : fileCommands)
         twoLines(name + QLatin1Char(' ') + QString::fromLatin1(command.arguments), command.help);
+    twoLines(QStringLiteral("scan [--speeds L] [--addresses L] [--timeout MS] [--first]"),
+             "find the devices on the buses of --port (a list such as COM7,COM8: scanned in parallel), "
+             "then list them; exit status 0 when one was found, 1 when none");
     description +=
         QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line.");
 
@@ -300,7 +305,22 @@ int main(int argc, char** argv)
         QStringLiteral("recover"),
         QStringLiteral("With update and --kind: write that kind's firmware without asking the device first, "
                        "for a device that answers only in its bootloader."));
-    cli.addOptions({port, address, speed, kind, yes, outFile, slow, recover});
+    const QCommandLineOption speeds(QStringLiteral("speeds"),
+                                    QStringLiteral("With scan: line speeds to try, a list or \"all\" "
+                                                   "(default: --speed)."),
+                                    QStringLiteral("L"));
+    const QCommandLineOption addresses(
+        QStringLiteral("addresses"),
+        QStringLiteral("With scan: addresses to try, numbers and ranges such as 1-10,20 (default 1-199)."),
+        QStringLiteral("L"), QStringLiteral("1-199"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("With scan: time-out of one request in ms, 10-10000 "
+                                                    "(default: from the line speed, see README)."),
+                                     QStringLiteral("MS"));
+    const QCommandLineOption first(QStringLiteral("first"),
+                                   QStringLiteral("With scan: stop at the first device found."));
+    cli.addOptions(
+        {port, address, speed, kind, yes, outFile, slow, recover, speeds, addresses, timeout, first});
     cli.addPositionalArgument(QStringLiteral("command"),
                               QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
                                              "DIR, write FILE, check FILE or convert LEGACY FILE.dlc"));
@@ -309,7 +329,34 @@ int main(int argc, char** argv)
     const QStringList positional = cli.positionalArguments();
     if (positional.isEmpty())
         UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, update, export, "
-                                  "import, write, check or convert (see --help)"));
+                                  "import, write, check, convert or scan (see --help)"));
+    const bool isScan = positional.first() == QStringLiteral("scan");
+    for (const QCommandLineOption* scanOnly : {&speeds, &addresses, &timeout, &first})
+        if (cli.isSet(*scanOnly) && !isScan)
+            UsageError(QStringLiteral("--%1 goes with scan only").arg(scanOnly->names().first()));
+    if (isScan) {
+        if (positional.size() > 1)
+            UsageError(QStringLiteral("scan takes no file name"));
+        for (const QCommandLineOption* other : {&address, &kind, &yes, &outFile, &slow, &recover})
+            if (cli.isSet(*other))
+                UsageError(QStringLiteral("--%1 does not go with scan").arg(other->names().first()));
+        ScanSettings settings;
+        settings.speeds = cli.isSet(speeds) ? cli::ParseSpeeds(cli.value(speeds))
+                                            : std::vector<int>{cli::ParseSpeed(cli.value(speed))};
+        settings.addresses = cli::ParseAddresses(cli.value(addresses));
+        if (cli.isSet(timeout))
+            settings.timeoutMs = cli::ParseNumber(cli.value(timeout), "--timeout", 10, 10000);
+        settings.first = cli.isSet(first);
+        std::vector<int> scanPorts;
+        if (cli.isSet(port)) {
+            scanPorts = cli::ParsePorts(cli.value(port));
+        } else {
+            PortList ports;
+            FillPortList(ports);
+            scanPorts = {SelectedPort(ports)};
+        }
+        return Finish(cli::RunScan(scanPorts, settings));
+    }
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
     if (found == commands.end() && foundFile == fileCommands.end())

@@ -80,6 +80,33 @@ TEST(SimCommandLine, BadCommandLinesExitWithTwoAndPublishNothing)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/no")));
 }
 
+TEST(SimCommandLine, BadBusDevicesExitWithTwoAndPublishNothing)
+{
+    PortsFolder ports;
+    const auto device = [](const char* text) {
+        return QStringList{QStringLiteral("--device"), QString::fromLatin1(text)};
+    };
+    for (const QStringList& args : {
+             device("0:19"),
+             device("248:19"),
+             device("3"),
+             device("3:22"),
+             device("3:19:x"),
+             device("3:19::123"),
+             device("3:19:::boom"),
+             device("3:19:3.34:12345678:drop=x"),
+             device("3:19:3.34:12345678:bad-crc:more"),
+             device("3:19") + QStringList{QStringLiteral("--address"), QStringLiteral("4")},
+             device("3:19") + QStringList{QStringLiteral("--serial"), QStringLiteral("1:2")},
+             device("3:19") + QStringList{QStringLiteral("--bootloader")},
+         }) {
+        const SimRun r = RunSim(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravik-sim: "))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(ports.path()).isEmpty());
+}
+
 TEST(SimCommandLine, TheDefaultPortsFolderIsMadeAndThePortNameNormalised)
 {
     QTemporaryDir home;

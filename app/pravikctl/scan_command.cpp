@@ -1,0 +1,299 @@
+#include "app/pravikctl/scan_command.h"
+
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/console_operator.h"
+#include "app/pravikctl/printable_text.h"
+
+#include "device/device_info.h"
+#include "device/register_link.h"
+#include "device/unattended_operator.h"
+
+#include <QStringList>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace pravik::cli {
+
+std::vector<int> ParseAddresses(const QString& text)
+{
+    const auto bad = [&text](const QString& why) {
+        UsageError(QStringLiteral("--addresses takes addresses 1-199 as a list of numbers and ranges such as "
+                                  "1-10,20 (%1), not \"%2\"")
+                       .arg(why, text));
+    };
+    std::set<int> addresses;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int low = ends.size() <= 2 ? ends[0].trimmed().toInt(&ok1, 10) : 0;
+        const int high = ends.size() == 2 ? ends[1].trimmed().toInt(&ok2, 10) : low;
+        if (!ok1 || (ends.size() == 2 && !ok2))
+            bad(QStringLiteral("\"%1\" is not a number or range").arg(item));
+        if (low < 1 || high > 199)
+            bad(QStringLiteral("\"%1\" lies outside 1-199").arg(item));
+        if (low > high)
+            bad(QStringLiteral("\"%1\" ends before it starts").arg(item));
+        for (int a = low; a <= high; ++a)
+            addresses.insert(a);
+    }
+    return {addresses.begin(), addresses.end()};
+}
+
+std::vector<int> ParseSpeeds(const QString& text)
+{
+    if (text == QLatin1String("all"))
+        return {std::begin(LineSpeeds), std::end(LineSpeeds)};
+    std::vector<int> speeds;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const int speed = ParseSpeed(item);
+        if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end())
+            speeds.push_back(speed);
+    }
+    return speeds;
+}
+
+std::vector<int> ParsePorts(const QString& text)
+{
+    std::vector<int> ports;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const int port = ParsePort(item.trimmed());
+        if (std::find(ports.begin(), ports.end(), port) == ports.end())
+            ports.push_back(port);
+    }
+    return ports;
+}
+
+namespace {
+
+QString Where(int port, int speed, int address)
+{
+    const QString a =
+        address == 255 ? QStringLiteral("255 (any: its own address not asked)") : QString::number(address);
+    return QStringLiteral("COM%1 %2 bit/s address %3").arg(port).arg(speed).arg(a);
+}
+
+QString FirmwareText(const ScanDevice& d)
+{
+    return QStringLiteral("%1.%2 build %3")
+        .arg(d.version.word >> 8, 0, 16)
+        .arg(d.version.word & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg(d.version.build)
+        .toUpper()
+        .replace(QStringLiteral("BUILD"), QStringLiteral("build"));
+}
+
+QString KindOf(const ScanDevice& d)
+{
+    if (!d.kind)
+        return QStringLiteral("unknown device (identification byte 0x%1)")
+            .arg(d.identificationByte, 2, 16, QLatin1Char('0'));
+    return QStringLiteral("%1  %2").arg(*d.kind).arg(KindText(*d.kind));
+}
+
+QString SerialOf(const ScanDevice& d)
+{
+    return QString::fromStdString(SerialNumberText(d.serial1, d.serial2));
+}
+
+// What the threads of the ports share with the main thread.
+struct Shared {
+    std::mutex mutex;
+    std::vector<ScanDevice> found;
+    std::vector<QString> collisions;
+    std::map<int, QString> trying;  // port -> what it asks now
+    std::atomic<bool> stop{false};
+    bool progressShown = false;
+
+    // Standard output and standard error under the lock, the progress line
+    // cleared first.
+    void print(FILE* stream, const QString& text)
+    {
+        if (progressShown) {
+            std::fputs("\r\033[K", stderr);
+            progressShown = false;
+        }
+        std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stream);
+        std::fflush(stream);
+    }
+};
+
+class PortListener : public ScanListener {
+  public:
+    PortListener(Shared& shared, bool first) : m_shared(shared), m_first(first) {}
+    void trying(int port, int speed, int address) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_shared.trying[port] = QStringLiteral("COM%1 %2 bit/s address %3").arg(port).arg(speed).arg(address);
+    }
+    void found(const ScanDevice& d) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_shared.found.push_back(d);
+        if (m_first)
+            m_shared.stop = true;
+        if (!d.identified) {
+            m_shared.print(stdout, QStringLiteral("found: %1: a device that does not identify itself\n")
+                                       .arg(Where(d.port, d.speed, d.address)));
+            return;
+        }
+        m_shared.print(stdout,
+                       QStringLiteral("found: %1: kind %2, firmware %3, serial number %4, %5 channels\n")
+                           .arg(Where(d.port, d.speed, d.address), KindOf(d), FirmwareText(d), SerialOf(d))
+                           .arg(d.channelCount));
+    }
+    void collision(int port, int speed, int address) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        const QString text =
+            address == 255
+                ? QStringLiteral("collision: COM%1 %2 bit/s: several devices answer address 255")
+                      .arg(port)
+                      .arg(speed)
+                : QStringLiteral("collision: %1: the answers are always damaged (several devices on one "
+                                 "address?)")
+                      .arg(Where(port, speed, address));
+        m_shared.collisions.push_back(text);
+        m_shared.print(stdout, text + QLatin1Char('\n'));
+    }
+    void noise(int port, int speed, int address) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_shared.print(stderr, QStringLiteral("pravikctl: %1: one damaged answer, then silence (noise on the "
+                                              "line?)\n")
+                                   .arg(Where(port, speed, address)));
+    }
+    bool cancelled() const override { return m_shared.stop; }
+
+  private:
+    Shared& m_shared;
+    bool m_first;
+};
+
+QString Summary(const Shared& shared)
+{
+    QString text;
+    if (shared.found.empty()) {
+        text += QStringLiteral("No device found.\n");
+    } else {
+        text += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7\n")
+                    .arg(QStringLiteral("Port"), -6)
+                    .arg(QStringLiteral("Speed"), -7)
+                    .arg(QStringLiteral("Address"), -8)
+                    .arg(QStringLiteral("Serial number"), -14)
+                    .arg(QStringLiteral("Firmware"), -16)
+                    .arg(QStringLiteral("Channels"), -9)
+                    .arg(QStringLiteral("Kind"));
+        for (const ScanDevice& d : shared.found)
+            text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                        .arg(QStringLiteral("COM%1").arg(d.port), -6)
+                        .arg(d.speed, -7)
+                        .arg(d.address, -8)
+                        .arg(d.identified ? SerialOf(d) : QString(), -14)
+                        .arg(d.identified ? FirmwareText(d) : QString(), -16)
+                        .arg(d.identified ? QString::number(d.channelCount) : QString(), -9)
+                        .arg(d.identified ? KindOf(d) : QStringLiteral("not identified"));
+    }
+    // The same serial number at two addresses: one device seen twice is not
+    // possible on one bus, so two devices carry one number.
+    std::map<std::pair<int, int>, std::vector<const ScanDevice*>> bySerial;
+    for (const ScanDevice& d : shared.found)
+        if (d.identified)
+            bySerial[{d.serial1, d.serial2}].push_back(&d);
+    for (const auto& [serial, devices] : bySerial) {
+        if (devices.size() < 2)
+            continue;
+        QStringList places;
+        for (const ScanDevice* d : devices)
+            places << Where(d->port, d->speed, d->address);
+        text += QStringLiteral("same serial number %1: %2\n")
+                    .arg(SerialOf(*devices.front()), places.join(QStringLiteral(", ")));
+    }
+    for (const QString& c : shared.collisions)
+        text += c + QLatin1Char('\n');
+    return text;
+}
+
+int ExitStatus(const Shared& shared)
+{
+    return shared.found.empty() ? ExitFailed : ExitOk;
+}
+
+}  // namespace
+
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
+{
+    // Ctrl+C and a termination are taken by this thread alone, between
+    // requests of the scan, so the answer to them never waits for a request.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Shared shared;
+    const bool progress = ::isatty(STDERR_FILENO) == 1;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (const int port : ports) {
+        threads.emplace_back(QThread::create([&shared, &settings, port] {
+            UnattendedOperator op;
+            op.onError = [&shared](const QString& text) {
+                const std::lock_guard<std::mutex> lock(shared.mutex);
+                shared.print(stderr, QStringLiteral("pravikctl: %1\n").arg(ConsoleText(text)));
+            };
+            RegisterLink link(op);
+            PortListener listener(shared, settings.first);
+            BusScan(link, listener).run(port, settings);
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.trying.erase(port);
+        }));
+        threads.back()->start();
+    }
+
+    const auto allEnded = [&threads] {
+        return std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->isFinished(); });
+    };
+    const timespec tick{0, 20 * 1000 * 1000};
+    int ticks = 0;
+    while (!allEnded()) {
+        if (::sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+            // Whatever the threads are waiting for, the scan ends here; the
+            // system closes the ports.
+            shared.stop = true;
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.print(stderr, QStringLiteral("pravikctl: scan stopped\n"));
+            shared.print(stdout, Summary(shared));
+            std::fflush(nullptr);
+            std::_Exit(ExitStatus(shared));
+        }
+        if (progress && ++ticks % 5 == 0) {
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            QStringList now;
+            for (const auto& [port, text] : shared.trying)
+                now << text;
+            std::fprintf(stderr, "\r\033[K%s, found %d",
+                         PrintableMessage(now.join(QStringLiteral("; "))).toLocal8Bit().constData(),
+                         int(shared.found.size()));
+            std::fflush(stderr);
+            shared.progressShown = true;
+        }
+    }
+    for (auto& t : threads)
+        t->wait();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.print(stdout, Summary(shared));
+    return ExitStatus(shared);
+}
+
+}  // namespace pravik::cli

@@ -1,0 +1,26 @@
+// pravikctl scan: finds the devices on one or more buses (device/bus_scan.h),
+// the ports in parallel, one thread per port.
+#pragma once
+
+#include "device/bus_scan.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace pravik::cli {
+
+// "1-199", "1,5,10-20": addresses 1 to 199, in order, each once. A usage
+// error for anything else.
+std::vector<int> ParseAddresses(const QString& text);
+// "9600", "9600,57600" or "all" (every line speed the program offers).
+std::vector<int> ParseSpeeds(const QString& text);
+// "COM7", "COM7,COM8": each port once.
+std::vector<int> ParsePorts(const QString& text);
+
+// Runs the scan and prints each device as it is found, then a summary; the
+// exit status: 0 when a device was found, 1 when none. Ctrl+C stops it at
+// once with what was found so far.
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings);
+
+}  // namespace pravik::cli
