@@ -28,7 +28,7 @@ TEST_F(DeviceLinkContract, OpensOnlyAPortWithADeviceAndTransfersOnlyWhileOpen)
     EXPECT_FALSE(link.isOpen());
     ASSERT_EQ(rig->op.errors.size(), 1);
     EXPECT_TRUE(
-        rig->op.errors[0].startsWith(QStringLiteral("Cannot open COM port%1").arg(LinkRig::AbsentPort)))
+        rig->op.errors[0].startsWith(QStringLiteral("Cannot open COM port %1").arg(LinkRig::AbsentPort)))
         << rig->op.errors[0].toStdString();
 
     // Not open: a transfer fails without a message of its own and reaches
