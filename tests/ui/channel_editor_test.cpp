@@ -212,11 +212,11 @@ TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
     EXPECT_EQ(rig.pages.jasnosc, 100);
 
     rig.editor.ApplyEditor(1);
-    EXPECT_EQ(first.threshold1, 20000);
-    EXPECT_EQ(first.extLowBias, 500);
-    EXPECT_EQ(first.filter, 9);
-    EXPECT_EQ(l.brightnessStep, 21);
-    EXPECT_EQ(l.output1CloseDelay, 10000);
+    EXPECT_EQ(int{first.threshold1}, 20000);
+    EXPECT_EQ(int{first.extLowBias}, 500);
+    EXPECT_EQ(int{first.filter}, 9);
+    EXPECT_EQ(int{l.brightnessStep}, 21);
+    EXPECT_EQ(int{l.output1CloseDelay}, 10000);
 
     // What the user types is stored; once a field was changed, also the
     // number it first showed.
@@ -229,11 +229,11 @@ TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
     rig.pages.output1CloseDelay.text = QStringLiteral("0042");
     rig.editor.fieldEdited();
     rig.editor.ApplyEditor(1);
-    EXPECT_EQ(first.threshold1, 1234);
-    EXPECT_EQ(first.extLowBias, 50);
-    EXPECT_EQ(first.filter, 4);
-    EXPECT_EQ(l.brightnessStep, 10);
-    EXPECT_EQ(l.output1CloseDelay, 42);
+    EXPECT_EQ(int{first.threshold1}, 1234);
+    EXPECT_EQ(int{first.extLowBias}, 50);
+    EXPECT_EQ(int{first.filter}, 4);
+    EXPECT_EQ(int{l.brightnessStep}, 10);
+    EXPECT_EQ(int{l.output1CloseDelay}, 42);
 
     rig.fields.threshold1.text = QStringLiteral("+9999");
     rig.editor.NumberChange(NumberField::Threshold1);
@@ -242,10 +242,10 @@ TEST(ChannelEditor, NumbersTheFieldsCannotShowGoBackUntilEdited)
     rig.pages.output1CloseDelay.text = QStringLiteral("9999");
     rig.editor.fieldEdited();
     rig.editor.ApplyEditor(1);
-    EXPECT_EQ(first.threshold1, 9999);
-    EXPECT_EQ(first.filter, 5);
-    EXPECT_EQ(l.brightnessStep, 20);
-    EXPECT_EQ(l.output1CloseDelay, 9999);
+    EXPECT_EQ(int{first.threshold1}, 9999);
+    EXPECT_EQ(int{first.filter}, 5);
+    EXPECT_EQ(int{l.brightnessStep}, 20);
+    EXPECT_EQ(int{l.output1CloseDelay}, 9999);
 }
 
 TEST(ChannelEditor, SelectedChannelsStoreIntoTheCheckedOnesOnly)
