@@ -26,14 +26,6 @@ using namespace pravik::testing;
 
 namespace {
 
-const char* const LanguageCodes[] = {"pl", "en", "fr", "es", "de"};
-
-void Settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // A control's place in another widget's coordinates.
 QRect RectIn(const QWidget* w, const QWidget* in)
 {
@@ -71,7 +63,7 @@ TEST(Layout, EditorFieldsStandInOneColumnAtOneHeightWhateverTheType)
                                  .arg(QLatin1String(LanguageCodes[language]), QLatin1String(type))
                                  .toStdString());
                 PickType(w, type);
-                Settle();
+                SettleLayouts();
                 std::map<std::string, QRect> shown;
                 for (const char* name : EditorFields)
                     if (auto* field = w.find<QWidget>(name); field->isVisible())
@@ -130,7 +122,7 @@ TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
         SCOPED_TRACE(LanguageCodes[language]);
         w.pick("JezykPravik", language);
         w.panel().clearDeviceInfo();
-        Settle();
+        SettleLayouts();
         // Before a read: no unit without a size. The erase button is
         // enabled from the start, as the program has always had it.
         EXPECT_TRUE(w.find<QLabel>("Pamiec")->text().isEmpty());
@@ -143,7 +135,7 @@ TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
         figures.gaugePosition = 31;
         figures.remainingSeconds = 30 * 86400;
         w.panel().showMemoryFigures(figures);
-        Settle();
+        SettleLayouts();
 
         // The memory group's title where the other groups have theirs, the
         // frames' tops level.
@@ -179,7 +171,7 @@ TEST(Layout, LoggingAndInterfacePagesUseTheirRoomWithoutStretchedFrames)
         w.pick("JezykPravik", language);
 
         w.showPage("UstawieniaRej");
-        Settle();
+        SettleLayouts();
         auto* logging = w.find<QWidget>("UstawieniaRej");
         const int top = RectIn(w.find<QWidget>("GroupBox2"), logging).top();
         for (const char* name : {"GroupBox2", "GroupBox9", "GroupBox7"}) {
@@ -190,7 +182,7 @@ TEST(Layout, LoggingAndInterfacePagesUseTheirRoomWithoutStretchedFrames)
         EXPECT_GE(LowestEdge(w, logging, {"GroupBox2", "GroupBox9"}), logging->height() * 6 / 10);
 
         w.showPage("OpcjeInter");
-        Settle();
+        SettleLayouts();
         auto* options = w.find<QWidget>("OpcjeInter");
         // Both columns start at the top; the picture sits in the corner
         // beside the language group, over nothing.

@@ -38,16 +38,6 @@ using namespace pravik::testing;
 
 namespace {
 
-const char* const LanguageCodes[] = {"pl", "en", "fr", "es", "de"};
-
-// Lays out what changed, as the event loop would before painting; nothing
-// is painted, which keeps the many layouts of the test quick at every scale.
-void Settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 int TextWidth(const QFont& font, const QString& text)
 {
     const QFontMetrics metrics(font);
@@ -168,11 +158,11 @@ class FitCheck {
         const QString own = label->text();
         for (const QString& text : texts) {
             label->setText(text);
-            Settle();
+            SettleLayouts();
             control(label->window() == label ? label : label->parentWidget());
         }
         label->setText(own);
-        Settle();
+        SettleLayouts();
     }
 
     int measured() const { return m_measured; }
@@ -212,7 +202,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
             if (!pages->isTabVisible(page))
                 continue;
             pages->setCurrentIndex(page);
-            Settle();
+            SettleLayouts();
             check.control(panel.centralWidget());
         }
         pages->setCurrentIndex(0);
@@ -225,7 +215,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
         check.texts(w.find<QLabel>("lblExtHigh"), Translated({"Upper extension:", "Hi value:"}));
         check.texts(w.find<QLabel>("konfiguracja"), Translated({"selected", "all"}));
         pages->setCurrentWidget(w.find<QWidget>("Informacje"));
-        Settle();
+        SettleLayouts();
         check.texts(w.find<QLabel>("wersjaBoot"), Translated({" not exist"})
                                                       << QStringLiteral("A.FF  ( b.65535 )"));
         check.texts(w.find<QLabel>("wersja"), {QStringLiteral("FF.FF  ( b.65535, USB v10.F.FF )")});
@@ -244,7 +234,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
             panel.clearDeviceInfo();
         }
         pages->setCurrentIndex(0);
-        Settle();
+        SettleLayouts();
 
         // The status bar: the task, its state, and the labels before them.
         auto* status = w.find<QStatusBar>("Statusy");
@@ -267,7 +257,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
         auto* dialog = panel.findChild<TDialog*>();
         dialog->setHeight(TDialog::WithButton);
         dialog->show();
-        Settle();
+        SettleLayouts();
         QStringList steps =
             Translated({"Device identification...", "Device data erasing...", "FlashDisk found",
                         "Waiting for FlashDisk connection...", "Code reading...", "Reseting device...",
@@ -341,7 +331,7 @@ TEST(TextFit, TheMeasureIsTheOneThePictureShows)
     EXPECT_TRUE(QFontDatabase::families().contains(font.family()));
 
     w.showPage("KonfWyj");
-    Settle();
+    SettleLayouts();
     auto* label = w.find<QLabel>("lblout2");
     FitCheck tooLong(QStringLiteral("canary"));
     tooLong.texts(label, {QStringLiteral("A logic function with a very long name indeed:")});

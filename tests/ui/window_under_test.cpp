@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -128,6 +130,12 @@ QString Settings(std::initializer_list<std::pair<const char*, int>> keys)
     for (const auto& [key, value] : keys)
         text += QStringLiteral("%1=%2\n").arg(QLatin1String(key)).arg(value);
     return text;
+}
+
+void SettleLayouts()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace pravik::testing

@@ -90,4 +90,11 @@ void ShowChannel(WindowUnderTest& w, int channel);
 // Pravik.ini text with these keys in section Ustawienia.
 QString Settings(std::initializer_list<std::pair<const char*, int>> keys);
 
+// The languages by the index of the language list.
+inline constexpr const char* LanguageCodes[] = {"pl", "en", "fr", "es", "de"};
+
+// Lays out what changed, as the event loop would before painting; nothing
+// is painted, which keeps the many layouts of a test quick at every scale.
+void SettleLayouts();
+
 }  // namespace pravik::testing
