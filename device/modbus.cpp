@@ -3,6 +3,7 @@
 #include <pravik/com_port_path.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -232,6 +233,22 @@ std::optional<LinkResult> Refused(Handle handle)
     return std::nullopt;
 }
 
+// The exception code of an exception answer (its function code has the top
+// bit set; its one data byte is the code, 0xFF when it has none); nothing for
+// any other answer. Read from the bytes as they came: Qt's accessors pass
+// both through enums filled from signed characters, so a code from 0x80 up
+// (0xA0) would come out negative, and an exception's function code lies
+// outside its enum's range.
+std::optional<int> ExceptionCodeOf(const QModbusResponse& answer)
+{
+    QByteArray frame;
+    QDataStream stream(&frame, QIODevice::WriteOnly);
+    stream << answer;  // function code, then the data
+    if (frame.isEmpty() || (std::uint8_t(frame.at(0)) & QModbusPdu::ExceptionByte) == 0)
+        return std::nullopt;
+    return frame.size() > 1 ? std::uint8_t(frame.at(1)) : 0xFF;
+}
+
 // Waits for the reply without letting user input in, and turns its outcome
 // into a result. The wait also ends when the port fails.
 LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
@@ -257,8 +274,8 @@ LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
             *values = reply->result();
         return LinkOk;
     case QModbusDevice::ProtocolError:
-        if (reply->rawResult().isException()) {
-            c.lastExceptionCode = reply->rawResult().exceptionCode();
+        if (const std::optional<int> code = ExceptionCodeOf(reply->rawResult())) {
+            c.lastExceptionCode = *code;
             return LinkException;
         }
         return LinkTransmissionError;

@@ -140,6 +140,20 @@ TEST_F(DeviceLinkContract, RefusalsAreExceptionsWhoseCodeReachesTheMessage)
                            WriteOne(255, 0x30, 1), WriteOne(255, 0x28, 1), WriteOne(255, 0x30, 1)}));
 }
 
+TEST_F(DeviceLinkContract, ExceptionCodesFrom0x80UpKeepTheirValue)
+{
+    auto rig = start({.exceptions = {{0x30, 0xA0}}});
+    DeviceLink& link = rig->link();
+    rig->open();
+
+    std::uint16_t w = 0;
+    EXPECT_EQ(link.ReadRegisters(255, 0x30, 1, &w), LinkException);
+    EXPECT_FALSE(link.CheckLinkResult(LinkException));
+    EXPECT_EQ(rig->op.errors,
+              QStringList{QStringLiteral("Device error: Modbus exception (A0h - Possible exceed "
+                                         "of upper border range, see manual)")});
+}
+
 TEST_F(DeviceLinkContract, ALockedDeviceRefusesWritesAndStillAnswersReads)
 {
     auto rig = start({.locked = true});
