@@ -326,8 +326,9 @@ TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
     node.close();
     const group* dialout = ::getgrnam("dialout");
-    if (::geteuid() == 0 && dialout)
+    if (::geteuid() == 0 && dialout) {
         ASSERT_EQ(::chown(device.toLocal8Bit().constData(), 0, dialout->gr_gid), 0);
+    }
     struct stat st {};
     ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
     const QString groupName = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
