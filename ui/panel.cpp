@@ -12,9 +12,6 @@
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
-#include "update/offered_firmware.h"
-
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
@@ -48,8 +45,7 @@ constexpr std::array<int, 4> StatusPanelWidths{70, 290, 60, 110};
 TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     : m_arguments(std::move(arguments)), m_settings(std::move(settings)), m_prompter(prompter),
       m_l10n([this](const QString& caption, const QString& text) { m_prompter.notice(this, caption, text); }),
-      m_link(*this), m_operations(m_image, m_link, *this),
-      m_files(m_image, m_link, *this, *this, LookUpOfferedFirmware)
+      m_bench(*this, this)
 {
     m_l10n.install();
     m_ui.setupUi(this);
@@ -64,8 +60,6 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     buildStatusBar();
     arrangeTabOrder();
     connectHandlers();
-    m_operations.setReadHook(this);
-    m_operations.setOfferedFirmwareLookup(LookUpOfferedFirmware);
 }
 
 TPanel::~TPanel() = default;
@@ -85,8 +79,7 @@ void TPanel::buildPages()
     pages->addTab(m_informacje, QStringLiteral("Device information"));
     pages->setCurrentIndex(0);
     buildEditor();
-    m_updateCommands =
-        std::make_unique<UpdateCommands>(m_image, m_link, m_operations, m_files, *this, *m_informacje);
+    m_updateCommands = std::make_unique<UpdateCommands>(m_bench, *m_informacje);
 }
 
 void TPanel::buildEditor()
@@ -100,8 +93,8 @@ void TPanel::buildEditor()
                               m_prompter.message(this, warning, Buttons::Ok, Icon::None, Answer::Ok);
                           }};
     m_editor = std::make_unique<EditorBinding>(
-        m_image, EditorPages{*m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter}, std::move(prompts),
-        [this](const QString& message) { showError(message); });
+        m_bench.image(), EditorPages{*m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter},
+        std::move(prompts), [this](const QString& message) { showError(message); });
 }
 
 void TPanel::buildStatusBar()
@@ -179,7 +172,7 @@ void TPanel::showPage(int index)
     else if (page == m_opcjeInter)
         m_opcjeInter->OpcjeInterShow();
     else if (page == m_informacje)
-        m_informacje->InformacjeShow(offeredVersionText(), m_updateCommands->driverFileText());
+        m_informacje->InformacjeShow(m_bench.offeredVersionText(), m_updateCommands->driverFileText());
 }
 
 void TPanel::ustawieniaChanging(int leaving)
@@ -208,7 +201,7 @@ void TPanel::UpdateTitle(int index)
 
 void TPanel::SelectKind(DeviceKind kind)
 {
-    m_image.SelectKind(kind);
+    m_bench.image().SelectKind(kind);
     arrangeForKind(kind);
 }
 
@@ -230,7 +223,7 @@ void TPanel::arrangeForKind(DeviceKind kind)
     m_editor->kindSelected();
     const std::string_view summary = InputListOf(kind).summary;
     m_informacje->ui.lblInputTypesVal->setText(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
-    lookUpOfferedFirmware();
+    m_bench.lookUpOfferedFirmware();
 }
 
 void TPanel::cbTypUrzadzeniaChange()
@@ -244,25 +237,13 @@ void TPanel::cbTypUrzadzeniaChange()
     clearDeviceInfo();
     m_opcjeInter->ui.JezykYXP->setEnabled(true);
     m_updateCommands->kindChosen();
-    m_informacje->showOfferedVersion(offeredVersionText());
+    m_informacje->showOfferedVersion(m_bench.offeredVersionText());
 }
 
 void TPanel::cbTypUrzadzeniaDropDown()
 {
     if (m_informacje->ui.cbTypUrzadzenia->currentIndex() < 0)
         cbTypUrzadzeniaChange();
-}
-
-void TPanel::lookUpOfferedFirmware()
-{
-    m_offered = LookUpOfferedFirmware(m_image.kind());
-}
-
-QString TPanel::offeredVersionText() const
-{
-    if (!m_offered)
-        return Translate(QStringLiteral(" not exist"));
-    return QString::fromStdString(OfferedVersionText(m_offered->major, m_offered->minor, m_offered->build));
 }
 
 LinkTarget TPanel::linkTarget() const

@@ -17,12 +17,9 @@
 #include "app/localisation/localisation.h"
 #include "app/settings_file.h"
 
-#include "device/device_operations.h"
+#include "bench/bench.h"
 #include "device/operator.h"
-#include "device/register_link.h"
 #include "files/configuration_file_view.h"
-#include "files/configuration_files.h"
-#include "model/config_image.h"
 #include "ui/qt_translations.h"
 
 #include <QMainWindow>
@@ -31,7 +28,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 
@@ -120,10 +116,11 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     // Where a device task talks to: the selected port, the speed of
     // `Transmisja` and the address of `adresMB`.
     LinkTarget linkTarget() const;
-    ConfigImage& image() { return m_image; }
+    Bench& bench() { return m_bench; }
+    ConfigImage& image() { return m_bench.image(); }
     Localisation& localisation() { return m_l10n; }
-    RegisterLink& link() { return m_link; }
-    DeviceOperations& operations() { return m_operations; }
+    RegisterLink& link() { return m_bench.link(); }
+    DeviceOperations& operations() { return m_bench.operations(); }
     QString baseTitle() const { return m_baseTitle; }
     // Texts of the status bar panels 0 to 3.
     QString statusPanel(int panel) const;
@@ -191,9 +188,6 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void arrangeTabOrder();
     // The pages, groups and buttons a kind shows.
     void arrangeForKind(DeviceKind kind);
-    // The firmware the program offers for the selected kind, looked up again.
-    void lookUpOfferedFirmware();
-    QString offeredVersionText() const;
     // Runs a command; a close asked for meanwhile happens once it is done.
     void runCommand(const std::function<void()>& command);
     void showPage(int index);
@@ -210,11 +204,8 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UpdateSwitch m_updateSwitch;
     QString m_baseTitle;
 
-    ConfigImage m_image;
-    RegisterLink m_link;
-    DeviceOperations m_operations;
-    ConfigurationFiles m_files;
-    std::optional<OfferedFirmware> m_offered;
+    // The core of the window's link; the window shows it.
+    Bench m_bench;
 
     KonfWePage* m_konfWe = nullptr;
     KonfWyjPage* m_konfWyj = nullptr;

@@ -15,27 +15,27 @@ namespace pravik {
 
 void TPanel::OdczytYXPClick()
 {
-    runCommand([this] { m_operations.readDeviceTask(linkTarget()); });
+    runCommand([this] { m_bench.operations().readDeviceTask(linkTarget()); });
 }
 
 void TPanel::ZapisYXPClick()
 {
-    runCommand([this] { m_operations.writeDeviceTask(linkTarget()); });
+    runCommand([this] { m_bench.operations().writeDeviceTask(linkTarget()); });
 }
 
 void TPanel::SynchroClick()
 {
-    runCommand([this] { m_operations.clockSyncTask(linkTarget()); });
+    runCommand([this] { m_bench.operations().clockSyncTask(linkTarget()); });
 }
 
 void TPanel::BlokadaClick()
 {
-    runCommand([this] { m_operations.lockWriteTask(linkTarget()); });
+    runCommand([this] { m_bench.operations().lockWriteTask(linkTarget()); });
 }
 
 void TPanel::KasujClick()
 {
-    runCommand([this] { m_operations.eraseMemoryTask(linkTarget()); });
+    runCommand([this] { m_bench.operations().eraseMemoryTask(linkTarget()); });
 }
 
 void TPanel::odczytPlikuClick()
@@ -47,7 +47,7 @@ void TPanel::odczytPlikuClick()
                                         {}};
         const QString name = m_prompter.openFileName(this, request);
         if (!name.isEmpty())
-            m_files.OpenConfigurationFile(name);
+            m_bench.files().OpenConfigurationFile(name);
     });
 }
 
@@ -61,7 +61,7 @@ void TPanel::zapisPlikuClick()
                                         QStringLiteral("dlc")};
         const QString name = m_prompter.saveFileName(this, request);
         if (!name.isEmpty())
-            m_files.SaveConfigurationFile(name);
+            m_bench.files().SaveConfigurationFile(name);
     });
 }
 

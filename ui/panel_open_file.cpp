@@ -18,7 +18,7 @@ constexpr int BusyRetryMs = 250;
 
 void TPanel::openConfigurationFile(const QString& path)
 {
-    runCommand([this, &path] { m_files.OpenConfigurationFile(QFileInfo(path).absoluteFilePath()); });
+    runCommand([this, &path] { m_bench.files().OpenConfigurationFile(QFileInfo(path).absoluteFilePath()); });
 }
 
 void TPanel::openHandedOverFile(const QString& path)

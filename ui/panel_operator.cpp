@@ -166,7 +166,7 @@ void TPanel::showDeviceVersion(const QString& version, const QString& serial)
 
 void TPanel::usbControllerRead(std::uint16_t version)
 {
-    m_updateCommands->controllerRead(m_image.kind(), version);
+    m_updateCommands->controllerRead(m_bench.image().kind(), version);
 }
 
 void TPanel::showChannelCount(int count)

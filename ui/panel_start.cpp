@@ -33,7 +33,7 @@ void TPanel::FormCreate()
     m_ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
 
     m_updateSwitch = ParseUpdateSwitch(m_arguments);
-    m_operations.setUpdateMode(m_updateSwitch.mode);
+    m_bench.operations().setUpdateMode(m_updateSwitch.mode);
     m_updateCommands->startUp();
     m_updateCommands->scanDriverFiles(QCoreApplication::applicationDirPath());
 
@@ -67,7 +67,7 @@ void TPanel::setProgressDialog(TDialog* dialog)
 
 void TPanel::RestoreSettings()
 {
-    m_link.CloseLink();
+    m_bench.link().CloseLink();
     Ui::OpcjeInter& options = m_opcjeInter->ui;
     options.Transmisja->setCurrentIndex(OpcjeInterPage::DefaultSpeedIndex);
     options.portRS->FillPortList();
@@ -133,8 +133,8 @@ void TPanel::FormClose()
     m_closed = true;
     setCancelRequested(true);
     QCoreApplication::processEvents();
-    m_link.CloseLink();
-    m_link.registerList().clear();
+    m_bench.link().CloseLink();
+    m_bench.link().registerList().clear();
     if (m_dialog)
         m_dialog->hide();
 
@@ -145,7 +145,7 @@ void TPanel::FormClose()
     settings.speedIndex = options.Transmisja->currentIndex();
     settings.address = options.adresMB->value();
     settings.language = options.JezykPravik->currentIndex();
-    settings.kind = m_image.kind();
+    settings.kind = m_bench.image().kind();
     QString error;
     if (!m_settings.write(settings, &error))
         showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path()) : error);

@@ -82,8 +82,8 @@ void TPanel::RetranslateWindow()
     // the labels of the kind, the channel and the type, and the editor its
     // own again at its next change.
     m_editor->retranslate();
-    const DeviceKind kind = m_image.kind();
-    RetranslateKonfWe(*m_konfWe, kind, m_image.currentChannel());
+    const DeviceKind kind = m_bench.image().kind();
+    RetranslateKonfWe(*m_konfWe, kind, m_bench.image().currentChannel());
     RetranslateKonfWyj(*m_konfWyj);
     RetranslateUstawieniaRej(*m_ustawieniaRej);
     RetranslateOpcjeInter(*m_opcjeInter, kind);

@@ -25,31 +25,24 @@ void ApplyEnabled(QWidget* control, std::optional<bool> enabled)
 
 }  // namespace
 
-UpdateCommands::UpdateCommands(ConfigImage& image, RegisterLink& link, DeviceOperations& ops,
-                               ConfigurationFiles& files, Operator& op, InformacjePage& page)
-    : m_ops(ops), m_page(page), m_update(image, link, ops, op),
-      m_flashDisk(
-          image, files, op, [&ops] { return ops.identification().usbVersion.value_or(0); }, m_drivers,
-          m_shellNotify1)
+UpdateCommands::UpdateCommands(Bench& bench, InformacjePage& page)
+    : m_bench(bench), m_ops(bench.operations()), m_page(page)
 {
-    // Only drive arrivals; the watcher's default events never come on this
-    // platform.
-    m_shellNotify1.setNotifyEvents({neDriveAdd});
 }
 
 void UpdateCommands::scanDriverFiles(const QString& folder)
 {
-    m_drivers = ScanUsbDriverFiles(UsbDriverFolders(folder));
+    m_bench.scanDriverFiles(folder);
 }
 
 bool UpdateCommands::BootloadujClick(const LinkTarget& target, bool slow)
 {
-    return m_update.BootloadujClick(target, slow);
+    return m_bench.update().BootloadujClick(target, slow);
 }
 
 void UpdateCommands::HandleFlashDisk(const QString& senderName)
 {
-    m_flashDisk.HandleFlashDisk(senderName);
+    m_bench.flashDisk().HandleFlashDisk(senderName);
 }
 
 void UpdateCommands::startUp()
@@ -74,16 +67,16 @@ void UpdateCommands::kindChosen()
 void UpdateCommands::controllerRead(DeviceKind kind, std::uint16_t controllerWord)
 {
     Apply(m_page.ui.UsbUpdateBox,
-          UsbUpdateBoxOnControllerRead(m_ops.updateMode(), kind, m_drivers, controllerWord));
+          UsbUpdateBoxOnControllerRead(m_ops.updateMode(), kind, m_bench.drivers(), controllerWord));
     m_page.ui.WersjaUsbDrv->setText(
-        UsbDriverFileText(m_drivers, UsbControllerVersionOf(controllerWord).generation));
+        UsbDriverFileText(m_bench.drivers(), UsbControllerVersionOf(controllerWord).generation));
     m_page.ui.WersjaUsbDrv->repaint();
 }
 
 QString UpdateCommands::driverFileText() const
 {
     const std::uint16_t word = m_ops.identification().usbVersion.value_or(0);
-    return UsbDriverFileText(m_drivers, UsbControllerVersionOf(word).generation);
+    return UsbDriverFileText(m_bench.drivers(), UsbControllerVersionOf(word).generation);
 }
 
 }  // namespace pravik

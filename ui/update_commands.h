@@ -4,20 +4,14 @@
 // `Bootloaduj` and the group `UsbUpdateBox` are offered and what
 // `WersjaUsbDrv` shows.
 //
-// The core does the work (FirmwareUpdate, FlashDisk) and talks to the user
-// through the window's Operator; this class owns those objects for the whole
-// run, together with the controller firmware files found at start-up and the
-// drive watcher `ShellNotify1`, and applies the visibility rules to the
-// page's controls at the moments the window reports.
+// The core does the work (FirmwareUpdate, FlashDisk, both on the window's
+// bench, with the controller firmware files found at start-up and the drive
+// watcher `ShellNotify1`) and talks to the user through the window's
+// Operator; this class applies the visibility rules to the page's controls
+// at the moments the window reports.
 #pragma once
 
-#include "device/device_operations.h"
-#include "device/register_link.h"
-#include "files/configuration_files.h"
-#include "files/flash_disk.h"
-#include "files/usb_driver_files.h"
-#include "model/config_image.h"
-#include "update/firmware_update.h"
+#include "bench/bench.h"
 
 #include <pravik/shell_notify.h>
 
@@ -31,8 +25,7 @@ class InformacjePage;
 
 class UpdateCommands {
   public:
-    UpdateCommands(ConfigImage& image, RegisterLink& link, DeviceOperations& ops, ConfigurationFiles& files,
-                   Operator& op, InformacjePage& page);
+    UpdateCommands(Bench& bench, InformacjePage& page);
     UpdateCommands(const UpdateCommands&) = delete;
     UpdateCommands& operator=(const UpdateCommands&) = delete;
 
@@ -60,18 +53,15 @@ class UpdateCommands {
     // `WersjaUsbDrv` for the controller of the last identified device.
     QString driverFileText() const;
 
-    FirmwareUpdate& update() { return m_update; }
-    FlashDisk& flashDisk() { return m_flashDisk; }
-    TShellNotify& shellNotify1() { return m_shellNotify1; }
-    const UsbDriverFiles& drivers() const { return m_drivers; }
+    FirmwareUpdate& update() { return m_bench.update(); }
+    FlashDisk& flashDisk() { return m_bench.flashDisk(); }
+    TShellNotify& shellNotify1() { return m_bench.driveWatcher(); }
+    const UsbDriverFiles& drivers() const { return m_bench.drivers(); }
 
   private:
+    Bench& m_bench;
     DeviceOperations& m_ops;
     InformacjePage& m_page;
-    UsbDriverFiles m_drivers;
-    TShellNotify m_shellNotify1;
-    FirmwareUpdate m_update;
-    FlashDisk m_flashDisk;
 };
 
 }  // namespace pravik

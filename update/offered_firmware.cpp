@@ -4,10 +4,16 @@
 
 #include "loader/include/fwlink.h"
 
+#include <mutex>
+
 namespace pravik {
 
 std::optional<OfferedFirmware> LookUpOfferedFirmware(DeviceKind kind)
 {
+    // The loader holds one image for the whole process; benches on threads
+    // of their own look up one after another.
+    static std::mutex loaderImage;
+    const std::lock_guard lock(loaderImage);
     if (Fwl_Load(FWL_SOURCE_STORE, ImageIdentifier(kind).toLatin1().constData(), nullptr) != 0)
         return std::nullopt;
     FwlProgInfo info{};

@@ -12,7 +12,8 @@ namespace pravik {
 
 // Loads the kind's image into the loader (replacing whatever it held) and
 // returns its program information; nothing when the store has no valid
-// image for the kind (kinds 2 and 3 have none).
+// image for the kind (kinds 2 and 3 have none). Safe to call from several
+// threads: the look-ups take turns.
 std::optional<OfferedFirmware> LookUpOfferedFirmware(DeviceKind kind);
 
 }  // namespace pravik

@@ -27,14 +27,8 @@
 #include "app/pravikctl/printable_text.h"
 #include "app/pravikctl/scan_command.h"
 
-#include "device/device_operations.h"
-#include "device/register_link.h"
+#include "bench/bench.h"
 #include "device/translate.h"
-#include "files/configuration_files.h"
-#include "files/flash_disk.h"
-#include "files/usb_driver_files.h"
-#include "update/firmware_update.h"
-#include "update/offered_firmware.h"
 
 #include <pravik/port_list.h>
 
@@ -389,10 +383,9 @@ int main(int argc, char** argv)
     if (cli.isSet(port))
         target.port = cli::ParsePort(cli.value(port));
 
-    ConfigImage image;
+    std::optional<DeviceKind> givenKind;
     if (cli.isSet(kind))
-        image.SelectKind(
-            static_cast<DeviceKind>(cli::ParseNumber(cli.value(kind), "--kind", 0, KindCount - 1)));
+        givenKind = static_cast<DeviceKind>(cli::ParseNumber(cli.value(kind), "--kind", 0, KindCount - 1));
     else if (!isFileCommand && found->second.needsKind)
         UsageError(
             QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
@@ -406,16 +399,12 @@ int main(int argc, char** argv)
     }
 
     cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
-    RegisterLink link(op);
-    DeviceOperations ops(image, link, op);
-    ops.setOfferedFirmwareLookup(LookUpOfferedFirmware);
-    ConfigurationFileView fileView;
-    ConfigurationFiles files(image, link, op, fileView, LookUpOfferedFirmware);
-    const UsbDriverFiles drivers =
-        ScanUsbDriverFiles(UsbDriverFolders(QCoreApplication::applicationDirPath()));
-    FlashDiskTransfer flashDisk(
-        image, files, op, [&ops] { return ops.identification().usbVersion.value_or(0); }, drivers);
-    FirmwareUpdate update(image, link, ops, op);
+    Bench bench(op, nullptr, QCoreApplication::applicationDirPath());
+    ConfigImage& image = bench.image();
+    DeviceOperations& ops = bench.operations();
+    ConfigurationFiles& files = bench.files();
+    if (givenKind)
+        image.SelectKind(*givenKind);
     if (cli.isSet(recover)) {
         // As the program started with "update<K>": the kind is fixed and the
         // device is not asked who it is before its bootloader is.
@@ -423,7 +412,15 @@ int main(int argc, char** argv)
     }
     if (isUpdate)
         op.catchInterrupts();
-    Tools tools{image, link, ops, files, flashDisk, update, cli.isSet(slow), cli.isSet(yes), cli.isSet(kind)};
+    Tools tools{image,
+                bench.link(),
+                ops,
+                files,
+                bench.flashDiskTransfer(),
+                bench.update(),
+                cli.isSet(slow),
+                cli.isSet(yes),
+                cli.isSet(kind)};
     if (isFileCommand)
         return Finish(foundFile->second.run(tools, target, fileNames) ? ExitOk : ExitFailed);
 
