@@ -13,6 +13,7 @@
 #include "ui/ustawienia_rej_page.h"
 
 #include "device/translate.h"
+#include "files/configuration_backups.h"
 #include "update/offered_firmware.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,11 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     connectHandlers();
     m_operations.setReadHook(this);
     m_operations.setOfferedFirmwareLookup(LookUpOfferedFirmware);
+    // Every configuration read is also kept as a backup of the device.
+    m_operations.setReadObserver(BackupAfterRead(LookUpOfferedFirmware, [this](const QString& detail) {
+        showError(Translate(QStringLiteral("Configuration backup could not be saved:")) +
+                  QStringLiteral("\r\n") + detail);
+    }));
 }
 
 TPanel::~TPanel() = default;
