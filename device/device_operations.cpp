@@ -96,8 +96,11 @@ bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
 
 bool DeviceOperations::readDeviceTask(const LinkTarget& target, IdentifyMode mode)
 {
-    return runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
-                   [this, mode](int s) { return readDevice(s, mode); });
+    const bool ok = runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
+                            [this, mode](int s) { return readDevice(s, mode); });
+    if (ok && m_readObserver)
+        m_readObserver(m_image, m_identification);
+    return ok;
 }
 
 bool DeviceOperations::writeDeviceTask(const LinkTarget& target)

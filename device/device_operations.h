@@ -123,6 +123,10 @@ class DeviceOperations {
 
     // The window's part of a configuration read (may be null).
     void setReadHook(ConfigurationReadHook* hook) { m_readHook = hook; }
+    // Called after every read task that read the whole configuration, with
+    // the image and the identification of the device (backups keep it).
+    using ReadObserver = std::function<void(const ConfigImage&, const Identification&)>;
+    void setReadObserver(ReadObserver observer) { m_readObserver = std::move(observer); }
     void setOfferedFirmwareLookup(OfferedFirmwareLookup lookup) { m_offerLookup = std::move(lookup); }
     // The millisecond tick count and the erase time limit; tests shorten them.
     void setTickSource(std::function<std::int64_t()> ticks) { m_ticks = std::move(ticks); }
@@ -148,6 +152,7 @@ class DeviceOperations {
     OfferedFirmware m_offered;  // last successful lookup of this identification
     int m_updateMode = 0;
     ConfigurationReadHook* m_readHook = nullptr;
+    ReadObserver m_readObserver;
     OfferedFirmwareLookup m_offerLookup = NoOfferedFirmware;
     std::function<std::int64_t()> m_ticks;
     std::int64_t m_eraseLimitMs = DefaultEraseLimitMs;

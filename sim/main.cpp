@@ -210,6 +210,10 @@ int main(int argc, char** argv)
         QStringLiteral("exception"),
         QStringLiteral("Answer any access to REG with exception CODE (repeatable)."),
         QStringLiteral("REG:CODE"));
+    const QCommandLineOption ignoreWrite(
+        QStringLiteral("ignore-write"),
+        QStringLiteral("Answer writes to REG as done but keep its old value (repeatable)."),
+        QStringLiteral("REG"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print every request and answer."));
     const QCommandLineOption bootloader(QStringLiteral("bootloader"),
                                         QStringLiteral("Start in the serial bootloader instead of Modbus."));
@@ -220,7 +224,7 @@ int main(int argc, char** argv)
                        "drop=N. Answers given together (address 255, a shared address) collide."),
         QStringLiteral("ADDR:KIND[:VERSION[:SERIAL[:FAULTS]]]"));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
-                    drop, badCrc, exception, log, bootloader, busDevice});
+                    drop, badCrc, exception, ignoreWrite, log, bootloader, busDevice});
     const sim::DeviceOptions deviceOptions(cli);
     sim::AddBootloaderOptions(cli);
     // The parser's own errors (an unknown switch, a missing value) are bad
@@ -228,7 +232,8 @@ int main(int argc, char** argv)
     if (!cli.parse(QCoreApplication::arguments()))
         Fail(cli.errorText());
     cli.process(app);
-    CheckCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("set"), QStringLiteral("device")});
+    CheckCommandLine(cli, {QStringLiteral("exception"), QStringLiteral("ignore-write"), QStringLiteral("set"),
+                           QStringLiteral("device")});
     const bool isBus = cli.isSet(busDevice);
     if (isBus) {
         // What sets one device apart is given per device on a bus.
@@ -265,6 +270,9 @@ int main(int argc, char** argv)
         modbus.exceptions.insert(std::uint16_t(ParseNumber(parts[0], "register", 0, 65535)),
                                  std::uint8_t(ParseNumber(parts[1], "exception code", 1, 255)));
     }
+
+    for (const QString& item : cli.values(ignoreWrite))
+        modbus.ignoredWrites.insert(std::uint16_t(ParseNumber(item, "--ignore-write", 0, 65535)));
 
     deviceOptions.apply(cli, profile, modbus, [](const QString& message) { Fail(message); });
     QString bootError;

@@ -220,7 +220,8 @@ QByteArray ModbusSlave::writeRegisters(std::uint8_t function, std::uint16_t star
     if (const int fault = accessFault(start, count, true))
         return Exception(function, std::uint8_t(fault));
     for (int i = 0; i < count; ++i)
-        m_registers.write(std::uint16_t(start + i), words[i]);
+        if (!m_options.ignoredWrites.contains(std::uint16_t(start + i)))
+            m_registers.write(std::uint16_t(start + i), words[i]);
     m_service.written(start, count);
     if (m_options.log && *m_service.lastEvent()) {
         std::printf("** %s\n", m_service.lastEvent());

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -27,8 +28,9 @@ struct ModbusOptions {
     int dropFirst = 0;                             // ignore this many requests, then answer
     bool badCrc = false;                           // damage the CRC of every answer
     QMap<std::uint16_t, std::uint8_t> exceptions;  // register -> exception code for any access to it
-    bool log = false;                              // print every request and answer
-    QString requestLog;                            // file that gets one line per request heard
+    QSet<std::uint16_t> ignoredWrites;  // registers whose writes are answered as done but not stored
+    bool log = false;                   // print every request and answer
+    QString requestLog;                 // file that gets one line per request heard
     EraseOptions erase;
 };
 

@@ -12,6 +12,9 @@
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
+#include "device/translate.h"
+#include "files/configuration_backups.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
@@ -60,6 +63,12 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     buildStatusBar();
     arrangeTabOrder();
     connectHandlers();
+    // Every configuration read is also kept as a backup of the device.
+    m_bench.operations().setReadObserver(
+        BackupAfterRead(LookUpOfferedFirmware, [this](const QString& detail) {
+            showError(Translate(QStringLiteral("Configuration backup could not be saved:")) +
+                      QStringLiteral("\r\n") + detail);
+        }));
 }
 
 TPanel::~TPanel() = default;

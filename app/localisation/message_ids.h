@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 199> MessageIds{{
+inline constexpr std::array<std::string_view, 200> MessageIds{{
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -70,6 +70,7 @@ inline constexpr std::array<std::string_view, 199> MessageIds{{
     "Closed hold time:",
     "Code reading...",
     "Communication error: Device not responding",
+    "Configuration backup could not be saved:",
     "Configuration for import settings not found",
     "Configuration mode",
     "Connection:",

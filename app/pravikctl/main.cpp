@@ -21,9 +21,12 @@
 // write reads the device's configuration first and loads the file over it,
 // so words the file lacks keep the device's values; a file that lacks
 // parameters is written only with --yes.
+#include "app/pravikctl/backups_command.h"
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_text.h"
 #include "app/pravikctl/console_operator.h"
+#include "app/pravikctl/diff_command.h"
+#include "app/pravikctl/json_output.h"
 #include "app/pravikctl/printable_text.h"
 #include "app/pravikctl/scan_command.h"
 
@@ -131,9 +134,12 @@ struct Tools {
     ConfigurationFiles& files;
     FlashDiskTransfer& flashDisk;
     FirmwareUpdate& update;
-    bool slow;       // update at 38400 bit/s
-    bool answerYes;  // --yes
-    bool kindGiven;  // --kind: the kind the device must be
+    bool slow;                                        // update at 38400 bit/s
+    bool answerYes;                                   // --yes
+    bool kindGiven;                                   // --kind: the kind the device must be
+    bool verify = true;                               // write: read back and compare
+    DeviceOperations::ReadObserver backup = nullptr;  // keeps each configuration read
+    Operator* op = nullptr;
 };
 
 // write: the device's own configuration is read first and the file loaded
@@ -155,7 +161,9 @@ bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
             stderr);
         return false;
     }
-    return t.ops.writeDeviceTask(target);
+    if (!t.ops.writeDeviceTask(target))
+        return false;
+    return !t.verify || cli::VerifyWrite(t.image, t.link, *t.op, target, t.backup);
 }
 
 struct Command {
@@ -222,6 +230,10 @@ int main(int argc, char** argv)
           [](Tools& t, const LinkTarget& target, const QStringList& names) {
               return WriteFile(t, target, names[0]);
           }}},
+        {QStringLiteral("diff"),
+         {"compare configuration file A with the device, or with file B, field by field; exit status 0 "
+          "same, 1 different, 2 error",
+          "A [B]", 1, true, nullptr}},
         {QStringLiteral("check"),
          {"load a configuration file (.dlc or legacy) as the program would, showing its messages", "FILE", 1,
           false,
@@ -261,11 +273,14 @@ int main(int argc, char** argv)
     twoLines(QStringLiteral("read --out FILE.dlc"), "read the whole configuration into a register file");
     for (const auto& [name, command] : fileCommands)
         twoLines(name + QLatin1Char(' ') + QString::fromLatin1(command.arguments), command.help);
+    twoLines(QStringLiteral("backups [--serial S]"),
+             "list the backups kept of every configuration read (under $XDG_DATA_HOME/pravik/backups)");
     twoLines(QStringLiteral("scan [--speeds L] [--addresses L] [--timeout MS] [--first]"),
              "find the devices on the buses of --port (a list such as COM7,COM8: scanned in parallel), "
              "then list them; exit status 0 when one was found, 1 when none");
     description +=
-        QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line.");
+        QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line; "
+                       "diff: 0 same, 1 different, 2 error or bad command line.");
 
     QCommandLineParser cli;
     cli.setApplicationDescription(description);
@@ -313,8 +328,20 @@ int main(int argc, char** argv)
                                      QStringLiteral("MS"));
     const QCommandLineOption first(QStringLiteral("first"),
                                    QStringLiteral("With scan: stop at the first device found."));
-    cli.addOptions(
-        {port, address, speed, kind, yes, outFile, slow, recover, speeds, addresses, timeout, first});
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"),
+                                      QStringLiteral("Keep no backup of the configurations read; write, "
+                                                     "update and erase then do not read one first."));
+    const QCommandLineOption noVerify(QStringLiteral("no-verify"),
+                                      QStringLiteral("With write: do not read the configuration back."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("With identify, read, check, diff, backups and scan: one JSON "
+                       "document on standard output (docs/pravikctl-json.schema.json)."));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("With backups: only those of this device (1234-5601)."),
+                                    QStringLiteral("S"));
+    cli.addOptions({port, address, speed, kind, yes, outFile, slow, recover, speeds, addresses, timeout,
+                    first, noBackup, noVerify, json, serial});
     cli.addPositionalArgument(QStringLiteral("command"),
                               QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
                                              "DIR, write FILE, check FILE or convert LEGACY FILE.dlc"));
@@ -324,6 +351,22 @@ int main(int argc, char** argv)
     if (positional.isEmpty())
         UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, update, export, "
                                   "import, write, check, convert or scan (see --help)"));
+    const QString& commandName = positional.first();
+    if (cli.isSet(json) &&
+        !QStringList{QStringLiteral("identify"), QStringLiteral("read"), QStringLiteral("check"),
+                     QStringLiteral("diff"), QStringLiteral("backups"), QStringLiteral("scan")}
+             .contains(commandName))
+        UsageError(QStringLiteral("--json goes with identify, read, check, diff, backups and scan"));
+    if (cli.isSet(serial) && commandName != QStringLiteral("backups"))
+        UsageError(QStringLiteral("--serial goes with backups only"));
+    if (cli.isSet(noVerify) && commandName != QStringLiteral("write"))
+        UsageError(QStringLiteral("--no-verify goes with write only"));
+    if (commandName == QStringLiteral("backups")) {
+        if (positional.size() > 1)
+            UsageError(QStringLiteral("backups takes no file name"));
+        return Finish(cli::ListBackups(cli.isSet(serial) ? cli::ParseSerial(cli.value(serial)) : QString(),
+                                       cli.isSet(json)));
+    }
     const bool isScan = positional.first() == QStringLiteral("scan");
     for (const QCommandLineOption* scanOnly : {&speeds, &addresses, &timeout, &first})
         if (cli.isSet(*scanOnly) && !isScan)
@@ -349,7 +392,7 @@ int main(int argc, char** argv)
             FillPortList(ports);
             scanPorts = {SelectedPort(ports)};
         }
-        return Finish(cli::RunScan(scanPorts, settings));
+        return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json)));
     }
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
@@ -357,7 +400,9 @@ int main(int argc, char** argv)
         UsageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
     QStringList fileNames = positional.mid(1);
     const bool isFileCommand = foundFile != fileCommands.end();
-    if (isFileCommand && fileNames.size() != foundFile->second.fileCount)
+    const bool isDiff = positional.first() == QStringLiteral("diff");
+    if (isFileCommand && fileNames.size() != foundFile->second.fileCount &&
+        !(isDiff && fileNames.size() == 2))
         UsageError(QStringLiteral("%1 takes %2")
                        .arg(positional.first(), QString::fromLatin1(foundFile->second.arguments)));
     if (!isFileCommand && !fileNames.isEmpty())
@@ -421,12 +466,35 @@ int main(int argc, char** argv)
                 cli.isSet(slow),
                 cli.isSet(yes),
                 cli.isSet(kind)};
-    if (isFileCommand)
-        return Finish(foundFile->second.run(tools, target, fileNames) ? ExitOk : ExitFailed);
+    tools.verify = !cli.isSet(noVerify);
+    tools.op = &op;
+    if (!cli.isSet(noBackup))
+        tools.backup = cli::ConsoleBackupObserver();
+    ops.setReadObserver(tools.backup);
+    if (isDiff)
+        return Finish(cli::RunDiff(
+            fileNames, cli.isSet(kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
+            cli.isSet(json), [&] { return ops.readDeviceTask(target); }, image,
+            QStringLiteral("COM%1").arg(target.port)));
+    if (isFileCommand) {
+        const bool done = foundFile->second.run(tools, target, fileNames);
+        if (cli.isSet(json))
+            cli::PrintCommandJson(positional.first(), done, op.page(), image, fileNames.value(0));
+        return Finish(done ? ExitOk : ExitFailed);
+    }
 
     const Command& command = found->second;
+    // A command that changes the device keeps its configuration first.
+    const bool changesDevice =
+        (isUpdate && !cli.isSet(recover)) || positional.first() == QStringLiteral("erase");
+    if (changesDevice && tools.backup && !cli::BackUpFirst(ops, target, cli.isSet(kind)))
+        return Finish(ExitFailed);
     bool ok = command.run(tools, target);
-    if (ok && !outName.isEmpty())
+    if (cli.isSet(json)) {
+        if (ok && !outName.isEmpty())
+            ok = files.SaveConfigurationFile(outName);
+        cli::PrintCommandJson(positional.first(), ok, op.page(), image, outName);
+    } else if (ok && !outName.isEmpty())
         ok = files.SaveConfigurationFile(outName);
     else if (ok && command.print)
         command.print(op, ops, image);

@@ -1,4 +1,5 @@
 #include "app/pravikctl/scan_command.h"
+#include "app/pravikctl/json_output.h"
 
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_text.h"
@@ -115,6 +116,9 @@ struct Shared {
     std::map<int, QString> trying;  // port -> what it asks now
     std::atomic<bool> stop{false};
     bool progressShown = false;
+    bool json = false;  // the summary as a JSON document; the found lines then go to standard error
+
+    FILE* lines() const { return json ? stderr : stdout; }
 
     // Standard output and standard error under the lock, the progress line
     // cleared first.
@@ -144,11 +148,12 @@ class PortListener : public ScanListener {
         if (m_first)
             m_shared.stop = true;
         if (!d.identified) {
-            m_shared.print(stdout, QStringLiteral("found: %1: a device that does not identify itself\n")
-                                       .arg(Where(d.port, d.speed, d.address)));
+            m_shared.print(m_shared.lines(),
+                           QStringLiteral("found: %1: a device that does not identify itself\n")
+                               .arg(Where(d.port, d.speed, d.address)));
             return;
         }
-        m_shared.print(stdout,
+        m_shared.print(m_shared.lines(),
                        QStringLiteral("found: %1: kind %2, firmware %3, serial number %4, %5 channels\n")
                            .arg(Where(d.port, d.speed, d.address), KindOf(d), FirmwareText(d), SerialOf(d))
                            .arg(d.channelCount));
@@ -165,7 +170,7 @@ class PortListener : public ScanListener {
                                  "address?)")
                       .arg(Where(port, speed, address));
         m_shared.collisions.push_back(text);
-        m_shared.print(stdout, text + QLatin1Char('\n'));
+        m_shared.print(m_shared.lines(), text + QLatin1Char('\n'));
     }
     void noise(int port, int speed, int address) override
     {
@@ -230,9 +235,50 @@ int ExitStatus(const Shared& shared)
     return shared.found.empty() ? ExitFailed : ExitOk;
 }
 
+QJsonObject SummaryJson(const Shared& shared)
+{
+    QJsonArray devices;
+    for (const ScanDevice& d : shared.found) {
+        QJsonObject device{{QStringLiteral("port"), QStringLiteral("COM%1").arg(d.port)},
+                           {QStringLiteral("speed"), d.speed},
+                           {QStringLiteral("address"), d.address},
+                           {QStringLiteral("identified"), d.identified}};
+        if (d.identified) {
+            device.insert(QStringLiteral("identificationByte"), d.identificationByte);
+            if (d.kind)
+                device.insert(QStringLiteral("kind"), int(*d.kind));
+            device.insert(QStringLiteral("kindText"), KindOf(d));
+            device.insert(QStringLiteral("firmware"), FirmwareText(d));
+            device.insert(QStringLiteral("serialNumber"), SerialOf(d));
+            device.insert(QStringLiteral("channels"), d.channelCount);
+        }
+        devices.append(device);
+    }
+    QJsonArray collisions;
+    for (const QString& c : shared.collisions)
+        collisions.append(c);
+    QJsonObject document = JsonDocument(QStringLiteral("scan"), ExitStatus(shared));
+    document.insert(QStringLiteral("devices"), devices);
+    document.insert(QStringLiteral("collisions"), collisions);
+    return document;
+}
+
+void PrintSummary(Shared& shared)
+{
+    if (shared.json) {
+        if (shared.progressShown) {
+            std::fputs("\r\033[K", stderr);
+            shared.progressShown = false;
+        }
+        PrintJson(SummaryJson(shared));
+    } else {
+        shared.print(stdout, Summary(shared));
+    }
+}
+
 }  // namespace
 
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json)
 {
     // Ctrl+C and a termination are taken by this thread alone, between
     // requests of the scan, so the answer to them never waits for a request.
@@ -243,6 +289,7 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Shared shared;
+    shared.json = json;
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     std::vector<std::unique_ptr<QThread>> threads;
     for (const int port : ports) {
@@ -273,7 +320,7 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
             shared.stop = true;
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.print(stderr, QStringLiteral("pravikctl: scan stopped\n"));
-            shared.print(stdout, Summary(shared));
+            PrintSummary(shared);
             std::fflush(nullptr);
             std::_Exit(ExitStatus(shared));
         }
@@ -292,7 +339,7 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings)
     for (auto& t : threads)
         t->wait();
     const std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.print(stdout, Summary(shared));
+    PrintSummary(shared);
     return ExitStatus(shared);
 }
 

@@ -21,6 +21,8 @@ std::vector<int> ParsePorts(const QString& text);
 // Runs the scan and prints each device as it is found, then a summary; the
 // exit status: 0 when a device was found, 1 when none. Ctrl+C stops it at
 // once with what was found so far.
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings);
+// With json the lines of the devices go to standard error and the summary is
+// one JSON document on standard output.
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json = false);
 
 }  // namespace pravik::cli

@@ -27,8 +27,8 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert"
-    local options="--port --address --speed --kind --yes --out --slow --recover --help --help-all"
+    local commands="identify read clock lock erase update export import write check convert diff backups"
+    local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --help --help-all"
 
     case $prev in
     --port)
@@ -43,7 +43,12 @@ _pravikctl()
         mapfile -t COMPREPLY < <(compgen -W "$(echo {0..21})" -- "$cur")
         return
         ;;
-    --address)
+    --address | --serial)
+        return
+        ;;
+    --trace)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        compopt -o filenames 2>/dev/null
         return
         ;;
     --out)
@@ -64,7 +69,7 @@ _pravikctl()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-        --port | --address | --speed | --kind | --out) ((i++)) ;;
+        --port | --address | --speed | --kind | --out | --serial | --trace) ((i++)) ;;
         -*) ;;
         *) command=$word; break ;;
         esac
@@ -78,7 +83,7 @@ _pravikctl()
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         compopt -o filenames 2>/dev/null
         ;;
-    write | check | convert)
+    write | check | convert | diff)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         compopt -o filenames 2>/dev/null
         ;;

@@ -59,7 +59,7 @@ offered() {
   PRAVIK_PORTS_DIR=$ports bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pravikctl
     printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/pravikctl" "$@" | sort | tr '\n' ' '
 }
-[[ $(offered pravikctl "") == "check clock convert erase export identify import lock read update write " ]] ||
+[[ $(offered pravikctl "") == "backups check clock convert diff erase export identify import lock read update write " ]] ||
   fail "bash completion of a command: $(offered pravikctl "")"
 [[ $(offered pravikctl --sp) == "--speed " ]] || fail "bash completion of an option: $(offered pravikctl --sp)"
 [[ $(offered pravikctl --port COM) == *"COM7 "* ]] || fail "bash completion of a port: $(offered pravikctl --port COM)"

@@ -7,6 +7,9 @@
 // other windows start from.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #ifdef PRAVIK_TEST_WIDGETS
 #include <QApplication>
 #include <QFont>
@@ -18,6 +21,12 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    // Configuration reads keep backups under $XDG_DATA_HOME: the tests' go to
+    // a folder of this run (the tools they start inherit it), never to the
+    // user's own.
+    QTemporaryDir dataHome;
+    if (dataHome.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 #ifdef PRAVIK_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,84 @@
+#include "app/pravikctl/backups_command.h"
+
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/json_output.h"
+#include "app/pravikctl/printable_text.h"
+
+#include "files/configuration_backups.h"
+#include "update/offered_firmware.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace pravik::cli {
+
+DeviceOperations::ReadObserver ConsoleBackupObserver()
+{
+    return BackupAfterRead(LookUpOfferedFirmware, [](const QString& detail) {
+        std::fprintf(stderr, "pravikctl: warning: the configuration backup could not be saved: %s\n",
+                     PrintableMessage(detail).toLocal8Bit().constData());
+    });
+}
+
+bool BackUpFirst(DeviceOperations& ops, const LinkTarget& target, bool kindGiven)
+{
+    if (ops.readDeviceTask(target, kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
+        return true;
+    std::fputs("pravikctl: the configuration could not be read for its backup; nothing was changed "
+               "(--no-backup goes ahead without it)\n",
+               stderr);
+    return false;
+}
+
+QString ParseSerial(const QString& text)
+{
+    static const QRegularExpression Form(QStringLiteral("^([0-9A-Fa-f]{4})-?([0-9A-Fa-f]{4})$"));
+    const QRegularExpressionMatch m = Form.match(text);
+    if (!m.hasMatch())
+        UsageError(QStringLiteral(
+                       "--serial takes the eight hexadecimal digits of a serial number such as 1234-5601, "
+                       "not \"%1\"")
+                       .arg(text));
+    return (m.captured(1) + QLatin1Char('-') + m.captured(2)).toUpper();
+}
+
+int ListBackups(const QString& device, bool json)
+{
+    const ConfigurationBackups backups;
+    const std::vector<BackupRecord> records = backups.list(device);
+    if (json) {
+        QJsonArray list;
+        for (const BackupRecord& r : records)
+            list.append(QJsonObject{{QStringLiteral("device"), r.device},
+                                    {QStringLiteral("time"), r.time.toString(Qt::ISODateWithMs)},
+                                    {QStringLiteral("kind"), r.kind},
+                                    {QStringLiteral("file"), r.path}});
+        PrintJson(QJsonObject{{QStringLiteral("command"), QStringLiteral("backups")},
+                              {QStringLiteral("exitCode"), ExitOk},
+                              {QStringLiteral("folder"), backups.folder()},
+                              {QStringLiteral("backups"), list}});
+        return ExitOk;
+    }
+    QString text;
+    if (records.empty())
+        text = QStringLiteral("No backups in %1\n").arg(backups.folder());
+    else
+        text = QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(QStringLiteral("Device"), -10)
+                   .arg(QStringLiteral("Time (UTC)"), -24)
+                   .arg(QStringLiteral("Kind"), -5)
+                   .arg(QStringLiteral("File"));
+    for (const BackupRecord& r : records)
+        text += QStringLiteral("%1 %2 %3 %4\n")
+                    .arg(r.device, -10)
+                    .arg(r.time.toString(Qt::ISODateWithMs), -24)
+                    .arg(r.kind, -5)
+                    .arg(r.path);
+    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stdout);
+    return ExitOk;
+}
+
+}  // namespace pravik::cli

@@ -1,0 +1,96 @@
+#include "app/pravikctl/json_output.h"
+
+#include "app/pravikctl/configuration_text.h"
+
+#include "files/configuration_backups.h"
+#include "files/register_file_format.h"
+#include "update/offered_firmware.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace pravik::cli {
+
+void PrintJson(const QJsonObject& document)
+{
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    // Errors show in the stream's error flag, which the exit status checks.
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QJsonArray FieldsJson(const std::vector<ConfigurationField>& fields)
+{
+    QJsonArray list;
+    for (const ConfigurationField& f : fields)
+        list.append(QJsonObject{{QStringLiteral("section"), f.section},
+                                {QStringLiteral("field"), f.label},
+                                {QStringLiteral("value"), f.value}});
+    return list;
+}
+
+QJsonObject ConfigurationJson(const ConfigImage& image)
+{
+    FirmwareVersion offered{};
+    if (const std::optional<OfferedFirmware> o = LookUpOfferedFirmware(image.kind()))
+        offered = FirmwareVersionOf(o->major, o->minor, o->build);
+    const QByteArray bytes = RegisterFileBytes(image, offered);
+    QJsonArray registers;
+    for (const RegisterEntry& r : DecodeRegisterRecords(
+             {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}))
+        registers.append(QJsonArray{r.reg, r.value});
+    return QJsonObject{{QStringLiteral("kind"), int(image.kind())},
+                       {QStringLiteral("kindText"), KindText(image.kind())},
+                       {QStringLiteral("channelCount"), image.channelCount()},
+                       {QStringLiteral("fields"), FieldsJson(ConfigurationFields(image))},
+                       {QStringLiteral("registers"), registers}};
+}
+
+QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image)
+{
+    QJsonObject device{{QStringLiteral("kind"), int(image.kind())},
+                       {QStringLiteral("kindText"), KindText(image.kind())},
+                       {QStringLiteral("serialNumber"), page.serialNumber},
+                       {QStringLiteral("firmware"), page.deviceVersion},
+                       {QStringLiteral("offeredFirmware"), page.offeredVersion.trimmed()},
+                       {QStringLiteral("features"), int(image.features())},
+                       {QStringLiteral("memoryErase"), page.eraseEnabled},
+                       {QStringLiteral("firmwareUpdate"), page.updateEnabled}};
+    if (page.channelCount)
+        device.insert(QStringLiteral("channels"), *page.channelCount);
+    if (page.memorySize)
+        device.insert(QStringLiteral("memoryKB"), *page.memorySize);
+    if (page.memory) {
+        if (page.memory->gaugeVisible)
+            device.insert(QStringLiteral("memoryUsedPercent"), page.memory->gaugePosition);
+        device.insert(QStringLiteral("remainingSeconds"), double(page.memory->remainingSeconds));
+    }
+    return device;
+}
+
+void PrintCommandJson(const QString& command, bool ok, const DevicePage& page, const ConfigImage& image,
+                      const QString& file)
+{
+    QJsonObject document = JsonDocument(command, ok ? 0 : 1);
+    if (ok && command == QLatin1String("identify"))
+        document.insert(QStringLiteral("device"), DevicePageJson(page, image));
+    if (ok && command == QLatin1String("read")) {
+        document.insert(QStringLiteral("device"), DevicePageJson(page, image));
+        document.insert(QStringLiteral("configuration"), ConfigurationJson(image));
+    }
+    if (command == QLatin1String("check"))
+        document.insert(QStringLiteral("file"), file);
+    if (ok && command == QLatin1String("check"))
+        document.insert(QStringLiteral("configuration"), ConfigurationJson(image));
+    if (command == QLatin1String("read") && !file.isEmpty())
+        document.insert(QStringLiteral("file"), file);
+    PrintJson(document);
+}
+
+QJsonObject JsonDocument(const QString& command, int exitCode)
+{
+    return QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("exitCode"), exitCode}};
+}
+
+}  // namespace pravik::cli

@@ -1,0 +1,40 @@
+// pravikctl --json: one JSON document on standard output and nothing else
+// there (messages and questions stay on standard error). The shapes are
+// described by docs/pravikctl-json.schema.json; every document carries the
+// command and the exit status the tool ends with.
+#pragma once
+
+#include "app/pravikctl/configuration_fields.h"
+#include "app/pravikctl/console_operator.h"
+
+#include "model/config_image.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace pravik::cli {
+
+// Writes the document, indented, with a line end.
+void PrintJson(const QJsonObject& document);
+
+// {"section", "field", "value"} for each field.
+QJsonArray FieldsJson(const std::vector<ConfigurationField>& fields);
+
+// The configuration: kind, channel count, the fields as read prints them and
+// the register records the register file of it holds (so that a value no
+// field can show is still there as a number).
+QJsonObject ConfigurationJson(const ConfigImage& image);
+
+// What identify prints: the device page.
+QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image);
+
+// The document of identify, read (outFile: --out) and check (outFile: the
+// file checked): the exit status, and on success the device page or the
+// configuration.
+void PrintCommandJson(const QString& command, bool ok, const DevicePage& page, const ConfigImage& image,
+                      const QString& file);
+
+// The start of every document: {"command": ..., "exitCode": ...}.
+QJsonObject JsonDocument(const QString& command, int exitCode);
+
+}  // namespace pravik::cli

@@ -1,0 +1,249 @@
+// Backups of every configuration read, diff, the verify after a write and the
+// JSON documents, with pravikctl run as a script would run it against the
+// virtual device.
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int Port = 14;
+constexpr unsigned Channel3High = 0x62;  // channel 3's upper display range
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The register file with the value of reg changed to value.
+QByteArray WithRegister(QByteArray bytes, unsigned reg, unsigned value)
+{
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
+        if ((unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8) == reg) {
+            bytes[at + 2] = char(value & 0xFF);
+            bytes[at + 3] = char(value >> 8);
+        }
+    return bytes;
+}
+
+unsigned RegisterValue(const QByteArray& bytes, unsigned reg)
+{
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
+        if ((unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8) == reg)
+            return unsigned(std::uint8_t(bytes[at + 2])) | unsigned(std::uint8_t(bytes[at + 3])) << 8;
+    return 0x10000;
+}
+
+// The schema's errors for a document, empty when it is valid.
+QString SchemaErrors(const QString& document)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral(PRAVIK_APP_TEST_DIR "/validate_json.py"),
+             QStringLiteral(PRAVIK_SOURCE_DIR "/docs/pravikctl-json.schema.json")});
+    p.write(document.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError()) + QStringLiteral("in\n") + document;
+    return {};
+}
+
+QJsonObject Json(const Outcome& r)
+{
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+class Backups : public ::testing::Test {
+  protected:
+    PortsFolder m_ports;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimPeer> m_sim;
+
+    void SetUp() override
+    {
+        // A data folder of this test alone: the backups it finds are its own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    }
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString backupFolder() const { return path("data/pravik/backups/1234-5601"); }
+    QStringList backups() const { return QDir(backupFolder()).entryList(QDir::Files, QDir::Name); }
+    void startSim(const QStringList& args = {})
+    {
+        m_sim = std::make_unique<SimPeer>(
+            m_ports, Port,
+            args + QStringList{QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--speed"),
+                               QStringLiteral("115200"), QStringLiteral("--serial"),
+                               QStringLiteral("1234:5601"), QStringLiteral("--request-log"),
+                               path("requests.log")});
+        ASSERT_TRUE(m_sim->ready());
+    }
+    Outcome run(const QStringList& args)
+    {
+        return RunPravikctl(QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
+                                        QStringLiteral("--speed"), QStringLiteral("115200")} +
+                            args);
+    }
+    // Reads the device into a.dlc without a backup and makes b.dlc of it with
+    // channel 3's upper range changed; returns both values.
+    std::pair<unsigned, unsigned> makeFiles()
+    {
+        const Outcome r = run(
+            {QStringLiteral("--no-backup"), QStringLiteral("read"), QStringLiteral("--out"), path("a.dlc")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray a = ReadAll(path("a.dlc"));
+        const unsigned before = RegisterValue(a, Channel3High);
+        const unsigned after = before == 500 ? 600 : 500;
+        WriteAll(path("b.dlc"), WithRegister(a, Channel3High, after));
+        return {before, after};
+    }
+};
+
+TEST_F(Backups, AWriteKeepsTheEarlierConfigurationAndDiffShowsTheOneChangedField)
+{
+    startSim();
+    const auto [before, after] = makeFiles();
+    EXPECT_TRUE(backups().isEmpty()) << "--no-backup kept one";
+
+    // A read keeps the very bytes a save writes; the same again adds none.
+    Outcome r = run({QStringLiteral("read")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(ReadAll(QDir(backupFolder()).filePath(backups()[0])), ReadAll(path("a.dlc")));
+    r = run({QStringLiteral("identify")});
+    r = run({QStringLiteral("read")});
+    EXPECT_EQ(backups().size(), 1);
+
+    // The write reads (an unchanged backup), writes, and reads back: the new
+    // configuration is the newest backup, the earlier one still there.
+    r = run({QStringLiteral("write"), path("b.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(backups().size(), 2);
+    EXPECT_EQ(ReadAll(QDir(backupFolder()).filePath(backups()[0])), ReadAll(path("a.dlc")));
+    EXPECT_EQ(RegisterValue(ReadAll(QDir(backupFolder()).filePath(backups()[1])), Channel3High), after);
+
+    r = run({QStringLiteral("backups"), QStringLiteral("--serial"), QStringLiteral("12345601")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.count(QStringLiteral("1234-5601 ")), 2) << r.out.toStdString();
+    r = run({QStringLiteral("backups"), QStringLiteral("--json")});
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("backups")].toArray().size(), 2);
+
+    // The device against the file just written: nothing differs.
+    r = run({QStringLiteral("diff"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+
+    // Against the earlier file: channel 3's range alone, with both values.
+    r = run({QStringLiteral("diff"), path("a.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Channel 3"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  display range:"))) << r.out.toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(" - ")) && lines[4].contains(QStringLiteral(" + ")));
+    EXPECT_TRUE(lines[3].contains(QString::number(before)) ||
+                lines[3].contains(QString::number(before / 10)));
+
+    // Two files, as JSON.
+    r = run({QStringLiteral("--json"), QStringLiteral("diff"), path("a.dlc"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    const QJsonArray differences = Json(r)[QStringLiteral("differences")].toArray();
+    ASSERT_EQ(differences.size(), 1) << r.out.toStdString();
+    EXPECT_EQ(differences[0][QStringLiteral("section")].toString(), QStringLiteral("Channel 3"));
+    EXPECT_EQ(differences[0][QStringLiteral("field")].toString(), QStringLiteral("display range"));
+
+    r = run({QStringLiteral("diff"), path("missing.dlc")});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(Backups, AFolderThatCannotBeWrittenWarnsOnceAndTheWriteGoesOn)
+{
+    startSim();
+    makeFiles();
+    // A file where the data folder should be: no folder can be made in it.
+    WriteAll(path("blocked"), "x");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path("blocked")));
+    const Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("pravikctl: warning: the configuration backup could not be saved")),
+              1)
+        << r.err.toStdString();
+    EXPECT_TRUE(ReadAll(path("requests.log")).contains(" 16 0060 "));  // channel 3's block was written
+}
+
+TEST_F(Backups, VerifyCatchesADeviceThatIgnoresOneRegister)
+{
+    startSim({QStringLiteral("--ignore-write"), QString::number(Channel3High)});
+    const auto [before, after] = makeFiles();
+    Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("register 98 (0x0062, Channel 3): written %1, read back %2").arg(after).arg(before)))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("  display range:"))) << r.err.toStdString();
+    r = run({QStringLiteral("--no-verify"), QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
+{
+    // Channel 1's decimal point at 32: no field can show its range.
+    startSim({QStringLiteral("--set"), QStringLiteral("67=32")});
+    Outcome r = run({QStringLiteral("--json"), QStringLiteral("read")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("? ("))) << r.out.toStdString();
+    const QJsonArray registers =
+        Json(r)[QStringLiteral("configuration")][QStringLiteral("registers")].toArray();
+    EXPECT_TRUE(registers.contains(QJsonArray{67, 32}));
+
+    r = run({QStringLiteral("--json"), QStringLiteral("identify")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("device")][QStringLiteral("serialNumber")].toString(),
+              QStringLiteral("1234 P 5601"));
+
+    r = run({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("--out"), path("c.dlc")});
+    ASSERT_EQ(r.exitCode, 0);
+    r = run({QStringLiteral("--json"), QStringLiteral("check"), path("c.dlc")});
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    r = run({QStringLiteral("--json"), QStringLiteral("check"), path("missing.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    // The file of such a device is refused as check refuses it: no side, exit 2.
+    r = run({QStringLiteral("--json"), QStringLiteral("diff"), path("c.dlc")});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+
+    r = run({QStringLiteral("--json"), QStringLiteral("scan"), QStringLiteral("--addresses"),
+             QStringLiteral("1-2")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("devices")].toArray().size(), 1) << r.out.toStdString();
+
+    r = run({QStringLiteral("--json"), QStringLiteral("clock")});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
