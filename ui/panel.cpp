@@ -14,6 +14,7 @@
 
 #include "device/translate.h"
 #include "files/configuration_backups.h"
+#include "update/offered_firmware.h"
 
 #include <QCloseEvent>
 #include <QLabel>
