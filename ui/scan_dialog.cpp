@@ -9,6 +9,7 @@
 #include "device/unattended_operator.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QThread>
 
 #include <algorithm>
@@ -127,8 +128,36 @@ void ScanDialog::retranslate()
     m_ui.scanStop->setText(Tr("Stop"));
     m_ui.scanUse->setText(Tr("Use"));
     m_ui.scanClose->setText(Tr("Close"));
-    m_ui.scanFound->setHeaderLabels(
-        {Tr("Address"), Tr("Baud rate"), Tr("Type"), Tr("Version"), Tr("Serial number")});
+    const QStringList headers{Tr("Address"), Tr("Baud rate"), Tr("Type"), Tr("Version"), Tr("Serial number")};
+    m_ui.scanFound->setHeaderLabels(headers);
+
+    // The list as wide as its widest rows: every column in view at once.
+    QStringList kinds{Tr("does not identify itself"), Tr("several devices (collision)"),
+                      Tr("unknown device") + QStringLiteral(" (0xff)")};
+    for (const QString& entry : DeviceListEntries())
+        kinds << PlainText(entry).simplified();
+    const QList<QStringList> samples{
+        {QStringLiteral("199")},
+        {QStringLiteral("115200")},
+        kinds,
+        {QString::fromStdString(DeviceVersionText(0xFFFF, 65535, std::string()))},
+        {QString::fromStdString(SerialNumberText(0xFFFF, 0xFFFF))}};
+    const QFontMetrics metrics(m_ui.scanFound->font());
+    const QFontMetrics headerMetrics(m_ui.scanFound->header()->font());
+    QStyle* look = m_ui.scanFound->style();
+    const int headerMargin =
+        2 * look->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_ui.scanFound->header());
+    const int cellMargin = 2 * (look->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_ui.scanFound) + 1);
+    constexpr int slack = 8;
+    int width = 2 * m_ui.scanFound->frameWidth() +
+                look->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_ui.scanFound);
+    for (qsizetype column = 0; column < headers.size(); ++column) {
+        int widest = headerMetrics.horizontalAdvance(headers[column]) + headerMargin;
+        for (const QString& text : samples[column])
+            widest = std::max(widest, metrics.horizontalAdvance(text) + cellMargin);
+        width += widest + slack;
+    }
+    m_ui.scanFound->setMinimumWidth(width);
 }
 
 void ScanDialog::startScan()
