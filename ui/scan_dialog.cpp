@@ -8,6 +8,7 @@
 #include "device/translate.h"
 #include "device/unattended_operator.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <QThread>
@@ -105,12 +106,20 @@ ScanDialog::ScanDialog(int port, int speed, QWidget* parent) : QDialog(parent), 
             [this](QTreeWidgetItem* item) { use(item); });
     retranslate();
     showButtons();
+    // A program ended while a search runs: the search ends before the
+    // window and its languages go, since its link's messages are looked up
+    // in them.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &ScanDialog::endNow);
 }
 
 ScanDialog::~ScanDialog()
 {
-    // The window goes while a search runs: the search ends here, and tells
-    // no one.
+    endNow();
+}
+
+void ScanDialog::endNow()
+{
+    // Tells no one: the window may be going.
     if (m_thread) {
         m_stop = true;
         m_thread->wait();
@@ -187,6 +196,9 @@ void ScanDialog::startScan()
     // The window lets go of the port before the search opens it.
     emit scanRunning(true);
     const int port = m_port;
+    // The link's messages are translated on the search's thread; the
+    // language cannot change meanwhile (the window's pages are disabled and
+    // this dialog is modal), so it only reads the catalogue.
     m_thread.reset(QThread::create([this, port, settings] {
         UnattendedOperator op;
         op.onError = [this](const QString& text) {

@@ -77,6 +77,8 @@ class ScanDialog : public QDialog {
     };
 
     void scanEnded();
+    // Ends a search that runs and waits for it, telling no one.
+    void endNow();
     // "Use" or a double click on a row: its line to the window, the dialog
     // closed; nothing for a row that is not a device.
     void use(QTreeWidgetItem* item);
