@@ -34,6 +34,7 @@ OpcjeInterPage::OpcjeInterPage(QTabWidget* pageControl) : m_pageControl(pageCont
 {
     ui.setupUi(this);
     ui.Image1->setPixmap(InformationMark(32, palette().color(QPalette::Highlight)));
+    connect(ui.findDevices, &QPushButton::clicked, this, &OpcjeInterPage::findDevicesRequested);
 }
 
 void OpcjeInterPage::OpcjeInterShow()
@@ -56,6 +57,20 @@ int OpcjeInterPage::speed() const
     bool ok = false;
     const int bits = ui.Transmisja->currentText().toInt(&ok);
     return ok && bits > 0 ? bits : DefaultSpeed;
+}
+
+void OpcjeInterPage::setLine(int port, int speed, int address)
+{
+    if (!ui.portRS->SelectPort(port)) {
+        const int before = ui.portRS->SelectedPort();
+        ui.portRS->FillPortList();
+        if (!ui.portRS->SelectPort(port))
+            ui.portRS->SelectPort(before);
+    }
+    const int item = ui.Transmisja->findText(QString::number(speed));
+    if (item >= 0)
+        ui.Transmisja->setCurrentIndex(item);
+    ui.adresMB->setValue(address);
 }
 
 void OpcjeInterPage::arrangeFields()

@@ -1,6 +1,6 @@
 // Page `OpcjeInter`, "Interface options": the serial line (port, speed,
-// slave address), the display, the two language lists, and the write lock
-// and clock buttons.
+// slave address) with the button that searches the line for devices, the
+// display, the two language lists, and the write lock and clock buttons.
 #pragma once
 
 #include "ui_opcje_inter.h"
@@ -39,6 +39,15 @@ class OpcjeInterPage : public QWidget {
     // columns as wide as the widest label of the two. Run after the texts
     // change.
     void arrangeFields();
+
+    // The serial line a device was found on: the port (the port list built
+    // again when it does not list it yet), the speed's item and the address.
+    // A port or speed the lists do not hold leaves that list as it is.
+    void setLine(int port, int speed, int address);
+
+  signals:
+    // "Find devices..." was pressed.
+    void findDevicesRequested();
 
   private:
     QTabWidget* m_pageControl;

@@ -157,6 +157,7 @@ void TPanel::connectHandlers()
     connect(m_informacje->ui.cbTypUrzadzenia, &MarkupComboBox::dropDown, this,
             &TPanel::cbTypUrzadzeniaDropDown);
     connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
+    connect(m_opcjeInter, &OpcjeInterPage::findDevicesRequested, this, &TPanel::findDevices);
 
     connect(m_ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
         ustawieniaChanging(m_currentPage);

@@ -86,6 +86,11 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     void BootloadujClick();
     void LoadUsbDrvClick();
     void JezykPravikChange();
+    // "Find devices..." on the interface page: the search dialog over the
+    // window. While it searches, the commands are held as during a task and
+    // the window's link stays closed; a device the user takes sets the
+    // page's port, speed and address.
+    void findDevices();
     // Opens a configuration file as "Read from file" does after its dialog
     // (a file given on the command line).
     void openConfigurationFile(const QString& path);

@@ -5,6 +5,7 @@
 #include "ui/informacje_page.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/prompter.h"
+#include "ui/scan_dialog.h"
 #include "ui/update_commands.h"
 
 #include "device/translate.h"
@@ -94,6 +95,22 @@ void TPanel::JezykPravikChange()
 {
     selectLanguage(m_opcjeInter->ui.JezykPravik->currentIndex());
     RetranslateWindow();
+}
+
+void TPanel::findDevices()
+{
+    const LinkTarget line = linkTarget();
+    auto* dialog = new ScanDialog(line.port, line.speed, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ScanDialog::scanRunning, this, [this](bool running) {
+        if (running)
+            link().CloseLink();
+        SetCommandsEnabled(!running);
+    });
+    connect(dialog, &ScanDialog::portFailed, this, [this](const QString& message) { showError(message); });
+    connect(dialog, &ScanDialog::chosen, m_opcjeInter, &OpcjeInterPage::setLine);
+    dialog->open();
+    dialog->startScan();
 }
 
 void TPanel::selectLanguage(int index)

@@ -174,6 +174,7 @@ constexpr Caption OpcjeInterCaptions[] = {
     {"GroupBox4", " RS485 port settings "},
     {"labelt", "Baud rate:"},
     {"Label1", "Address:"},
+    {"findDevices", "Find devices..."},
     {"Label22", "b/sec."},
     {"Label23", "Serial port:"},
     {"GroupBox3", " Display options "},
@@ -256,6 +257,7 @@ void RetranslateOpcjeInter(OpcjeInterPage& page, DeviceKind kind)
     ui.Label31->setText(QStringLiteral("Pravik:"));
     ui.Image1->setToolTip(Tr("Read data from device after RS485 setup"));
     ui.Image1->setAccessibleName(ui.Image1->toolTip());
+    ui.findDevices->setToolTip(Tr("Search the line for devices, their addresses and baud rates"));
     // The five-channel kinds switch their backlight off instead of keeping
     // it on.
     ui.Podswietl->setItemText(0, IsFixedLayoutKind(kind) ? Tr("off") : Tr("permanent"));

@@ -7,6 +7,7 @@
 #include "tests/ui/window_under_test.h"
 
 #include "ui/markup_combo_box.h"
+#include "ui/scan_dialog.h"
 
 #include "app/localisation/message_ids.h"
 #include "device/device_info.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,50 @@ TEST(Languages, EveryLanguageSetsTheTextsAgainAndListsKeepTheirItems)
     }
     EXPECT_EQ(w.find<QComboBox>("Output1Mode")->currentText(), QStringLiteral("N.O."));
     EXPECT_EQ(w.find<QComboBox>("cbPodlaczenieRTD")->currentText(), QStringLiteral("2-przewodowe"));
+}
+
+TEST(Languages, TheSearchDialogSpeaksTheWindowsLanguage)
+{
+    WindowUnderTest w;
+    const struct {
+        Language language;
+        const char* title;
+        const char* button;
+    } rows[] = {
+        {Polish, "Wyszukiwanie urządzeń", "Wyszukaj..."},   {German, "Geräte suchen", "Suchen..."},
+        {French, "Recherche d'appareils", "Rechercher..."}, {Spanish, "Buscar equipos", "Buscar..."},
+        {English, "Find devices", "Find devices..."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        w.pick("JezykPravik", row.language);
+        EXPECT_EQ(w.find<QAbstractButton>("findDevices")->text(), QString::fromUtf8(row.button));
+        ScanDialog scan(1, 9600, &w.panel());
+        EXPECT_EQ(scan.windowTitle(), QString::fromUtf8(row.title));
+        ScanDevice silent;
+        silent.address = 7;
+        silent.speed = 9600;
+        scan.showFound(silent);
+        scan.showCollision(9600, 8);
+        QStringList texts{scan.windowTitle()};
+        for (const QLabel* label : scan.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : scan.findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QComboBox* list : scan.findChildren<QComboBox*>())
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->itemText(i);
+        const QTreeWidget* found = scan.findChild<QTreeWidget*>();
+        for (int c = 0; c < found->columnCount(); ++c) {
+            texts << found->headerItem()->text(c);
+            for (int r = 0; r < found->topLevelItemCount(); ++r)
+                texts << found->topLevelItem(r)->text(c);
+        }
+        const std::set<QString> english = row.language == English ? std::set<QString>{} : UntranslatedForms();
+        for (const QString& text : texts)
+            EXPECT_FALSE(english.count(text)) << "the English \"" << text.toStdString() << '"';
+        EXPECT_GE(texts.size(), 25);
+    }
 }
 
 TEST(Languages, InPolishIndicatorsGetThreeFillingBlanksAndLoggersNone)

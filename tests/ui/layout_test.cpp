@@ -204,4 +204,39 @@ TEST(Layout, LoggingAndInterfacePagesUseTheirRoomWithoutStretchedFrames)
     }
 }
 
+TEST(Layout, FindDevicesStandsBesideTheAddressAndMovesNothing)
+{
+    WindowUnderTest w;
+    auto* options = w.find<QWidget>("OpcjeInter");
+    auto* button = w.find<QWidget>("findDevices");
+    const auto places = [&] {
+        std::map<QString, QRect> rects;
+        for (const QWidget* c : options->findChildren<QWidget*>())
+            if (c != button && !c->objectName().isEmpty() &&
+                !c->objectName().startsWith(QLatin1String("qt_")))
+                rects[c->objectName()] = RectIn(c, options);
+        return rects;
+    };
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(LanguageCodes[language]);
+        w.pick("JezykPravik", language);
+        w.showPage("OpcjeInter");
+        SettleLayouts();
+        const std::map<QString, QRect> with = places();
+        ASSERT_GE(with.size(), 20u);
+        const QRect address = RectIn(w.find<QWidget>("adresMB"), options);
+        const QRect find = RectIn(button, options);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(find.top(), address.top());
+        EXPECT_EQ(find.height(), address.height());
+        EXPECT_GT(find.left(), address.right());
+        EXPECT_TRUE(RectIn(w.find<QWidget>("GroupBox4"), options).contains(find));
+        // The page as it is without the button.
+        button->hide();
+        SettleLayouts();
+        EXPECT_EQ(places(), with);
+        button->show();
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Every text of the window fits its control in each of the five languages:
 // labels, buttons, check boxes, radio buttons, group titles, tabs, list
-// items, the status bar panels and the progress dialog, measured with the
+// items, the status bar panels, the progress dialog and the search dialog
+// (its list's columns too), measured with the
 // fonts the window really uses against the room its layout gives. Texts the
 // program changes while it runs (units, states, kind-dependent labels) are
 // put in one after another and measured where they stand.
@@ -8,6 +9,7 @@
 
 #include "ui/markup_combo_box.h"
 #include "ui/progress_dialog.h"
+#include "ui/scan_dialog.h"
 
 #include "device/device_info.h"
 #include "device/task_report.h"
@@ -19,6 +21,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +31,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,21 @@ class FitCheck {
                 // The closed box draws its text one pixel in from each side.
                 need(w, list->itemText(i), width + 2, field.width());
             }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                const QString text = header->model()->headerData(i, header->orientation()).toString();
+                need(w, text, TextWidth(header->font(), text) + 2 * margin, header->sectionSize(i));
+            }
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            // Every column in view at once, without scrolling sideways.
+            need(w, QStringLiteral("(all columns)"), tree->header()->length(), tree->viewport()->width());
+            for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                for (int column = 0; column < tree->columnCount(); ++column) {
+                    const QString text = tree->topLevelItem(row)->text(column);
+                    const int indent = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+                    need(w, text, TextWidth(tree->font(), text) + 2 * indent, tree->columnWidth(column));
+                }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             int last = -1;
             for (int i = 0; i < tabs->count(); ++i) {
@@ -272,6 +291,39 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
         }
         check.measure(dialog->findChild<QPushButton*>(QStringLiteral("Anuluj")));
         dialog->hide();
+
+        // The search dialog with the widest rows it can show: every kind,
+        // an unknown one, one that does not identify itself, a collision;
+        // and every state under its bar.
+        {
+            ScanDialog scan(1, 9600, &panel);
+            scan.show();
+            ScanDevice found;
+            found.port = 1;
+            found.speed = 115200;
+            found.address = 199;
+            found.identified = true;
+            found.version = FirmwareVersion{0xFFFF, 65535};
+            found.serial1 = 0xFFFF;
+            found.serial2 = 0xFFFF;
+            for (int k = 0; k < KindCount; ++k) {
+                found.kind = DeviceKind(k);
+                scan.showFound(found);
+            }
+            found.kind.reset();
+            found.identificationByte = 0xFF;
+            scan.showFound(found);
+            found.identified = false;
+            scan.showFound(found);
+            scan.showCollision(115200, 199);
+            SettleLayouts();
+            check.control(&scan);
+            check.texts(scan.findChild<QLabel*>(QStringLiteral("scanState")),
+                        Translated({"Search stopped.", "Search ended with an error.", "No device found.",
+                                    "Search finished."})
+                            << Translate(QStringLiteral("Searching: %s bit/s, address %s"))
+                                   .replace(QStringLiteral("%s"), QStringLiteral("115200")));
+        }
 
         misfits << check.misfits();
         measured += check.measured();
