@@ -45,6 +45,8 @@ QString PortOpenAdvice(const modbus::PortFailure& failure)
 {
     // First what the system tells about the device: its group and the
     // command that gives access, or the ports that do exist.
+    if (failure.network)
+        return {};  // the reason names the forms a port URL takes
     QStringList lines;
     const QString explanation = PortOpenExplanation(failure.path, failure.error);
     if (!explanation.isEmpty())
@@ -60,6 +62,9 @@ QString PortOpenAdvice(const modbus::PortFailure& failure)
 
 QString NoResponseAdvice(const modbus::PortFailure* failure)
 {
+    if (failure && failure->network)
+        return Tr("Check that the serial server is reachable at this address and its port is free; the next "
+                  "task connects afresh.");
     if (failure)
         return Tr("Check that the adapter is still plugged in and its cable connected; the next task opens "
                   "the port afresh.");

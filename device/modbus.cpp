@@ -1,5 +1,7 @@
 #include "device/modbus.h"
 
+#include "device/network_master.h"
+
 #include <pravik/com_port_path.h>
 
 #include <QCoreApplication>
@@ -27,21 +29,51 @@ namespace pravik::modbus {
 
 namespace {
 
+// The number of "\\.\COM3" or "COM3"; nothing for any other name.
+std::optional<int> PortNumber(const std::string& name)
+{
+    std::string rest = name;
+    if (rest.rfind("\\\\.\\", 0) == 0)
+        rest = rest.substr(4);
+    if (rest.size() > 3 && (rest.compare(0, 3, "COM") == 0 || rest.compare(0, 3, "com") == 0)) {
+        char* end = nullptr;
+        const long n = std::strtol(rest.c_str() + 3, &end, 10);
+        if (*end == '\0' && n >= 0 && n < 1000000)
+            return int(n);
+    }
+    return std::nullopt;
+}
+
 // "\\.\COM3", "COM3" -> the device of COM3; a path is taken as it is.
 std::string DevicePath(const std::string& name)
 {
+    if (const std::optional<int> n = PortNumber(name))
+        return ComPortPath(*n);
     std::string rest = name;
     if (rest.rfind("\\\\.\\", 0) == 0)
         rest = rest.substr(4);
     if (!rest.empty() && rest[0] == '/')
         return rest;
-    if (rest.size() > 3 && (rest.compare(0, 3, "COM") == 0 || rest.compare(0, 3, "com") == 0)) {
-        char* end = nullptr;
-        const long n = std::strtol(rest.c_str() + 3, &end, 10);
-        if (*end == '\0' && n >= 0 && n < 1000000)
-            return ComPortPath(int(n));
-    }
     return {};
+}
+
+// The network port a name stands for: a URL, or a COMn whose entry in the
+// ports folder is a file. *text gets what names it (the URL, or the file's
+// first line when that is no URL); false for a local port.
+bool NetworkPort(const std::string& name, std::optional<PortUrl>* url, std::string* text)
+{
+    if (LooksLikeUrl(name)) {
+        *text = name;
+        *url = ParsePortUrl(name);
+        return true;
+    }
+    const std::optional<int> n = PortNumber(name);
+    const std::optional<std::string> line = n ? ComPortFileLine(*n) : std::nullopt;
+    if (!line)
+        return false;
+    *text = *line;
+    *url = ParsePortUrl(*line);
+    return true;
 }
 
 // Qt's modbus client logs what it discards (a bad CRC, an answer that does
@@ -92,8 +124,9 @@ int DeadDescriptorError(int fd)
 }  // namespace
 
 struct Connection {
-    std::unique_ptr<QModbusRtuSerialClient> client;
-    std::string path;  // the device the port name resolved to
+    std::unique_ptr<QModbusRtuSerialClient> client;  // a local port
+    std::unique_ptr<NetworkMaster> network;          // a network port
+    std::string path;                                // the device the port name resolved to
     int lastExceptionCode = 0;
     std::optional<PortFailure> failure;  // set once the port has failed
     QEventLoop* waiting = nullptr;       // the loop of the transfer under way
@@ -123,6 +156,10 @@ struct Connection {
 
     void closePort()
     {
+        if (network) {
+            network->close();
+            return;
+        }
         if (client->state() != QModbusDevice::UnconnectedState)
             client->disconnectDevice();
     }
@@ -135,6 +172,21 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
     PortFailure local;
     PortFailure& f = failure ? *failure : local;
     f = {};
+    std::optional<PortUrl> url;
+    std::string urlText;
+    if (NetworkPort(portName ? portName : "", &url, &urlText)) {
+        f.path = urlText;
+        f.network = true;
+        if (!url) {
+            f.reason = "not a port URL (tcp://HOST:PORT, rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT])";
+            return 0;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->network = std::make_unique<NetworkMaster>(*url);
+        connection->path = url->text;
+        *handle = connection.release();
+        return 1;
+    }
     f.path = DevicePath(portName ? portName : "");
     if (f.path.empty()) {
         f.reason = "no such port";
@@ -180,7 +232,7 @@ void CloseModBusRTUMaster(Handle* handle)
 {
     if (!handle || !*handle)
         return;
-    (*handle)->client->disconnectDevice();
+    (*handle)->closePort();
     delete *handle;
     *handle = nullptr;
 }
@@ -189,6 +241,10 @@ int setCOMSpeed(Handle handle, int speed)
 {
     if (!handle || speed <= 0)
         return 0;
+    if (handle->network) {
+        handle->network->setSpeed(speed);
+        return 1;
+    }
     QModbusRtuSerialClient& client = *handle->client;
     client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, speed);
     // The parameter is read only when the port opens; the open port takes
@@ -206,7 +262,10 @@ int SetMBTimeouts(Handle handle, int milliseconds)
 {
     if (!handle)
         return 0;
-    handle->client->setTimeout(milliseconds);
+    if (handle->network)
+        handle->network->setTimeout(milliseconds);
+    else
+        handle->client->setTimeout(milliseconds);
     return 1;
 }
 
@@ -214,7 +273,10 @@ int SetMBnoRetry(Handle handle, int retries)
 {
     if (!handle)
         return 0;
-    handle->client->setNumberOfRetries(retries);
+    if (handle->network)
+        handle->network->setRetries(retries);
+    else
+        handle->client->setNumberOfRetries(retries);
     return 1;
 }
 
@@ -291,6 +353,23 @@ LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
     }
 }
 
+// A transfer over a network port: the request goes out as it is, and the
+// answer must match it as Qt's client checks an answer on a local line.
+LinkResult NetworkTransfer(Connection& c, int slave, const QModbusRequest& request, QByteArray* data)
+{
+    QByteArray pdu;
+    QDataStream stream(&pdu, QIODevice::WriteOnly);
+    stream << request;
+    QByteArray answer;
+    const LinkResult result = c.network->transact(slave, pdu, &answer, &c.lastExceptionCode);
+    if (result != LinkOk)
+        return result;
+    if (answer.isEmpty() || answer.at(0) != pdu.at(0))
+        return LinkTransmissionError;
+    *data = answer.mid(1);
+    return LinkOk;
+}
+
 }  // namespace
 
 LinkResult AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
@@ -298,6 +377,19 @@ LinkResult AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start
 {
     if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
+    if (handle->network) {
+        QByteArray data;
+        const LinkResult result = NetworkTransfer(
+            *handle, slave, QModbusRequest(QModbusRequest::ReadHoldingRegisters, start, count), &data);
+        if (result != LinkOk)
+            return result;
+        if (data.size() != 1 + 2 * qsizetype(count) || std::uint8_t(data.at(0)) != 2 * count)
+            return LinkTransmissionError;
+        for (int i = 0; i < count; ++i)
+            words[i] =
+                std::uint16_t(std::uint8_t(data.at(1 + 2 * i)) << 8 | std::uint8_t(data.at(2 + 2 * i)));
+        return LinkOk;
+    }
     QModbusDataUnit values;
     const LinkResult result =
         Finish(*handle,
@@ -317,6 +409,12 @@ LinkResult WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, 
 {
     if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
+    if (handle->network) {
+        const QModbusRequest request(QModbusRequest::WriteSingleRegister, reg, value);
+        QByteArray data;
+        const LinkResult result = NetworkTransfer(*handle, slave, request, &data);
+        return result == LinkOk && data != request.data() ? LinkTransmissionError : result;
+    }
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
     unit.setValue(0, value);
@@ -336,6 +434,11 @@ LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start
         data.append(char(words[i] & 0xFF));
     }
     request.setData(data);
+    if (handle->network) {
+        QByteArray echo;
+        const LinkResult result = NetworkTransfer(*handle, slave, request, &echo);
+        return result == LinkOk && echo != data.left(4) ? LinkTransmissionError : result;
+    }
     return Finish(*handle, handle->client->sendRawRequest(request, slave), nullptr);
 }
 
@@ -346,6 +449,8 @@ int getLastExceptionCode(Handle handle)
 
 const PortFailure* PortFailureOf(Handle handle)
 {
+    if (handle && handle->network)
+        return handle->network->failure() ? &*handle->network->failure() : nullptr;
     return handle && handle->failure ? &*handle->failure : nullptr;
 }
 

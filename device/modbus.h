@@ -36,13 +36,17 @@ using Handle = Connection*;
 // Why a port could not be opened or stopped working, for the message the
 // user sees.
 struct PortFailure {
-    std::string path;    // the device that was tried, empty when the name resolves to none
-    int error = 0;       // errno of the failing open, 0 when not known
-    std::string reason;  // readable cause
+    std::string path;      // the device that was tried, empty when the name resolves to none
+    int error = 0;         // errno of the failing open, 0 when not known
+    std::string reason;    // readable cause
+    bool network = false;  // the port is a network port (path is then its URL)
 };
 
-// Opens the port named "\\.\COMn" (or "COMn", or a device path) and stores the
-// handle. Returns exactly 1 on success; anything else leaves *handle null.
+// Opens the port named "\\.\COMn" (or "COMn", a device path or a port URL)
+// and stores the handle. A COMn whose ports-folder entry holds a URL, or a
+// URL, is a network port: its connection is made at the first transfer, and
+// a failure to connect ends that transfer as a port failing would. Returns
+// exactly 1 on success; anything else leaves *handle null.
 int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failure = nullptr);
 // Closes the connection stored at *handle and nulls it.
 void CloseModBusRTUMaster(Handle* handle);

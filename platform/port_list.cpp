@@ -16,6 +16,10 @@ PortPresence ProbePort(int n)
     const std::string path = ComPortPath(n);
     if (path.empty())
         return PortPresence::Absent;
+    // A network port is listed without reaching out: nothing is sent
+    // anywhere until a task uses it.
+    if (ComPortFileLine(n))
+        return PortPresence::Present;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);

@@ -5,6 +5,8 @@
 #include "device/task_report.h"
 #include "device/translate.h"
 
+#include <pravik/com_port_path.h>
+
 #include <chrono>
 #include <thread>
 
@@ -16,6 +18,13 @@ constexpr const char* EraseWarning =
     "During the firmware update device memory WILL BE DELETED.\r\nBefore this update download all device "
     "data with use \"Rekora Soft\".\r\n\r\nTo cancel update press \"CANCEL\" button.\r\nTo continue update "
     "press \"OK\" button.";
+// Network ports that cannot carry an update, and what would.
+constexpr const char* RawTcpRefusal =
+    "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from here. "
+    "Use an rfc2217:// port of the serial server, or a local port.";
+constexpr const char* ModbusTcpRefusal =
+    "The firmware cannot be updated through %1: a Modbus TCP gateway passes only Modbus, not the "
+    "bootloader. Use an rfc2217:// port of a serial server on that line, or a local port.";
 constexpr const char* ManualResetHint =
     "If device will not reset automatically\r\nthen perform manual reset.";
 
@@ -51,6 +60,17 @@ class FlagScope {
     bool& m_flag;
 };
 
+// The refusal of an update through the port, before anything is sent;
+// empty when the port can carry one.
+QString NetworkRefusal(int port)
+{
+    const std::optional<PortUrl> url = ComPortUrl(port);
+    if (!url || url->kind == PortKind::Rfc2217)
+        return {};
+    return Tr(url->kind == PortKind::Tcp ? RawTcpRefusal : ModbusTcpRefusal)
+        .arg(QString::fromStdString(url->text));
+}
+
 }  // namespace
 
 FirmwareUpdate::FirmwareUpdate(ConfigImage& image, DeviceLink& link, DeviceOperations& ops, Operator& op,
@@ -67,6 +87,8 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
         return false;
     const FlagScope running(m_running);
     const int mode = m_ops.updateMode();
+    if (refusesPort(target.port))
+        return false;
 
     m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, false);
     m_op.setCommandsEnabled(false);
@@ -101,6 +123,16 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
     m_op.setProgressVisible(false);
     m_op.setCommandsEnabled(true);
     return ok;
+}
+
+bool FirmwareUpdate::refusesPort(int port)
+{
+    const QString refusal = NetworkRefusal(port);
+    if (refusal.isEmpty())
+        return false;
+    m_op.showError(refusal);
+    ReportTask(m_op, tkUpdateFirmware, tsError);
+    return true;
 }
 
 bool FirmwareUpdate::preCheck(const LinkTarget& target)

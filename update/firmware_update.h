@@ -40,6 +40,11 @@ class FirmwareUpdate {
     // does nothing.
     bool BootloadujClick(const LinkTarget& target, bool slow);
 
+    // Whether the port cannot carry an update (a raw TCP port, whose speed
+    // cannot be changed; a Modbus TCP gateway, which passes only Modbus);
+    // true after telling the user so, and what would work. Nothing is sent.
+    bool refusesPort(int port);
+
     // The bootloader entry request on an open link: identifies the device
     // (which reads its serial number) and sends the service command that
     // restarts it into its bootloader. False, with nothing sent, when the

@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 221> MessageIds{{
+inline constexpr std::array<std::string_view, 224> MessageIds{{
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -64,6 +64,8 @@ inline constexpr std::array<std::string_view, 221> MessageIds{{
     "afresh.",
     "Check that the device is switched on and wired to this port, and that its RS485 speed and address are "
     "as above.",
+    "Check that the serial server is reachable at this address and its port is free; the next task "
+    "connects afresh.",
     "Check to activate averaging",
     "Check to activate channel",
     "Check to configure channel",
@@ -185,6 +187,10 @@ inline constexpr std::array<std::string_view, 221> MessageIds{{
     "The device belongs to group %s: add yourself with \"sudo usermod -aG %s $USER\", then log in again.",
     "The device does not exist, and no serial port is present.",
     "The device does not exist. Ports present: %s",
+    "The firmware cannot be updated through %1: a Modbus TCP gateway passes only Modbus, not the "
+    "bootloader. Use an rfc2217:// port of a serial server on that line, or a local port.",
+    "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from "
+    "here. Use an rfc2217:// port of the serial server, or a local port.",
     "The range is limited to %s for firmware %s.",
     "Threshold 1:",
     "Threshold 2:",

@@ -1,7 +1,7 @@
 // pravikctl: the device commands of the program from the command line, for
 // scripts and service work.
 //
-//   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes]
+//   pravikctl [--port COMn|URL] [--address A] [--speed B] [--kind K] [--yes]
 //             identify | read [--out FILE.dlc] | clock | lock | erase
 //             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
@@ -34,9 +34,12 @@
 #include "device/translate.h"
 
 #include <pravik/port_list.h>
+#include <pravik/port_url.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -285,9 +288,12 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(description);
     cli.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial port (default: the first listed)."),
-                                  QStringLiteral("COMn"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Serial port (default: the first listed), or a network port: "
+                       "tcp://HOST:PORT, rfc2217://HOST:PORT or "
+                       "modbus-tcp://HOST[:PORT]."),
+        QStringLiteral("COMn|URL"));
     const QCommandLineOption address(
         QStringLiteral("address"),
         QStringLiteral("Slave address 0-199; 0 = whatever device is connected (default 0)."),
@@ -425,8 +431,24 @@ int main(int argc, char** argv)
     LinkTarget target;
     target.slave = cli::ParseNumber(cli.value(address), "--address", 0, 199);
     target.speed = cli::ParseSpeed(cli.value(speed));
-    if (cli.isSet(port))
+    // A network port on the command line becomes COM1 of a ports folder of
+    // this run's own, which the register link and the firmware loader both
+    // resolve as they resolve the user's.
+    QTemporaryDir urlPorts;
+    if (cli.isSet(port) && LooksLikeUrl(cli.value(port).toStdString())) {
+        if (!ParsePortUrl(cli.value(port).toStdString()))
+            UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
+                                      "modbus-tcp://HOST[:PORT], not \"%1\"")
+                           .arg(cli.value(port)));
+        QFile entry(urlPorts.filePath(QStringLiteral("COM1")));
+        if (!urlPorts.isValid() || !entry.open(QIODevice::WriteOnly) ||
+            entry.write(cli.value(port).toUtf8() + '\n') < 0 || !entry.flush())
+            UsageError(QStringLiteral("cannot keep the port URL in %1").arg(urlPorts.path()));
+        qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(urlPorts.path()));
+        target.port = 1;
+    } else if (cli.isSet(port)) {
         target.port = cli::ParsePort(cli.value(port));
+    }
 
     std::optional<DeviceKind> givenKind;
     if (cli.isSet(kind))
@@ -484,6 +506,10 @@ int main(int argc, char** argv)
     }
 
     const Command& command = found->second;
+    // An update the port cannot carry is refused before the backup reads
+    // anything.
+    if (isUpdate && bench.update().refusesPort(target.port))
+        return Finish(ExitFailed);
     // A command that changes the device keeps its configuration first.
     const bool changesDevice =
         (isUpdate && !cli.isSet(recover)) || positional.first() == QStringLiteral("erase");

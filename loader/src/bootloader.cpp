@@ -33,7 +33,7 @@ bool Bootloader::openPort(int portNumber)
 {
     if (m_port.isOpen())
         return true;
-    if (!m_port.open(pravik::ComPortPath(portNumber)))
+    if (!m_port.openPort(portNumber))
         return false;
     m_port.purge();
     setLine(BaseSpeed);

@@ -4,10 +4,21 @@
 // before it reads. A pseudo-terminal has no modem lines; RTS changes are then
 // ignored. Serial errors are not reported as such: a failed write or read is
 // a reply that did not arrive, and the protocol's retries deal with it.
+//
+// A port whose ports-folder entry holds an rfc2217:// URL is a telnet
+// connection to a serial server instead: the speed and 8N1 are set on the
+// far line through the serial-port control option, RTS is the server's
+// business, and a write is done once the bytes are handed to the network.
+// Other network ports cannot carry an update (the speed of a raw TCP port
+// cannot be changed; a Modbus TCP gateway passes only Modbus): they do not
+// open.
 #pragma once
+
+#include <pravik/telnet_com_port.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fwlink {
@@ -19,6 +30,8 @@ class SerialPort {
     SerialPort& operator=(const SerialPort&) = delete;
     ~SerialPort() { close(); }
 
+    // Opens COM<n>: its device, or its rfc2217:// connection.
+    bool openPort(int n);
     // Opens the device for exclusive reading and writing with DTR held off.
     bool open(const std::string& path);
     void close();
@@ -37,8 +50,19 @@ class SerialPort {
 
     static constexpr int ReadTimeoutMs = 35;
 
+    // No connection is waited for longer than this.
+    static constexpr int ConnectLimitMs = 2000;
+
   private:
+    bool openNetwork(const std::string& host, int port);
+    void sendRaw(const std::string& bytes);
+    // Reads what the connection holds now, or waits up to waitNs for it;
+    // false when nothing can come any more.
+    bool receive(long long waitNs);
+
     int m_fd = -1;
+    std::optional<pravik::TelnetComPort> m_telnet;  // set for a network port
+    std::string m_received;                         // network data not read yet
 };
 
 void SleepMs(int ms);

@@ -2,14 +2,16 @@
 
 Usage: pymodbus_server.py DEVICE BAUD OFFSET
 Holding register r holds (r + OFFSET) mod 65536; writes are kept.
-Prints "ready" once the port is open.
+Prints "ready" once the port is open. DEVICE tcp:PORT serves Modbus TCP on
+that port of 127.0.0.1 instead (BAUD is then ignored), every unit identifier
+alike.
 """
 import asyncio
 import sys
 
 from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
 from pymodbus.framer.rtu_framer import ModbusRtuFramer
-from pymodbus.server import StartAsyncSerialServer
+from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
 
 
 async def main():
@@ -19,6 +21,9 @@ async def main():
     context = ModbusServerContext(slaves=slave, single=True)
     loop = asyncio.get_running_loop()
     loop.call_later(0.3, lambda: print("ready", flush=True))
+    if device.startswith("tcp:"):
+        await StartAsyncTcpServer(context=context, address=("127.0.0.1", int(device[4:])))
+        return
     await StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=device, baudrate=baud,
                                  bytesize=8, parity="N", stopbits=1, timeout=0.005)
 

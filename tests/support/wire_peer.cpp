@@ -1,7 +1,10 @@
 #include "tests/support/wire_peer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QThread>
 
 namespace pravik::testing {
@@ -179,6 +182,130 @@ QString PymodbusPeer::log()
 {
     m_socat.waitForReadyRead(20);
     return QString::fromLocal8Bit(m_socat.readAllStandardError());
+}
+
+// Whether a socket listens on the loopback port, as the system's socket
+// table tells. No connection is made: a server that serves one client at a
+// time (ser2net) would still be busy with a probe when the test connects.
+bool Listening(int port)
+{
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString local = QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // sl, local address, remote address, state (0A: listening)
+            if (fields.size() > 3 && (fields[1] + QLatin1Char(' ')).endsWith(local) &&
+                fields[3] == QLatin1String("0A"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits until something listens on the loopback port; false when the
+// process ended first or nothing came in time.
+bool WaitForListener(QProcess& process, int port)
+{
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        if (Listening(port))
+            return true;
+        process.waitForReadyRead(20);  // still starting
+    }
+    return false;
+}
+
+PymodbusTcpPeer::PymodbusTcpPeer(int offset)
+{
+    m_port = FreeLoopbackPort();
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral(PRAVIK_SYSTEM_PYTHON),
+                   {QStringLiteral(PRAVIK_PYMODBUS_SERVER), QStringLiteral("tcp:%1").arg(m_port),
+                    QStringLiteral("0"), QString::number(offset)});
+    m_ready = m_server.waitForStarted(5000) && WaitForListener(m_server, m_port);
+}
+
+PymodbusTcpPeer::~PymodbusTcpPeer()
+{
+    StopProcess(m_server);
+}
+
+int FreeLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+void WritePortUrl(const PortsFolder& ports, int port, const QString& url)
+{
+    QFile entry(ports.link(port));
+    QFile::remove(entry.fileName());
+    if (entry.open(QIODevice::WriteOnly))
+        entry.write(url.toUtf8() + "\n");
+}
+
+Ser2netPeer::Ser2netPeer(const QString& linePath, int baud) : m_linePath(linePath)
+{
+    m_rawPort = FreeLoopbackPort();
+    m_rfc2217Port = FreeLoopbackPort();
+    while (m_rfc2217Port == m_rawPort)
+        m_rfc2217Port = FreeLoopbackPort();
+    // Both accepters reach the one line; kickolduser lets a new connection
+    // take the line from one its client has left behind.
+    const QString connector = QStringLiteral("serialdev,%1,%2n81,local").arg(linePath).arg(baud);
+    const QString config = QStringLiteral("%YAML 1.1\n---\n"
+                                          "connection: &raw\n"
+                                          "  accepter: tcp,127.0.0.1,%1\n"
+                                          "  connector: %3\n"
+                                          "  options:\n    kickolduser: true\n"
+                                          "connection: &rfc2217\n"
+                                          "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
+                                          "  connector: %3\n"
+                                          "  options:\n    kickolduser: true\n")
+                               .arg(m_rawPort)
+                               .arg(m_rfc2217Port)
+                               .arg(connector);
+    QFile file(m_dir.filePath(QStringLiteral("ser2net.yaml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
+        return;
+    file.close();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral(PRAVIK_SER2NET),
+                    {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
+                     m_dir.filePath(QStringLiteral("ser2net.pid")), QStringLiteral("-c"), file.fileName()});
+    if (!m_process.waitForStarted(10000))
+        return;
+    // Ready when both accepters take a connection (each closed at once).
+    m_ready = WaitForListener(m_process, m_rawPort) && WaitForListener(m_process, m_rfc2217Port);
+}
+
+Ser2netPeer::~Ser2netPeer()
+{
+    StopProcess(m_process);
+}
+
+bool Ser2netPeer::waitUntilLineFree()
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(m_process.processId());
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        bool holds = false;
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System))
+            holds = holds || fd.symLinkTarget() == m_linePath;
+        if (!holds)
+            return true;
+        m_process.waitForReadyRead(10);
+    }
+    return false;
+}
+
+QString Ser2netPeer::output()
+{
+    return QString::fromLocal8Bit(m_process.readAll());
 }
 
 }  // namespace pravik::testing

@@ -88,6 +88,54 @@ class PymodbusPeer {
     bool m_ready = false;
 };
 
+// ser2net on loopback in front of a device's line (the pseudo-terminal a
+// SimPeer serves): a raw TCP accepter and a telnet accepter with the
+// serial-port control option, each on a free port of 127.0.0.1. It is ready
+// once both accept connections.
+class Ser2netPeer {
+  public:
+    Ser2netPeer(const QString& linePath, int baud);
+    ~Ser2netPeer();
+    bool ready() const { return m_ready; }
+    QString rawUrl() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_rawPort); }
+    QString rfc2217Url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_rfc2217Port); }
+    QString output();
+    // Waits until ser2net holds the line no more. It lets the line go a
+    // moment after a client leaves; until then a client of the other
+    // accepter is turned away ("device already in use").
+    bool waitUntilLineFree();
+
+  private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_linePath;
+    int m_rawPort = 0;
+    int m_rfc2217Port = 0;
+    bool m_ready = false;
+};
+
+// A pymodbus Modbus TCP server on a free port of 127.0.0.1, answering every
+// unit identifier. Holding register r starts with the value r + offset. Ready
+// once it accepts a connection.
+class PymodbusTcpPeer {
+  public:
+    explicit PymodbusTcpPeer(int offset);
+    ~PymodbusTcpPeer();
+    bool ready() const { return m_ready; }
+    QString url() const { return QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(m_port); }
+
+  private:
+    QProcess m_server;
+    int m_port = 0;
+    bool m_ready = false;
+};
+
+// A network port entry in the ports folder: COM<port> holding the URL.
+void WritePortUrl(const PortsFolder& ports, int port, const QString& url);
+
+// A loopback port nothing listens on at the moment.
+int FreeLoopbackPort();
+
 // Path of pravik-sim in the build, and whether socat and Debian's python
 // with pymodbus are there.
 QString SimProgram();

@@ -9,10 +9,18 @@
 // applies: COM1-16 are /dev/ttyS0-15, COM17-48 /dev/ttyUSB0-31 and COM49-64
 // /dev/ttyACM0-15.
 //
+// A regular file named COMn in the ports folder stands for a network port:
+// its first line is the URL (see port_url.h). A symbolic link keeps meaning
+// a local device, whatever it points at.
+//
 // Header-only and free of Qt: the firmware loader includes it too.
 #pragma once
 
+#include <pravik/port_url.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -76,10 +84,46 @@ inline std::string ComPortPath(int n)
     return FixedPortDevice(n);
 }
 
+// The first line of the ports-folder entry COMn when that entry is a regular
+// file (at most 512 bytes, without the line end and trailing blanks);
+// nothing for a link, a device or a missing entry.
+inline std::optional<std::string> ComPortFileLine(int n)
+{
+    const std::string path = ComPortPath(n);
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // Not followed, and never waited on: the entry may change under us.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    std::string line;
+    char buffer[512];
+    const ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buffer, sizeof buffer) : -1;
+    ::close(fd);
+    if (got > 0)
+        line.assign(buffer, std::size_t(got));
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+    return line;
+}
+
+// The network port COMn names: its entry is a regular file whose first line
+// is a port URL.
+inline std::optional<PortUrl> ComPortUrl(int n)
+{
+    const std::optional<std::string> line = ComPortFileLine(n);
+    return line ? ParsePortUrl(*line) : std::nullopt;
+}
+
 // The device a port resolves to, for showing beside COMn: the canonical path
-// when it exists, else the path that would be opened.
+// when it exists, else the path that would be opened; for a network port
+// entry, the first line of its file (the URL).
 inline std::string ComPortTarget(int n)
 {
+    if (const std::optional<std::string> line = ComPortFileLine(n))
+        return *line;
     std::string path = ComPortPath(n);
     if (path.empty())
         return path;

@@ -22,7 +22,8 @@ using PortProbe = std::function<PortPresence(int n)>;
 
 // Tries to open the device of COMn: present when the open succeeds or fails
 // for any reason but a missing device (a port held by another program, or
-// one the user may not open, is still listed).
+// one the user may not open, is still listed). A network port entry of the
+// ports folder is present without being tried.
 PortPresence ProbePort(int n);
 
 // Rebuilds the list from ports 1 to 64 and selects the first item.

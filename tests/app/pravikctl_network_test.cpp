@@ -1,0 +1,144 @@
+// pravikctl over network ports: the virtual device behind ser2net on
+// loopback (a raw TCP accepter and a telnet accepter with the serial-port
+// control option), and behind a Modbus TCP peer; each port named by its URL
+// on the command line.
+#include "tests/app/pravikctl_process.h"
+#include "tests/support/wire_peer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pravik::testing;
+
+namespace {
+
+constexpr int Port = 25;
+
+class PravikctlNetwork : public ::testing::Test {
+  public:
+    PortsFolder ports;
+    QTemporaryDir work;
+    std::unique_ptr<SimPeer> sim;
+    std::unique_ptr<Ser2netPeer> server;
+
+    QString path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
+    void start(const QStringList& args)
+    {
+        sim = std::make_unique<SimPeer>(
+            ports, Port,
+            args + QStringList{QStringLiteral("--speed"), QStringLiteral("115200"),
+                               QStringLiteral("--request-log"), path("requests.log"),
+                               QStringLiteral("--boot-log"), path("boot.log"),
+                               QStringLiteral("--boot-write-reply"), QStringLiteral("xyzFO")});
+        ASSERT_TRUE(sim->ready());
+        server = std::make_unique<Ser2netPeer>(sim->linePath(), 115200);
+        ASSERT_TRUE(server->ready()) << server->output().toStdString();
+    }
+    Outcome run(const QString& url, const QStringList& args)
+    {
+        return RunPravikctl(
+            QStringList{QStringLiteral("--port"), url, QStringLiteral("--speed"), QStringLiteral("115200")} +
+            args);
+    }
+    QStringList lines(const char* name) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+// Every device command through both accepters, as through a local port.
+TEST_F(PravikctlNetwork, DeviceCommandsWorkThroughRawTcpAndRfc2217)
+{
+    start({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--in-menu")});
+    for (const QString& url : {server->rawUrl(), server->rfc2217Url()}) {
+        SCOPED_TRACE(url.toStdString());
+        ASSERT_TRUE(server->waitUntilLineFree());
+        Outcome r = run(url, {QStringLiteral("identify")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("19"))) << r.out.toStdString();
+
+        const QString file = work.filePath(QStringLiteral("device.dlc"));
+        r = run(url, {QStringLiteral("read"), QStringLiteral("--out"), file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        r = run(url, {QStringLiteral("--yes"), QStringLiteral("--kind"), QStringLiteral("19"),
+                      QStringLiteral("write"), file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        r = run(url, {QStringLiteral("--yes"), QStringLiteral("--kind"), QStringLiteral("19"),
+                      QStringLiteral("clock")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        r = run(url, {QStringLiteral("--yes"), QStringLiteral("--kind"), QStringLiteral("19"),
+                      QStringLiteral("erase")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Device memory erased."))) << r.err.toStdString();
+    }
+    // Lock last: a locked device refuses the writes above.
+    ASSERT_TRUE(server->waitUntilLineFree());
+    Outcome r =
+        run(server->rfc2217Url(), {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Locking write to device registers: DONE\n"));
+    ASSERT_TRUE(server->waitUntilLineFree());
+    r = run(server->rawUrl(), {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Write to registers is locked !\n"))) << r.err.toStdString();
+}
+
+// The update through RFC 2217: the bootloader is reached at the base speed,
+// and the switch to 115200 reaches the far line.
+TEST_F(PravikctlNetwork, UpdateThroughRfc2217ChangesTheFarLineSpeed)
+{
+    start({QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--serial"),
+           QStringLiteral("00AB:0CD")});
+    const Outcome r = run(server->rfc2217Url(), {QStringLiteral("update")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Updating software: DONE\nFirmware:          2.38  ( b.1 )\n"));
+    const QStringList boot = lines("boot.log");
+    EXPECT_TRUE(boot.contains(QStringLiteral("speed 115200")));
+    EXPECT_TRUE(boot.contains(QStringLiteral("W 01FB ok")));
+    EXPECT_EQ(boot.value(boot.size() - 1), QStringLiteral("quit"));
+}
+
+// Where the update cannot work it is refused before anything is sent, saying
+// why and what would work.
+TEST_F(PravikctlNetwork, UpdateIsRefusedOverRawTcpAndModbusTcpBeforeAnythingIsSent)
+{
+    start({QStringLiteral("--kind"), QStringLiteral("0")});
+    const struct {
+        QString url;
+        const char* says;
+    } cases[] = {
+        {server->rawUrl(), "the speed of a raw TCP port cannot be changed from here. Use an rfc2217:// port"},
+        {QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(FreeLoopbackPort()),
+         "a Modbus TCP gateway passes only Modbus, not the bootloader. Use an rfc2217:// port"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.url, {QStringLiteral("update")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(
+            r.err.startsWith(QStringLiteral("The firmware cannot be updated through %1: ").arg(c.url)))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(lines("requests.log"), QStringList{});
+    EXPECT_EQ(lines("boot.log"), QStringList{});
+}
+
+TEST_F(PravikctlNetwork, ABadUrlIsAUsageError)
+{
+    for (const char* url : {"tcp://host", "http://host:80", "tcp://host:99999", "rfc2217://a b:1"}) {
+        const Outcome r =
+            RunPravikctl({QStringLiteral("--port"), QString::fromLatin1(url), QStringLiteral("identify")});
+        EXPECT_EQ(r.exitCode, 2) << url;
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: --port takes COMn or tcp://")))
+            << r.err.toStdString();
+    }
+}
+
+}  // namespace
