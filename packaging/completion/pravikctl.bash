@@ -32,7 +32,8 @@ _pravikctl()
 
     case $prev in
     --port)
-        mapfile -t COMPREPLY < <(compgen -W "$(_pravikctl_ports | sort -uV)" -- "$cur")
+        # A network port is a URL: the schemes start one.
+        mapfile -t COMPREPLY < <(compgen -W "$(_pravikctl_ports | sort -uV) tcp:// rfc2217:// modbus-tcp://" -- "$cur")
         return
         ;;
     --speed)
