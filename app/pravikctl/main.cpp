@@ -48,6 +48,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace pravik;
 
@@ -434,17 +435,18 @@ int main(int argc, char** argv)
     // A network port on the command line becomes COM1 of a ports folder of
     // this run's own, which the register link and the firmware loader both
     // resolve as they resolve the user's.
-    QTemporaryDir urlPorts;
+    std::optional<QTemporaryDir> urlPorts;
     if (cli.isSet(port) && LooksLikeUrl(cli.value(port).toStdString())) {
         if (!ParsePortUrl(cli.value(port).toStdString()))
             UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
                                       "modbus-tcp://HOST[:PORT], not \"%1\"")
                            .arg(cli.value(port)));
-        QFile entry(urlPorts.filePath(QStringLiteral("COM1")));
-        if (!urlPorts.isValid() || !entry.open(QIODevice::WriteOnly) ||
+        urlPorts.emplace();
+        QFile entry(urlPorts->filePath(QStringLiteral("COM1")));
+        if (!urlPorts->isValid() || !entry.open(QIODevice::WriteOnly) ||
             entry.write(cli.value(port).toUtf8() + '\n') < 0 || !entry.flush())
-            UsageError(QStringLiteral("cannot keep the port URL in %1").arg(urlPorts.path()));
-        qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(urlPorts.path()));
+            UsageError(QStringLiteral("cannot keep the port URL in %1").arg(urlPorts->path()));
+        qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(urlPorts->path()));
         target.port = 1;
     } else if (cli.isSet(port)) {
         target.port = cli::ParsePort(cli.value(port));
