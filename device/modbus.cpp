@@ -277,7 +277,7 @@ class TransferTrace {
     {
         m_frame.append(char(slave));
         m_frame.append(PduBytes(request));
-        AppendCrc(m_frame);
+        appendCrc(m_frame);
         m_watch = QObject::connect(c.port(), &QSerialPort::bytesWritten, [this](qint64 n) { written(n); });
     }
     ~TransferTrace() { QObject::disconnect(m_watch); }
@@ -308,7 +308,7 @@ class TransferTrace {
         } else if (error == QModbusDevice::NoError || error == QModbusDevice::ProtocolError) {
             QByteArray answer(1, char(m_reply->serverAddress()));
             answer.append(PduBytes(m_reply->rawResult()));
-            AppendCrc(answer);
+            appendCrc(answer);
             frame("rx", answer, false);
         } else {
             note(m_reply->errorString().toStdString());
@@ -316,7 +316,7 @@ class TransferTrace {
     }
 
   private:
-    static void AppendCrc(QByteArray& frame)
+    static void appendCrc(QByteArray& frame)
     {
         const std::uint16_t crc =
             ModbusCrc(reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
