@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,8 @@ int DeadDescriptorError(int fd)
     return EIO;
 }
 
+class TransferTrace;
+
 }  // namespace
 
 struct Connection {
@@ -101,6 +104,9 @@ struct Connection {
     QEventLoop* waiting = nullptr;       // the loop of the transfer under way
     TrafficTrace* trace = nullptr;       // where frames are traced; null when they are not
     std::string portName;                // the port as the trace names it ("COM3")
+    TransferTrace* tracing = nullptr;    // the trace of the transfer under way
+    bool watchingWrites = false;         // the port's written bytes go to the transfer's trace
+    qint64 bytesTracedAhead = 0;         // bytes traced before the port reported them written
 
     QSerialPort* port() const { return qobject_cast<QSerialPort*>(client->device()); }
 
@@ -266,11 +272,15 @@ std::optional<int> ExceptionCodeOf(const QModbusResponse& answer)
 
 // The trace of one transfer. The Modbus client frames the request and checks
 // the answer's CRC itself, so the frames are traced as they pass it: the
-// request's frame each time it has wholly left the port (the first time and
-// at every retry, timed by the port), an answer the client drops (bad CRC,
-// not matching the request) when it drops it, a try that ends without any
-// answer as a time-out, and at the end the answer the client took, or why
-// there was none. Made only while a trace is installed.
+// request's frame for every try (the first and each retry), when the port
+// reports it written; an answer the client drops (bad CRC, not matching the
+// request) when it drops it; a try that ends without any answer as a
+// time-out; and at the end the answer the client took, or why there was none.
+// The port reports a write on its next turn of the event loop, which may come
+// after the answer is in: an answer to a try not reported yet traces that
+// try's request first, and the report is then passed over when it comes
+// (also when it comes after the transfer). Made only while a trace is
+// installed.
 class TransferTrace {
   public:
     TransferTrace(Connection& c, int slave, const QModbusPdu& request) : m_connection(c)
@@ -278,9 +288,14 @@ class TransferTrace {
         m_frame.append(char(slave));
         m_frame.append(PduBytes(request));
         appendCrc(m_frame);
-        m_watch = QObject::connect(c.port(), &QSerialPort::bytesWritten, [this](qint64 n) { written(n); });
+        if (!c.watchingWrites) {
+            QObject::connect(c.port(), &QSerialPort::bytesWritten, c.client.get(),
+                             [&c](qint64 count) { portWrote(c, count); });
+            c.watchingWrites = true;
+        }
+        c.tracing = this;
     }
-    ~TransferTrace() { QObject::disconnect(m_watch); }
+    ~TransferTrace() { m_connection.tracing = nullptr; }
     TransferTrace(const TransferTrace&) = delete;
     TransferTrace& operator=(const TransferTrace&) = delete;
 
@@ -291,10 +306,10 @@ class TransferTrace {
         m_reply = reply;
         QObject::connect(reply, &QModbusReply::intermediateErrorOccurred, reply,
                          [this](QModbusDevice::IntermediateError error) {
+                             answered();
                              note(error == QModbusDevice::ResponseCrcError
                                       ? "answer dropped: CRC bad"
                                       : "answer dropped: it does not match the request");
-                             m_tryAnswered = true;
                          });
     }
 
@@ -306,6 +321,7 @@ class TransferTrace {
             if (!m_tryAnswered)
                 noteTimeOut();
         } else if (error == QModbusDevice::NoError || error == QModbusDevice::ProtocolError) {
+            answered();
             QByteArray answer(1, char(m_reply->serverAddress()));
             answer.append(PduBytes(m_reply->rawResult()));
             appendCrc(answer);
@@ -324,17 +340,45 @@ class TransferTrace {
         frame.append(char(crc >> 8));
     }
 
+    // Bytes the port reports written: those of tries traced already are
+    // passed over, the rest counted towards the transfer's request.
+    static void portWrote(Connection& c, qint64 count)
+    {
+        const qint64 passed = std::min(count, c.bytesTracedAhead);
+        c.bytesTracedAhead -= passed;
+        if (count > passed && c.tracing)
+            c.tracing->written(count - passed);
+    }
+
     void written(qint64 count)
     {
         m_written += count;
         while (m_written >= m_frame.size()) {
             m_written -= m_frame.size();
-            // A repeat: the try before it got no answer, or a dropped one.
-            if (m_sent++ > 0 && !m_tryAnswered)
-                noteTimeOut();
-            m_tryAnswered = false;
-            frame("tx", m_frame, true);
+            beginTry();
         }
+    }
+
+    // An answer came: to the try traced last, or, when that one has had its
+    // answer, to one whose request the port has not reported yet.
+    void answered()
+    {
+        if (m_tries == 0 || m_tryAnswered) {
+            beginTry();
+            m_connection.bytesTracedAhead += m_frame.size() - m_written;
+            m_written = 0;
+        }
+        m_tryAnswered = true;
+    }
+
+    // The request went out (again): the try before it, if any, got no
+    // answer when it got none.
+    void beginTry()
+    {
+        if (m_tries++ > 0 && !m_tryAnswered)
+            noteTimeOut();
+        m_tryAnswered = false;
+        frame("tx", m_frame, true);
     }
 
     void noteTimeOut() const
@@ -357,10 +401,9 @@ class TransferTrace {
     Connection& m_connection;
     QByteArray m_frame;
     const QModbusReply* m_reply = nullptr;
-    QMetaObject::Connection m_watch;
-    qint64 m_written = 0;
-    int m_sent = 0;
-    bool m_tryAnswered = false;  // the try under way got an answer the client dropped
+    qint64 m_written = 0;        // bytes of the next try's request reported so far
+    int m_tries = 0;             // tries traced
+    bool m_tryAnswered = false;  // the try traced last has had an answer
 };
 
 // Waits for the reply without letting user input in, and turns its outcome

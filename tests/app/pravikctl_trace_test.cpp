@@ -22,6 +22,15 @@ struct TraceLine {
     QString decoded;
 };
 
+QString Text(const QList<TraceLine>& lines)
+{
+    QString text;
+    for (const TraceLine& line : lines)
+        text += line.direction + QLatin1Char(' ') + line.bytes + QLatin1Char(' ') + line.decoded +
+                QLatin1Char('\n');
+    return text;
+}
+
 QList<TraceLine> ReadTrace(const QString& path)
 {
     QFile file(path);
@@ -124,7 +133,7 @@ TEST_F(PravikctlTrace, EveryTryAndWhyItGotNoAnswerAreTraced)
         // The request and its three repeats, each followed by what became
         // of it; the requests are those the device heard.
         const QList<TraceLine> lines = ReadTrace(trace());
-        ASSERT_EQ(lines.size(), 8);
+        ASSERT_EQ(lines.size(), 8) << Text(lines).toStdString();
         const QStringList requests = AsDeviceLog(lines);
         ASSERT_TRUE(sim.waitForOutput(requests.last()));
         EXPECT_EQ(requests, DeviceFrames(sim).filter(QStringLiteral("<- ")));
