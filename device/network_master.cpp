@@ -13,13 +13,7 @@ constexpr int MaxMbapLength = 254;
 
 std::uint16_t Crc16(const char* data, qsizetype size)
 {
-    std::uint16_t crc = 0xFFFF;
-    for (qsizetype i = 0; i < size; ++i) {
-        crc ^= std::uint8_t(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
-    return crc;
+    return ModbusCrc(reinterpret_cast<const std::uint8_t*>(data), std::size_t(size));
 }
 
 std::uint8_t Byte(const QByteArray& bytes, qsizetype i)
@@ -57,7 +51,7 @@ std::string PeerText(const QByteArray& bytes)
 
 }  // namespace
 
-NetworkMaster::NetworkMaster(PortUrl url) : m_url(std::move(url))
+NetworkMaster::NetworkMaster(PortUrl url, std::string port) : m_url(std::move(url)), m_port(std::move(port))
 {
     // Unread input waits in the system's buffer rather than in ours: a peer
     // that sends without end cannot fill the program's memory.
@@ -74,10 +68,32 @@ void NetworkMaster::close()
     m_socket.abort();
 }
 
+void NetworkMaster::trace(const char* direction, const QByteArray& bytes, bool request,
+                          const std::string& note) const
+{
+    if (!m_trace)
+        return;
+    QByteArray rtu = bytes;
+    if (m_url.kind == PortKind::ModbusTcp && !bytes.isEmpty()) {
+        rtu = bytes.mid(6);
+        const std::uint16_t crc = Crc16(rtu.constData(), rtu.size());
+        rtu.append(char(crc & 0xFF));
+        rtu.append(char(crc >> 8));
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    std::string what = note;
+    if (what.empty())
+        what = DecodeModbusFrame(reinterpret_cast<const std::uint8_t*>(rtu.constData()),
+                                 std::size_t(rtu.size()), request);
+    m_trace->frame(direction, m_port, data, std::size_t(bytes.size()), what);
+}
+
 void NetworkMaster::fail(const std::string& reason)
 {
-    if (!m_failure)
+    if (!m_failure) {
         m_failure = PortFailure{m_url.text, 0, reason, true};
+        trace("rx", {}, false, reason);
+    }
     m_socket.abort();
 }
 
@@ -288,15 +304,17 @@ LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteAr
             const std::uint16_t crc = Crc16(frame.constData(), frame.size());
             frame.append(char(crc & 0xFF));
             frame.append(char(crc >> 8));
-            if (m_url.kind == PortKind::Rfc2217) {
-                const std::string escaped = TelnetComPort::escape(
-                    reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
-                frame = QByteArray(escaped.data(), qsizetype(escaped.size()));
-            }
+        }
+        trace("tx", frame, true);
+        if (m_url.kind == PortKind::Rfc2217) {
+            const std::string escaped = TelnetComPort::escape(
+                reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
+            frame = QByteArray(escaped.data(), qsizetype(escaped.size()));
         }
         send(frame);
         switch (await(slave, request)) {
         case Outcome::Complete: {
+            trace("rx", m_in, false);
             const qsizetype headerSize = m_url.kind == PortKind::ModbusTcp ? 7 : 1;
             const qsizetype trailerSize = m_url.kind == PortKind::ModbusTcp ? 0 : 2;
             *answer = m_in.mid(headerSize, m_in.size() - headerSize - trailerSize);
@@ -307,9 +325,11 @@ LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteAr
             return LinkOk;
         }
         case Outcome::Damaged:
+            trace("rx", m_in, false, "answer dropped: damaged or cut short");
             damaged = true;
             break;
         case Outcome::Silent:
+            trace("rx", {}, false, "time-out: no answer within " + std::to_string(m_timeout) + " ms");
             break;
         case Outcome::Failed:
             return LinkNoResponse;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "device/modbus.h"
+#include "device/traffic_trace.h"
 
 #include <pravik/port_url.h>
 #include <pravik/telnet_com_port.h>
@@ -27,7 +28,8 @@ namespace pravik::modbus {
 
 class NetworkMaster {
   public:
-    explicit NetworkMaster(PortUrl url);
+    // port: the name the traffic trace gives the port ("COM3", or the URL).
+    NetworkMaster(PortUrl url, std::string port);
     ~NetworkMaster();
     NetworkMaster(const NetworkMaster&) = delete;
     NetworkMaster& operator=(const NetworkMaster&) = delete;
@@ -61,8 +63,15 @@ class NetworkMaster {
     void take();
     Outcome await(int slave, const QByteArray& request);
     Status status(int slave, const QByteArray& request, qsizetype* length) const;
+    // A line of the traffic trace, when one is installed: the frame as the
+    // line carries it (for Modbus TCP the unit, PDU and CRC it stands for)
+    // and what it is.
+    void trace(const char* direction, const QByteArray& bytes, bool request,
+               const std::string& note = {}) const;
 
     PortUrl m_url;
+    std::string m_port;
+    TrafficTrace* m_trace = InstalledTrafficTrace();
     QTcpSocket m_socket;
     TelnetComPort m_telnet;
     int m_timeout = 1000;
