@@ -255,13 +255,16 @@ Ser2netPeer::Ser2netPeer(const QString& linePath, int baud) : m_linePath(linePat
     while (m_rfc2217Port == m_rawPort)
         m_rfc2217Port = FreeLoopbackPort();
     // Both accepters reach the one line; kickolduser lets a new connection
-    // take the line from one its client has left behind.
+    // take the line from one its client has left behind. The raw accepter
+    // passes on what the line sends at once (chardelay off, nodelay), so
+    // answers come in pieces; the telnet one as ser2net comes, which holds
+    // them until the line has been quiet, so they come whole.
     const QString connector = QStringLiteral("serialdev,%1,%2n81,local").arg(linePath).arg(baud);
     const QString config = QStringLiteral("%YAML 1.1\n---\n"
                                           "connection: &raw\n"
-                                          "  accepter: tcp,127.0.0.1,%1\n"
+                                          "  accepter: tcp(nodelay),127.0.0.1,%1\n"
                                           "  connector: %3\n"
-                                          "  options:\n    kickolduser: true\n"
+                                          "  options:\n    kickolduser: true\n    chardelay: false\n"
                                           "connection: &rfc2217\n"
                                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
                                           "  connector: %3\n"
