@@ -248,7 +248,10 @@ void CloseModBusRTUMaster(Handle* handle)
 {
     if (!handle || !*handle)
         return;
-    (*handle)->closePort();
+    if ((*handle)->network)
+        (*handle)->network->close();
+    else
+        (*handle)->client->disconnectDevice();
     delete *handle;
     *handle = nullptr;
 }
