@@ -132,12 +132,12 @@ void EditorBinding::SposobKonfClick()
     run([this] { m_editor.SposobKonfClick(); });
 }
 
-void EditorBinding::ApplyEditor()
+void EditorBinding::applyEditor()
 {
     run([this] { m_editor.ApplyEditor(m_image.currentChannel()); });
 }
 
-void EditorBinding::ApplyInputType()
+void EditorBinding::inputTypeChanged()
 {
     run([this] { m_editor.ApplyInputType(); });
 }
@@ -152,7 +152,12 @@ void EditorBinding::RefreshChannelBoxes()
     run([this] { m_editor.RefreshChannelBoxes(); });
 }
 
-void EditorBinding::showDeviceSettings()
+void EditorBinding::repaintWindow()
+{
+    m_controls.inputs.window()->repaint();
+}
+
+void EditorBinding::showDeviceSettings(const ConfigImage& /*image*/)
 {
     run([this] { m_editor.showDeviceSettings(); });
 }

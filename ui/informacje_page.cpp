@@ -41,6 +41,7 @@ void InformacjePage::clearDeviceInfo()
     ui.Pozostalo->clear();
     ui.PozostaloJedn->clear();
     repaint();
+    emit deviceInfoCleared();
 }
 
 void InformacjePage::showOfferedVersion(const QString& text)
@@ -64,6 +65,12 @@ void InformacjePage::showDeviceVersion(const QString& version, const QString& se
 void InformacjePage::showChannelCount(int count)
 {
     ui.Kanalow->setText(QString::number(count));
+    emit channelCountShown();
+}
+
+void InformacjePage::setKindList(DeviceKind kind)
+{
+    ui.cbTypUrzadzenia->setCurrentIndex(kind < KindCount ? kind : -1);
 }
 
 void InformacjePage::showMemorySize(int kilobytes)

@@ -1,12 +1,15 @@
 // Page `Informacje`, "Device information": what the last identification
 // learned (kind, channel count, serial number, versions, memory, recording
 // state and remaining time), the firmware the program offers, the erase
-// button, and the firmware and USB controller update groups.
+// button, and the firmware and USB controller update groups. It is the
+// device page role of the window's operator: what a task learns about the
+// device is shown here.
 #pragma once
 
 #include "ui_informacje.h"
 
 #include "device/device_info.h"
+#include "device/device_view.h"
 
 #include <QWidget>
 
@@ -16,7 +19,7 @@ class QTabWidget;
 
 namespace pravik {
 
-class InformacjePage : public QWidget {
+class InformacjePage : public QWidget, public DeviceView {
     Q_OBJECT
 
   public:
@@ -32,18 +35,20 @@ class InformacjePage : public QWidget {
     // Empties version, serial number and memory size, the gauge and the
     // remaining time, and hides the recording state. Kind list, channel
     // count and offered version stay.
-    void clearDeviceInfo();
-    void showOfferedVersion(const QString& text);
+    void clearDeviceInfo() override;
+    void showOfferedVersion(const QString& text) override;
     // After a firmware update: the device runs what `wersjaBoot` offered.
-    void showOfferedAsDeviceVersion();
-    void showDeviceVersion(const QString& version, const QString& serial);
-    void showChannelCount(int count);
-    void showMemorySize(int kilobytes);
+    void showOfferedAsDeviceVersion() override;
+    void showDeviceVersion(const QString& version, const QString& serial) override;
+    void showChannelCount(int count) override;
+    void showMemorySize(int kilobytes) override;
     // Gauge, recording state and remaining time, as an identification
     // computed them.
-    void showMemoryFigures(const MemoryFigures& figures);
+    void showMemoryFigures(const MemoryFigures& figures) override;
     // After an erase: gauge 0, remaining time empty, recording state hidden.
-    void memoryErased();
+    void memoryErased() override;
+    // The kind list shows this kind; none for a kind it does not hold.
+    void setKindList(DeviceKind kind) override;
 
     // The recording state and the remaining time in the current language,
     // from the values kept since the last identification.
@@ -52,6 +57,12 @@ class InformacjePage : public QWidget {
     // The memory group's title: the text of `StaticText2`, which the group
     // shows as its title, like the page's other groups.
     void showMemoryTitle();
+
+  signals:
+    // After clearDeviceInfo and showChannelCount, for what follows them
+    // outside the page (the editor's output times and channel boxes).
+    void deviceInfoCleared();
+    void channelCountShown();
 
   private:
     QTabWidget* m_pageControl;

@@ -107,7 +107,8 @@ void TPanel::findDevices()
             link().CloseLink();
         SetCommandsEnabled(!running);
     });
-    connect(dialog, &ScanDialog::portFailed, this, [this](const QString& message) { showError(message); });
+    connect(dialog, &ScanDialog::portFailed, this,
+            [this](const QString& message) { m_operator.showError(message); });
     connect(dialog, &ScanDialog::chosen, m_opcjeInter, &OpcjeInterPage::setLine);
     dialog->open();
     dialog->startScan();

@@ -27,7 +27,7 @@ constexpr int LanguageCount = 5;
 
 void TPanel::FormCreate()
 {
-    setDialogShown(false);
+    m_operator.progressShown(false);
     m_baseTitle = QStringLiteral("%1  %2").arg(QStringLiteral("Pravik"), VersionText(3));
     setWindowTitle(m_baseTitle);
     m_ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
@@ -61,8 +61,11 @@ void TPanel::FormCreate()
 void TPanel::setProgressDialog(TDialog* dialog)
 {
     m_dialog = dialog;
-    connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { setDialogShown(shown); });
-    connect(dialog, &TDialog::cancelRequested, this, [this] { setCancelRequested(true); });
+    m_operator.roles().progress = dialog;
+    m_messages.setProgressDialog(dialog);
+    connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { m_operator.progressShown(shown); });
+    connect(dialog, &TDialog::cancelRequested, this, [this] { m_operator.setCancelRequested(true); });
+    connect(dialog, &QObject::destroyed, this, [this] { m_operator.roles().progress = nullptr; });
 }
 
 void TPanel::RestoreSettings()
@@ -117,7 +120,7 @@ void TPanel::closeEvent(QCloseEvent* event)
     // pages it goes on to the last one: a device left half written does not
     // start again.
     if (m_commandDepth > 0) {
-        setCancelRequested(true);
+        m_operator.setCancelRequested(true);
         m_closePending = true;
         event->ignore();
         return;
@@ -131,7 +134,7 @@ void TPanel::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    setCancelRequested(true);
+    m_operator.setCancelRequested(true);
     QCoreApplication::processEvents();
     m_bench.link().CloseLink();
     m_bench.link().registerList().clear();
@@ -148,7 +151,8 @@ void TPanel::FormClose()
     settings.kind = m_bench.image().kind();
     QString error;
     if (!m_settings.write(settings, &error))
-        showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path()) : error);
+        m_operator.showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path())
+                                             : error);
 }
 
 void TPanel::runCommand(const std::function<void()>& command)
