@@ -59,7 +59,10 @@ class RoleOperator final : public Operator {
     {
         window(&WindowView::setButtonEnabled, button, enabled);
     }
-    void usbControllerRead(std::uint16_t version) override { window(&WindowView::usbControllerRead, version); }
+    void usbControllerRead(std::uint16_t version) override
+    {
+        window(&WindowView::usbControllerRead, version);
+    }
     void kindSelected(DeviceKind kind) override { window(&WindowView::kindSelected, kind); }
     void setDeviceLanguageList(bool selectable, bool firstEntry) override
     {
@@ -75,7 +78,10 @@ class RoleOperator final : public Operator {
     }
     void showChannelCount(int count) override { page(&DeviceView::showChannelCount, count); }
     void showMemorySize(int kilobytes) override { page(&DeviceView::showMemorySize, kilobytes); }
-    void showMemoryFigures(const MemoryFigures& figures) override { page(&DeviceView::showMemoryFigures, figures); }
+    void showMemoryFigures(const MemoryFigures& figures) override
+    {
+        page(&DeviceView::showMemoryFigures, figures);
+    }
     void memoryErased() override { page(&DeviceView::memoryErased); }
     void setKindList(DeviceKind kind) override { page(&DeviceView::setKindList, kind); }
 

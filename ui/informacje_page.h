@@ -25,8 +25,6 @@ class InformacjePage : public QWidget, public DeviceView {
   public:
     explicit InformacjePage(QTabWidget* pageControl);
 
-    Ui::Informacje ui;
-
     // Every time the page comes into view: focus to the page control, the
     // offered firmware version (text as shown in `wersjaBoot`) and the
     // newest USB controller firmware file (as shown in `WersjaUsbDrv`).
@@ -50,6 +48,30 @@ class InformacjePage : public QWidget, public DeviceView {
     // The kind list shows this kind; none for a kind it does not hold.
     void setKindList(DeviceKind kind) override;
 
+    // The device list `cbTypUrzadzenia`: the entry selected (-1 none), its
+    // count and markup; on or off (a kind fixed by the update mode).
+    int kindIndex() const;
+    void selectKindIndex(int index);
+    int kindCount() const;
+    QString kindMarkup(int index) const;
+    void setKindListEnabled(bool enabled);
+    // The entries again in the current language, the selection kept.
+    void refillKindList();
+    // `Kanalow` with the channel count a kind has before an identification.
+    void showKindChannelCount(DeviceKind kind);
+    // `lblInputTypesVal`: the input types of the kind.
+    void showInputTypes(const QString& text);
+    // `Kasuj` and `Bootloaduj` on or off; the USB controller group shown or
+    // hidden; `WersjaUsbDrv`: the newest controller firmware file.
+    void setEraseEnabled(bool enabled);
+    void setUpdateEnabled(bool enabled);
+    void showUsbUpdateGroup(bool shown);
+    void showDriverFileText(const QString& text);
+    // `BootZwolnij`: the update goes at the slow pace.
+    bool slowUpdate() const;
+    // The name the flash disk knows the controller update button by.
+    QString usbDriverButtonName() const;
+
     // The recording state and the remaining time in the current language,
     // from the values kept since the last identification.
     void showRecordingState();
@@ -59,12 +81,23 @@ class InformacjePage : public QWidget, public DeviceView {
     void showMemoryTitle();
 
   signals:
+    // `Kasuj`, `Bootloaduj` and `LoadUsbDrv` were pressed.
+    void eraseRequested();
+    void updateRequested();
+    void usbDriverRequested();
+    // The user picked an entry of the device list; the list opens.
+    void kindPicked();
+    void kindListOpening();
     // After clearDeviceInfo and showChannelCount, for what follows them
     // outside the page (the editor's output times and channel boxes).
     void deviceInfoCleared();
     void channelCountShown();
 
   private:
+    // The form stays the page's own; the editor's control tables and the
+    // page's text table work on it directly.
+    friend void RetranslateInformacje(InformacjePage& page);
+    Ui::Informacje m_ui;
     QTabWidget* m_pageControl;
     int m_recordingState = RecordingDisabled;
     std::uint32_t m_remainingSeconds = 0;

@@ -4,7 +4,6 @@
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
-#include "ui/markup_combo_box.h"
 #include "ui/markup_text.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
@@ -136,17 +135,16 @@ void TPanel::connectHandlers()
     command(m_ui.zapisPliku, &TPanel::zapisPlikuClick);
     command(m_ui.Eksportuj, &TPanel::EksportujClick);
     command(m_ui.Zamknij, &TPanel::ZamknijClick);
-    command(m_opcjeInter->ui.Synchro, &TPanel::SynchroClick);
-    command(m_opcjeInter->ui.Blokada, &TPanel::BlokadaClick);
-    command(m_informacje->ui.Kasuj, &TPanel::KasujClick);
-    command(m_informacje->ui.Bootloaduj, &TPanel::BootloadujClick);
-    command(m_informacje->ui.LoadUsbDrv, &TPanel::LoadUsbDrvClick);
+    connect(m_opcjeInter, &OpcjeInterPage::clockSyncRequested, this, &TPanel::SynchroClick);
+    connect(m_opcjeInter, &OpcjeInterPage::lockRequested, this, &TPanel::BlokadaClick);
+    connect(m_informacje, &InformacjePage::eraseRequested, this, &TPanel::KasujClick);
+    connect(m_informacje, &InformacjePage::updateRequested, this, &TPanel::BootloadujClick);
+    connect(m_informacje, &InformacjePage::usbDriverRequested, this, &TPanel::LoadUsbDrvClick);
 
     // Picking an item runs a list's handler; the program setting one does not.
-    connect(m_informacje->ui.cbTypUrzadzenia, &QComboBox::activated, this, &TPanel::cbTypUrzadzeniaChange);
-    connect(m_informacje->ui.cbTypUrzadzenia, &MarkupComboBox::dropDown, this,
-            &TPanel::cbTypUrzadzeniaDropDown);
-    connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
+    connect(m_informacje, &InformacjePage::kindPicked, this, &TPanel::cbTypUrzadzeniaChange);
+    connect(m_informacje, &InformacjePage::kindListOpening, this, &TPanel::cbTypUrzadzeniaDropDown);
+    connect(m_opcjeInter, &OpcjeInterPage::programLanguagePicked, this, &TPanel::JezykPravikChange);
     connect(m_opcjeInter, &OpcjeInterPage::findDevicesRequested, this, &TPanel::findDevices);
 
     // What follows the device page's changes on the editor and the window.
@@ -200,11 +198,11 @@ void TPanel::SetCommandsEnabled(bool on)
 
 void TPanel::UpdateTitle(int index)
 {
-    const MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    if (index < 0 || index >= list->count())
+    if (index < 0 || index >= m_informacje->kindCount())
         return;
-    const QString text =
-        PlainText(list->markup(index)).trimmed().replace(QStringLiteral("  "), QStringLiteral(" "));
+    const QString text = PlainText(m_informacje->kindMarkup(index))
+                             .trimmed()
+                             .replace(QStringLiteral("  "), QStringLiteral(" "));
     setWindowTitle(QStringLiteral("%1   [%2]").arg(m_baseTitle, text));
 }
 
@@ -225,40 +223,38 @@ void TPanel::arrangeForKind(DeviceKind kind)
             if (name)
                 findChild<QWidget*>(QLatin1String(name))->setVisible(shown);
     }
-    m_konfWe->ui.grpInputOptions->setFixedHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
+    m_konfWe->setInputOptionsHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
     m_updateCommands->kindApplied(kind);
 
-    m_informacje->ui.lblInputTypesVal->clear();
+    m_informacje->showInputTypes({});
     m_editor->kindSelected();
     const std::string_view summary = InputListOf(kind).summary;
-    m_informacje->ui.lblInputTypesVal->setText(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
+    m_informacje->showInputTypes(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
     m_bench.lookUpOfferedFirmware();
 }
 
 void TPanel::cbTypUrzadzeniaChange()
 {
-    MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    if (list->currentIndex() < 0)
-        list->setCurrentIndex(0);
-    const auto kind = static_cast<DeviceKind>(list->currentIndex());
+    if (m_informacje->kindIndex() < 0)
+        m_informacje->selectKindIndex(0);
+    const auto kind = static_cast<DeviceKind>(m_informacje->kindIndex());
     SelectKind(kind);
-    m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
+    m_informacje->showKindChannelCount(kind);
     m_informacje->clearDeviceInfo();
-    m_opcjeInter->ui.JezykYXP->setEnabled(true);
+    m_opcjeInter->setDeviceLanguageList(true, false);
     m_updateCommands->kindChosen();
     m_informacje->showOfferedVersion(m_bench.offeredVersionText());
 }
 
 void TPanel::cbTypUrzadzeniaDropDown()
 {
-    if (m_informacje->ui.cbTypUrzadzenia->currentIndex() < 0)
+    if (m_informacje->kindIndex() < 0)
         cbTypUrzadzeniaChange();
 }
 
 LinkTarget TPanel::linkTarget() const
 {
-    return {m_opcjeInter->ui.portRS->SelectedPort(), m_opcjeInter->speed(),
-            m_opcjeInter->ui.adresMB->value()};
+    return {m_opcjeInter->port(), m_opcjeInter->speed(), m_opcjeInter->address()};
 }
 
 QString TPanel::statusPanel(int panel) const
@@ -278,10 +274,10 @@ void TPanel::setButtonEnabled(DeviceView::Button button, bool enabled)
         m_ui.ZapisYXP->setEnabled(enabled);
         break;
     case DeviceView::Button::Kasuj:
-        m_informacje->ui.Kasuj->setEnabled(enabled);
+        m_informacje->setEraseEnabled(enabled);
         break;
     case DeviceView::Button::Bootloaduj:
-        m_informacje->ui.Bootloaduj->setEnabled(enabled);
+        m_informacje->setUpdateEnabled(enabled);
         break;
     }
 }
@@ -293,9 +289,7 @@ void TPanel::usbControllerRead(std::uint16_t version)
 
 void TPanel::setDeviceLanguageList(bool selectable, bool firstEntry)
 {
-    m_opcjeInter->ui.JezykYXP->setEnabled(selectable);
-    if (firstEntry)
-        m_opcjeInter->ui.JezykYXP->setCurrentIndex(0);
+    m_opcjeInter->setDeviceLanguageList(selectable, firstEntry);
 }
 
 }  // namespace pravik

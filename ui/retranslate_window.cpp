@@ -7,12 +7,10 @@
 
 #include "ui/task_status.h"
 
-#include "ui/device_list.h"
 #include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
-#include "ui/markup_combo_box.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/retranslate_pages.h"
 #include "ui/task_status.h"
@@ -93,11 +91,8 @@ void TPanel::RetranslateWindow()
     m_openFilters = QStringList{files + QStringLiteral(" (*.dlc)"), files + QStringLiteral(" (*.yxp)")};
     m_saveFilters = QStringList{files + QStringLiteral(" (*.dlc)")};
 
-    MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    const int selected = list->currentIndex();
-    list->setMarkupItems(DeviceListEntries());
-    list->setCurrentIndex(selected);
-    UpdateTitle(selected);
+    m_informacje->refillKindList();
+    UpdateTitle(m_informacje->kindIndex());
 }
 
 }  // namespace pravik
