@@ -11,7 +11,7 @@
 
 #include <pravik/single_instance.h>
 
-#include "app/command_line.h"
+#include "shell/command_line.h"
 
 #include <pravik/file_hand_over.h>
 

@@ -1,6 +1,6 @@
 #include "bench/bench.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "update/offered_firmware.h"
 
 namespace pravik {

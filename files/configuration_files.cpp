@@ -5,7 +5,7 @@
 #include "files/register_list_check.h"
 
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "model/register_map.h"
 #include "model/registers.h"
 

@@ -1,4 +1,4 @@
-#include "app/localisation/catalogue_container.h"
+#include "localisation/catalogue_container.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/localisation/container_marker.h"
+#include "localisation/container_marker.h"
 
 // The marker in the program's read-only data, written in assembler so that
 // its characters occur in the program file exactly once (the packaging step

@@ -1,8 +1,8 @@
-#include "app/localisation/localisation.h"
+#include "localisation/localisation.h"
 
-#include "app/localisation/container_marker.h"
-#include "app/localisation/languages.h"
-#include "device/translate.h"
+#include "localisation/container_marker.h"
+#include "localisation/languages.h"
+#include "localisation/translate.h"
 
 #include <QCoreApplication>
 #include <QDir>

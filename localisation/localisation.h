@@ -1,5 +1,5 @@
 // The interface language of the program: which language is current, its
-// catalogue, and the lookup that device/translate.h's Translate calls.
+// catalogue, and the lookup that translate.h's Translate calls.
 //
 // The program owns one Localisation for its whole run:
 //
@@ -15,8 +15,8 @@
 // are reported through the callback, with a caption and a text.
 #pragma once
 
-#include "app/localisation/catalogue_container.h"
-#include "app/localisation/mo_catalogue.h"
+#include "localisation/catalogue_container.h"
+#include "localisation/mo_catalogue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/localisation/mo_catalogue.h"
+#include "localisation/mo_catalogue.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 namespace pravik {
 

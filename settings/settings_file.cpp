@@ -1,6 +1,6 @@
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
-#include "app/ini_text.h"
+#include "settings/ini_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/version_text.h"
+#include "shell/version_text.h"
 
 #ifndef PRAVIK_VERSION_MAJOR
 #error "the build sets PRAVIK_VERSION_MAJOR, _MINOR, _RELEASE and _BUILD"

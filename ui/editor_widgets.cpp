@@ -9,7 +9,7 @@
 #include "ui/opcje_inter_page.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "ui/device_list.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QTabWidget>
 

@@ -11,8 +11,8 @@
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
 #include "files/configuration_backups.h"
+#include "localisation/translate.h"
 #include "update/offered_firmware.h"
 
 #include <QCloseEvent>

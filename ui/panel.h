@@ -15,9 +15,9 @@
 
 #include "ui_panel.h"
 
-#include "app/command_line.h"
-#include "app/localisation/localisation.h"
-#include "app/settings_file.h"
+#include "localisation/localisation.h"
+#include "settings/settings_file.h"
+#include "shell/command_line.h"
 
 #include "bench/bench.h"
 #include "device/role_operator.h"

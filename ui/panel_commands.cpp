@@ -8,7 +8,7 @@
 #include "ui/scan_dialog.h"
 #include "ui/update_commands.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QCoreApplication>
 

@@ -9,7 +9,7 @@
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "app/version_text.h"
+#include "shell/version_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

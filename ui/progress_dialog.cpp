@@ -1,6 +1,6 @@
 #include "ui/progress_dialog.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

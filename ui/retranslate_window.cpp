@@ -16,7 +16,7 @@
 #include "ui/task_status.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QFontMetrics>
 #include <QLabel>

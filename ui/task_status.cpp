@@ -1,6 +1,6 @@
 #include "ui/task_status.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "ui/informacje_page.h"
 
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include <optional>
 

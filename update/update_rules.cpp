@@ -1,4 +1,4 @@
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 namespace pravik {
 

@@ -31,7 +31,7 @@
 #include "app/pravikctl/scan_command.h"
 
 #include "bench/bench.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <pravik/port_list.h>
 

@@ -1,9 +1,9 @@
-#include "files/fuzz/catalogue_fuzz_harness.h"
+#include "localisation/fuzz/catalogue_fuzz_harness.h"
 
-#include "app/localisation/languages.h"
-#include "app/localisation/localisation.h"
-#include "app/localisation/message_ids.h"
-#include "app/localisation/mo_catalogue.h"
+#include "localisation/languages.h"
+#include "localisation/localisation.h"
+#include "localisation/message_ids.h"
+#include "localisation/mo_catalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>

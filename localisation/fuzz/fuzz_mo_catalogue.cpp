@@ -1,5 +1,5 @@
 // libFuzzer target: the MO catalogue reader and its lookups.
-#include "files/fuzz/catalogue_fuzz_harness.h"
+#include "localisation/fuzz/catalogue_fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

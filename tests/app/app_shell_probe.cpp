@@ -7,7 +7,7 @@
 //   path          prints the settings file's default path.
 //   write FILE    writes settings to FILE; prints the error and exits 1 on
 //                 failure.
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <pravik/single_instance.h>
 

@@ -1,6 +1,6 @@
 // The firmware-update switches: only the first argument, whole words, ASCII
 // letters in any case, kinds 1..21 without leading zeros.
-#include "app/command_line.h"
+#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 

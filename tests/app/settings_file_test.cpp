@@ -1,7 +1,7 @@
 // The settings file on disk: defaults, the rules for each key, hand-edited
 // files, writing at exit and the writes that must fail without losing
 // anything.
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
 #include "tests/app/probe_process.h"
 

@@ -1,5 +1,5 @@
 // The version text: leading numbers joined by dots, or all four.
-#include "app/version_text.h"
+#include "shell/version_text.h"
 
 #include <gtest/gtest.h>
 

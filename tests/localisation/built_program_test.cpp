@@ -1,10 +1,10 @@
 // The program as the build delivers it, build/bin/Pravik: its container read
 // back from its own file holds every language's catalogue, and a catalogue
 // beside a copy of it on disk gives way to the one it carries.
-#include "app/localisation/container_marker.h"
-#include "app/localisation/languages.h"
-#include "app/localisation/localisation.h"
-#include "tests/app/localisation/l10n_test_support.h"
+#include "localisation/container_marker.h"
+#include "localisation/languages.h"
+#include "localisation/localisation.h"
+#include "tests/localisation/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

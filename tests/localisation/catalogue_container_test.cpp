@@ -1,11 +1,11 @@
 // The catalogue container: read back from this very test program, which the
 // build packs like the real one, and from damaged program files; and the
 // packaging tool's refusals.
-#include "app/localisation/catalogue_container.h"
+#include "localisation/catalogue_container.h"
 
-#include "app/localisation/container_marker.h"
-#include "app/localisation/localisation.h"
-#include "tests/app/localisation/l10n_test_support.h"
+#include "localisation/container_marker.h"
+#include "localisation/localisation.h"
+#include "tests/localisation/l10n_test_support.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The delivered catalogues: which identifiers each language covers, that
 // every text arrives through the program's own lookup from the catalogues it
 // carries, and that translations keep what the program relies on.
-#include "app/localisation/languages.h"
-#include "app/localisation/localisation.h"
-#include "app/localisation/message_ids.h"
-#include "tests/app/localisation/l10n_test_support.h"
+#include "localisation/languages.h"
+#include "localisation/localisation.h"
+#include "localisation/message_ids.h"
+#include "tests/localisation/l10n_test_support.h"
 
 #include <QJsonObject>
 

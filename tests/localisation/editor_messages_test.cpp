@@ -1,8 +1,8 @@
 // The channel editor's messages through the catalogues the program carries:
 // the Hi/Lo warning is found although the catalogue keys it with a line
 // feed only, and reaches the box with its carriage return.
-#include "app/localisation/localisation.h"
-#include "tests/app/localisation/l10n_test_support.h"
+#include "localisation/localisation.h"
+#include "tests/localisation/l10n_test_support.h"
 #include "tests/ui/editor_rig.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // independent reader of MO files (Python's gettext) to compare against.
 #pragma once
 
-#include "app/localisation/localisation.h"
+#include "localisation/localisation.h"
 
 #include <QByteArray>
 #include <QDir>

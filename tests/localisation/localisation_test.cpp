@@ -1,12 +1,12 @@
 // The lookup behind Translate with catalogues on disk beside a program that
 // carries none: language selection, line breaks, the fallback to a
 // language's first two letters, and the problems a catalogue can have.
-#include "app/localisation/localisation.h"
+#include "localisation/localisation.h"
 
-#include "app/localisation/languages.h"
-#include "app/localisation/message_ids.h"
-#include "device/translate.h"
-#include "tests/app/localisation/l10n_test_support.h"
+#include "localisation/languages.h"
+#include "localisation/message_ids.h"
+#include "localisation/translate.h"
+#include "tests/localisation/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

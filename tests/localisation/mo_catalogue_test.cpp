@@ -1,7 +1,7 @@
 // The MO reader against catalogues made by msgfmt, whole and damaged.
-#include "app/localisation/mo_catalogue.h"
+#include "localisation/mo_catalogue.h"
 
-#include "tests/app/localisation/l10n_test_support.h"
+#include "tests/localisation/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "ui/markup_combo_box.h"
 #include "ui/scan_dialog.h"
 
-#include "app/localisation/message_ids.h"
 #include "device/device_info.h"
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/message_ids.h"
+#include "localisation/translate.h"
 #include "model/device_catalogue.h"
 
 #include <QAbstractButton>

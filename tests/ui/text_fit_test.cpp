@@ -13,7 +13,7 @@
 
 #include "device/device_info.h"
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QApplication>
 #include <QCheckBox>
