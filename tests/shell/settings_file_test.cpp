@@ -3,7 +3,7 @@
 // anything.
 #include "settings/settings_file.h"
 
-#include "tests/app/probe_process.h"
+#include "tests/shell/probe_process.h"
 
 #include <QDir>
 #include <QFile>

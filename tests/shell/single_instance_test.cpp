@@ -2,7 +2,7 @@
 // and holds it until its input closes.
 #include <pravik/single_instance.h>
 
-#include "tests/app/probe_process.h"
+#include "tests/shell/probe_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
