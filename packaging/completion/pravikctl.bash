@@ -27,8 +27,8 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert diff backups"
-    local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --help --help-all"
+    local commands="identify read clock lock erase update export import write check convert diff backups scan"
+    local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --help --help-all"
 
     case $prev in
     --port)
@@ -43,7 +43,11 @@ _pravikctl()
         mapfile -t COMPREPLY < <(compgen -W "$(echo {0..21})" -- "$cur")
         return
         ;;
-    --address | --serial)
+    --speeds)
+        mapfile -t COMPREPLY < <(compgen -W "all 1200 2400 4800 9600 19200 38400 57600 115200" -- "$cur")
+        return
+        ;;
+    --address | --serial | --addresses | --timeout)
         return
         ;;
     --trace)
@@ -69,7 +73,7 @@ _pravikctl()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-        --port | --address | --speed | --kind | --out | --serial | --trace) ((i++)) ;;
+        --port | --address | --speed | --kind | --out | --serial | --trace | --speeds | --addresses | --timeout) ((i++)) ;;
         -*) ;;
         *) command=$word; break ;;
         esac
