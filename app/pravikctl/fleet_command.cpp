@@ -1,0 +1,478 @@
+#include "app/pravikctl/fleet_command.h"
+
+#include "app/pravikctl/backups_command.h"
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/configuration_fields.h"
+#include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/device_actions.h"
+#include "app/pravikctl/diff_command.h"
+#include "app/pravikctl/json_output.h"
+#include "app/pravikctl/printable_text.h"
+
+#include "device/device_info.h"
+#include "files/configuration_backups.h"
+#include "fleet/fleet_run.h"
+#include "update/offered_firmware.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+namespace pravik::cli {
+
+namespace {
+
+using Result = DeviceOutcome::Result;
+
+void Err(const QString& text)
+{
+    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The messages of the device tasks carry the tool's name for the console;
+// in the report they stand beside the device instead.
+QString Bare(const QString& message)
+{
+    return message.startsWith(QLatin1String("pravikctl: ")) ? message.mid(11) : message;
+}
+
+// The port number of "COMn"; none for a network port, which the link does
+// not take yet.
+std::optional<int> PortNumber(const QString& port)
+{
+    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"));
+    const QRegularExpressionMatch m = Com.match(port);
+    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+}
+
+// Why the device identified is not the inventory's; empty when it is.
+QString Mismatch(const InventoryDevice& d, DeviceKind kind, const Identification& id)
+{
+    QStringList why;
+    if (d.kind && *d.kind != kind)
+        why << QStringLiteral("kind %1, the inventory says %2").arg(kind).arg(*d.kind);
+    const QString serial = QString::fromStdString(SerialNumberText(id.serial1, id.serial2));
+    if (!d.serial.isEmpty() && NormalSerial(serial) != d.serial)
+        why << QStringLiteral("serial number %1, the inventory says %2").arg(serial, d.serial);
+    return why.join(QStringLiteral("; "));
+}
+
+// One device: identify (or read), compare with the inventory, do the action.
+DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, const InventoryDevice& d)
+{
+    DeviceOutcome out;
+    out.result = Result::Failed;
+    const auto fail = [&out](Result result, const QString& message) {
+        out.result = result;
+        out.message = message;
+        return out;
+    };
+    const std::optional<int> port = PortNumber(d.port);
+    if (!port)
+        return fail(Result::Failed, QStringLiteral("network ports are not available in this build"));
+    const LinkTarget target{*port, d.speed, d.address};
+
+    Tools t = ToolsOf(bench);
+    t.slow = options.slow;
+    t.answerYes = options.yes;
+    t.verify = options.verify;
+    if (options.backup)
+        t.backup = BackupAfterRead(LookUpOfferedFirmware, [&op](const QString& detail) {
+            op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
+        });
+    t.ops.setReadObserver(t.backup);
+    const auto identified = [&] {
+        out.kind = t.image.kind();
+        out.serial = QString::fromStdString(
+            SerialNumberText(t.ops.identification().serial1, t.ops.identification().serial2));
+        return Mismatch(d, t.image.kind(), t.ops.identification());
+    };
+    const auto keptBackup = [&] {
+        if (!options.backup)
+            return;
+        const std::vector<BackupRecord> kept = ConfigurationBackups().list(
+            BackupDeviceName(t.ops.identification().serial1, t.ops.identification().serial2));
+        if (!kept.empty())
+            out.backup = kept.back().path;
+    };
+
+    const bool changes =
+        options.action == QLatin1String("write") || options.action == QLatin1String("update");
+    if (changes) {
+        // Nothing is changed on a device that is not the inventory's.
+        if (!t.ops.identifyTask(target, IdentifyMode::Adopt))
+            return fail(Result::Failed, {});
+        if (const QString why = identified(); !why.isEmpty())
+            return fail(Result::Refused, QStringLiteral("not the inventory's device: %1").arg(why));
+        t.kindGiven = true;  // the device must stay of the kind just seen
+        if (options.action == QLatin1String("write")) {
+            if (!WriteFile(t, target, d.file))
+                return fail(Result::Failed, {});
+            keptBackup();
+            out.result = Result::Done;
+            out.message = t.verify ? QStringLiteral("written and verified") : QStringLiteral("written");
+            return out;
+        }
+        if (options.backup && !BackUpFirst(t.ops, op, target, true))
+            return fail(Result::Failed, {});
+        keptBackup();
+        if (!t.update.BootloadujClick(target, t.slow))
+            return fail(Result::Failed, {});
+        out.result = Result::Done;
+        out.message = QStringLiteral("firmware updated");
+        return out;
+    }
+
+    if (!t.ops.readDeviceTask(target))
+        return fail(Result::Failed, {});
+    keptBackup();
+    if (const QString why = identified(); !why.isEmpty())
+        return fail(Result::Failed, QStringLiteral("not the inventory's device: %1").arg(why));
+    if (options.action == QLatin1String("read")) {
+        out.result = Result::Done;
+        out.message = out.backup.isEmpty() ? QStringLiteral("read") : QStringLiteral("backed up");
+        return out;
+    }
+    ConfigImage file;
+    op.setAnswer(Operator::Answer::No);  // a file of another kind does not fit the device
+    if (!LoadConfiguration(file, d.file, t.image.kind(), op))
+        return fail(Result::Failed, QStringLiteral("%1 could not be loaded").arg(d.file));
+    const std::vector<FieldDifference> differences =
+        FieldDifferences(ConfigurationFields(file), ConfigurationFields(t.image));
+    for (const FieldDifference& f : differences)
+        out.differences << QStringLiteral("%1%2%3: %4 -> %5")
+                               .arg(f.section, f.section.isEmpty() ? QString() : QStringLiteral(" / "),
+                                    f.label, f.a.isNull() ? QStringLiteral("(none)") : f.a,
+                                    f.b.isNull() ? QStringLiteral("(none)") : f.b);
+    if (differences.empty()) {
+        out.result = Result::Done;
+        out.message = QStringLiteral("same as its file");
+        return out;
+    }
+    out.result = Result::Different;
+    out.message = differences.size() == 1 ? QStringLiteral("drifted: %1").arg(out.differences.first())
+                                          : QStringLiteral("drifted: %1 fields differ, first %2")
+                                                .arg(differences.size())
+                                                .arg(out.differences.first());
+    return out;
+}
+
+// Live progress on standard error: on a terminal one line per bus, redrawn
+// in place, with each device's outcome written above them as it ends;
+// otherwise one line per device as it ends.
+class Progress : public FleetListener {
+  public:
+    Progress(const std::vector<InventoryDevice>& devices, const QStringList& buses, bool terminal)
+        : m_terminal(terminal)
+    {
+        for (const QString& bus : buses)
+            m_buses[bus];
+        for (const InventoryDevice& d : devices)
+            ++m_buses[d.port].count;
+        m_order = buses;
+    }
+
+    void deviceStarted(const InventoryDevice& d) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Bus& bus = m_buses[d.port];
+        bus.device = d.name;
+        bus.label.clear();
+        bus.percent = -1;
+    }
+    void deviceProgress(const InventoryDevice& d, const QString& label, int percent) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Bus& bus = m_buses[d.port];
+        bus.label = label;
+        bus.percent = percent;
+    }
+    void deviceEnded(const InventoryDevice& d, const DeviceOutcome& outcome) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Bus& bus = m_buses[d.port];
+        ++bus.ended;
+        bus.device.clear();
+        const QString line =
+            QStringLiteral("%1 %2: %3%4 (%5 s)\n")
+                .arg(d.port, d.name, QLatin1String(ResultName(outcome.result)),
+                     outcome.message.isEmpty() ? QString() : QStringLiteral(", ") + Bare(outcome.message))
+                .arg(outcome.seconds, 0, 'f', 1);
+        if (m_terminal)
+            m_pending += line;
+        else
+            Err(line);
+    }
+
+    // Draws the bus lines again (terminal only).
+    void draw(bool last = false)
+    {
+        if (!m_terminal)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        QString text;
+        if (m_drawn > 0)
+            text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(m_drawn);
+        text += m_pending;
+        m_pending.clear();
+        m_drawn = 0;
+        if (!last)
+            for (const QString& port : m_order) {
+                const Bus& bus = m_buses[port];
+                QString now = bus.device.isEmpty() ? (bus.ended == bus.count ? QStringLiteral("finished")
+                                                                             : QStringLiteral("waiting"))
+                                                   : bus.device + QStringLiteral(": ") + bus.label;
+                if (!bus.device.isEmpty() && bus.percent >= 0)
+                    now += QStringLiteral(" %1 %").arg(bus.percent);
+                text +=
+                    QStringLiteral("%1 [%2/%3] %4\x1b[K\n").arg(port).arg(bus.ended).arg(bus.count).arg(now);
+                ++m_drawn;
+            }
+        Err(text);
+    }
+
+  private:
+    struct Bus {
+        int count = 0;
+        int ended = 0;
+        QString device;
+        QString label;
+        int percent = -1;
+    };
+    bool m_terminal;
+    std::mutex m_mutex;
+    std::map<QString, Bus> m_buses;
+    QStringList m_order;
+    QString m_pending;
+    int m_drawn = 0;
+};
+
+QString Table(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
+              const QString& action)
+{
+    int nameWidth = 6, portWidth = 4;
+    for (const InventoryDevice& d : devices) {
+        nameWidth = std::max(nameWidth, int(d.name.size()));
+        portWidth = std::max(portWidth, int(d.port.size()));
+    }
+    const auto row = [&](const QString& name, const QString& port, const QString& act, const QString& result,
+                         const QString& time, const QString& message) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(name, -nameWidth)
+                   .arg(port, -portWidth)
+                   .arg(act, -6)
+                   .arg(result, -9)
+                   .arg(time, 7)
+                   .arg(message)
+                   .trimmed() +
+               QLatin1Char('\n');
+    };
+    QString text = row(QStringLiteral("Device"), QStringLiteral("Port"), QStringLiteral("Action"),
+                       QStringLiteral("Result"), QStringLiteral("Time"), QStringLiteral("Message"));
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        text += row(devices[i].name, devices[i].port, action, QLatin1String(ResultName(outcomes[i].result)),
+                    QStringLiteral("%1 s").arg(outcomes[i].seconds, 0, 'f', 1),
+                    PrintableText(Bare(outcomes[i].message)));
+    std::map<Result, int> counts;
+    for (const DeviceOutcome& o : outcomes)
+        ++counts[o.result];
+    QStringList summary;
+    for (const auto& [result, count] : counts)
+        summary << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(ResultName(result)));
+    return text +
+           QStringLiteral("%1 devices: %2\n").arg(devices.size()).arg(summary.join(QStringLiteral(", ")));
+}
+
+QJsonObject Document(const FleetOptions& options, int exitCode, const std::vector<InventoryDevice>& devices,
+                     const std::vector<DeviceOutcome>& outcomes, bool stopped)
+{
+    QJsonObject document = JsonDocument(QStringLiteral("fleet"), exitCode);
+    document.insert(QStringLiteral("inventory"), options.inventory);
+    document.insert(QStringLiteral("action"), options.action);
+    document.insert(QStringLiteral("stopped"), stopped);
+    QJsonArray list;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const InventoryDevice& d = devices[i];
+        const DeviceOutcome& o = outcomes[i];
+        QJsonArray messages;
+        for (const QString& m : o.messages)
+            messages.append(Bare(m));
+        QJsonObject device{{QStringLiteral("name"), d.name},
+                           {QStringLiteral("line"), d.line},
+                           {QStringLiteral("port"), d.port},
+                           {QStringLiteral("speed"), d.speed},
+                           {QStringLiteral("address"), d.address},
+                           {QStringLiteral("result"), QLatin1String(ResultName(o.result))},
+                           {QStringLiteral("seconds"), o.seconds},
+                           {QStringLiteral("message"), Bare(o.message)},
+                           {QStringLiteral("messages"), messages}};
+        if (o.kind >= 0)
+            device.insert(QStringLiteral("kind"), o.kind);
+        if (!o.serial.isEmpty())
+            device.insert(QStringLiteral("serialNumber"), o.serial);
+        if (!d.file.isEmpty())
+            device.insert(QStringLiteral("file"), d.file);
+        if (!o.backup.isEmpty())
+            device.insert(QStringLiteral("backup"), o.backup);
+        if (options.action == QLatin1String("check") && o.result != Result::Skipped)
+            device.insert(QStringLiteral("differences"), QJsonArray::fromStringList(o.differences));
+        list.append(device);
+    }
+    document.insert(QStringLiteral("devices"), list);
+    return document;
+}
+
+// The question for the whole run: how many devices of which kinds change.
+bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& devices, int buses)
+{
+    std::map<int, int> kinds;  // -1: a kind the inventory leaves open
+    for (const InventoryDevice& d : devices)
+        ++kinds[d.kind ? int(*d.kind) : -1];
+    QStringList parts;
+    for (const auto& [kind, count] : kinds)
+        parts << (kind < 0 ? QStringLiteral("%1 of any kind").arg(count)
+                           : QStringLiteral("%1 of kind %2 (%3)")
+                                 .arg(count)
+                                 .arg(kind)
+                                 .arg(KindText(DeviceKind(kind))));
+    Err(QStringLiteral("pravikctl: fleet %1 will change %2 devices on %3 buses: %4.\n")
+            .arg(options.action)
+            .arg(devices.size())
+            .arg(buses)
+            .arg(parts.join(QStringLiteral(", "))));
+    if (options.yes)
+        return true;
+    if (::isatty(STDIN_FILENO) != 1) {
+        Err(QStringLiteral("pravikctl: nothing was changed (give --yes to go ahead)\n"));
+        return false;
+    }
+    Err(QStringLiteral("Go ahead? [y/N] "));
+    char answer[16] = {};
+    const bool yes =
+        std::fgets(answer, sizeof answer, stdin) != nullptr && (answer[0] == 'y' || answer[0] == 'Y');
+    if (!yes)
+        Err(QStringLiteral("pravikctl: nothing was changed\n"));
+    return yes;
+}
+
+bool WriteReport(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    Err(QStringLiteral("pravikctl: the report could not be written to %1: %2\n")
+            .arg(path, file.errorString()));
+    return false;
+}
+
+}  // namespace
+
+bool IsFleetAction(const QString& action)
+{
+    return action == QLatin1String("read") || action == QLatin1String("check") ||
+           action == QLatin1String("write") || action == QLatin1String("update");
+}
+
+int RunFleet(const FleetOptions& options)
+{
+    Inventory inventory = ReadInventory(options.inventory);
+    // A file to compare with or to write is part of the row for these.
+    if (options.action == QLatin1String("check") || options.action == QLatin1String("write"))
+        for (const InventoryDevice& d : inventory.devices)
+            if (d.file.isEmpty())
+                inventory.problems.push_back(
+                    {d.line,
+                     QStringLiteral("no file for device \"%1\": %2 needs one").arg(d.name, options.action)});
+    std::sort(inventory.problems.begin(), inventory.problems.end(),
+              [](const InventoryProblem& a, const InventoryProblem& b) { return a.line < b.line; });
+    if (!inventory.problems.empty()) {
+        QJsonArray problems;
+        for (const InventoryProblem& p : inventory.problems) {
+            Err(p.line > 0
+                    ? QStringLiteral("pravikctl: %1:%2: %3\n").arg(options.inventory).arg(p.line).arg(p.text)
+                    : QStringLiteral("pravikctl: %1\n").arg(p.text));
+            problems.append(
+                QJsonObject{{QStringLiteral("line"), p.line}, {QStringLiteral("problem"), p.text}});
+        }
+        Err(QStringLiteral("pravikctl: the inventory is refused; no device was contacted\n"));
+        if (options.json) {
+            QJsonObject document = JsonDocument(QStringLiteral("fleet"), ExitUsage);
+            document.insert(QStringLiteral("inventory"), options.inventory);
+            document.insert(QStringLiteral("action"), options.action);
+            document.insert(QStringLiteral("problems"), problems);
+            PrintJson(document);
+        }
+        return ExitUsage;
+    }
+
+    // Ctrl+C and a termination are taken by this thread alone; the bus
+    // threads started below inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    const bool changes =
+        options.action == QLatin1String("write") || options.action == QLatin1String("update");
+    const std::vector<InventoryDevice>& devices = inventory.devices;
+    const FleetRun::Action action = [&options](Bench& bench, FleetOperator& op, const InventoryDevice& d) {
+        return Act(options, bench, op, d);
+    };
+    // Questions of the tasks themselves are answered as the run's was.
+    const Operator::Answer answer =
+        options.action == QLatin1String("update") ? Operator::Answer::Yes : Operator::Answer::No;
+    QStringList buses;
+    for (const InventoryDevice& d : devices)
+        if (!buses.contains(d.port))
+            buses << d.port;
+    if (changes && !Confirmed(options, devices, int(buses.size())))
+        return ExitFailed;
+
+    Progress progress(devices, buses, ::isatty(STDERR_FILENO) == 1);
+    FleetRun run(devices, action, progress, answer);
+    run.start();
+    const timespec tick{0, 0};
+    while (!run.waitFor(200)) {
+        if (::sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+            if (run.stopped()) {
+                Err(QStringLiteral("\npravikctl: fleet ended at once\n"));
+                std::_Exit(ExitFailed);
+            }
+            run.stop();
+            progress.draw(true);
+            Err(QStringLiteral("pravikctl: stopping: each bus finishes the device in progress (Ctrl+C again "
+                               "ends at once)\n"));
+        }
+        progress.draw();
+    }
+    progress.draw(true);
+    const std::vector<DeviceOutcome> outcomes = run.outcomes();
+    const bool allDone = std::all_of(outcomes.begin(), outcomes.end(),
+                                     [](const DeviceOutcome& o) { return o.result == Result::Done; });
+    const int status = allDone ? ExitOk : ExitFailed;
+    const QJsonObject document = Document(options, status, devices, outcomes, run.stopped());
+    const QString table = Table(devices, outcomes, options.action);
+    if (options.json)
+        PrintJson(document);
+    else
+        std::fputs(table.toLocal8Bit().constData(), stdout);
+    if (!options.report.isEmpty() &&
+        !WriteReport(options.report, options.report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+                                         ? QJsonDocument(document).toJson(QJsonDocument::Indented)
+                                         : table.toUtf8()))
+        return ExitFailed;
+    return status;
+}
+
+}  // namespace pravik::cli
