@@ -39,7 +39,7 @@ QStringList FleetOperator::takeMessages()
 void FleetOperator::showError(const QString& text)
 {
     QString message = text;
-    message.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_messages << message.trimmed();
 }
 
@@ -126,7 +126,7 @@ void FleetRun::start()
             outcome.messages = op->takeMessages() + outcome.messages;
             if (outcome.message.isEmpty() && outcome.result != DeviceOutcome::Result::Done &&
                 !outcome.messages.isEmpty())
-                outcome.message = outcome.messages.first();
+                outcome.message = outcome.messages.first().section(QLatin1Char('\n'), 0, 0);
             op->beginDevice(nullptr);
             m_listener.deviceEnded(device, outcome);
             return outcome;

@@ -27,8 +27,8 @@ namespace pravik {
 struct DeviceOutcome {
     enum class Result { Done, Failed, Refused, Different, Skipped };
     Result result = Result::Skipped;
-    QString message;          // one line for the table: what went wrong, or what was done
-    QStringList messages;     // every message of the device's tasks, in order
+    QString message;          // one line for the table: what was done, or the first line of what went wrong
+    QStringList messages;     // every message of the device's tasks, in order, whole
     double seconds = 0;       // wall time of the device's action
     QString serial;           // as the device page shows it, when identified
     int kind = -1;            // the device's kind, when identified

@@ -1,6 +1,5 @@
 #include "app/pravikctl/fleet_command.h"
 
-#include "app/pravikctl/backups_command.h"
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_fields.h"
 #include "app/pravikctl/configuration_text.h"
@@ -14,11 +13,14 @@
 #include "fleet/fleet_run.h"
 #include "update/offered_firmware.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -65,6 +67,36 @@ QString Mismatch(const InventoryDevice& d, DeviceKind kind, const Identification
     if (!d.serial.isEmpty() && NormalSerial(serial) != d.serial)
         why << QStringLiteral("serial number %1, the inventory says %2").arg(serial, d.serial);
     return why.join(QStringLiteral("; "));
+}
+
+// The firmware loader keeps one port and one image for a whole process, so
+// each bus's update runs in a pravikctl of its own: the single-device update
+// with its backup first, the run's question already answered. Its messages
+// become the device's. It inherits the blocked Ctrl+C, so an update under
+// way is never cut off.
+bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOperator& op)
+{
+    QStringList arguments{QStringLiteral("--port"),    d.port,
+                          QStringLiteral("--speed"),   QString::number(d.speed),
+                          QStringLiteral("--address"), QString::number(d.address),
+                          QStringLiteral("--yes")};
+    if (options.slow)
+        arguments << QStringLiteral("--slow");
+    if (!options.backup)
+        arguments << QStringLiteral("--no-backup");
+    arguments << QStringLiteral("update");
+    QProcess update;
+    update.setStandardOutputFile(QProcess::nullDevice());
+    update.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!update.waitForStarted()) {
+        op.note(QStringLiteral("the update could not be started: %1").arg(update.errorString()));
+        return false;
+    }
+    update.waitForFinished(-1);
+    for (const QString& line :
+         QString::fromLocal8Bit(update.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        op.note(line.trimmed());
+    return update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
 }
 
 // One device: identify (or read), compare with the inventory, do the action.
@@ -123,11 +155,9 @@ DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, 
             out.message = t.verify ? QStringLiteral("written and verified") : QStringLiteral("written");
             return out;
         }
-        if (options.backup && !BackUpFirst(t.ops, op, target, true))
+        if (!UpdateApart(options, d, op))
             return fail(Result::Failed, {});
         keptBackup();
-        if (!t.update.BootloadujClick(target, t.slow))
-            return fail(Result::Failed, {});
         out.result = Result::Done;
         out.message = QStringLiteral("firmware updated");
         return out;
@@ -209,7 +239,7 @@ class Progress : public FleetListener {
                      outcome.message.isEmpty() ? QString() : QStringLiteral(", ") + Bare(outcome.message))
                 .arg(outcome.seconds, 0, 'f', 1);
         if (m_terminal)
-            m_pending += line;
+            m_pending += PrintableMessage(line);
         else
             Err(line);
     }
@@ -220,10 +250,16 @@ class Progress : public FleetListener {
         if (!m_terminal)
             return;
         const std::lock_guard<std::mutex> lock(m_mutex);
-        QString text;
+        // The texts come from the inventory and the device: made printable,
+        // and each bus line cut to the terminal's width, so that the lines
+        // drawn are the lines counted when they are drawn over.
+        winsize size{};
+        const int width =
+            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        QByteArray bytes;
         if (m_drawn > 0)
-            text += QStringLiteral("\r\x1b[%1A\x1b[J").arg(m_drawn);
-        text += m_pending;
+            bytes += QStringLiteral("\r\x1b[%1A\x1b[J").arg(m_drawn).toLatin1();
+        bytes += m_pending.toLocal8Bit();
         m_pending.clear();
         m_drawn = 0;
         if (!last)
@@ -234,11 +270,13 @@ class Progress : public FleetListener {
                                                    : bus.device + QStringLiteral(": ") + bus.label;
                 if (!bus.device.isEmpty() && bus.percent >= 0)
                     now += QStringLiteral(" %1 %").arg(bus.percent);
-                text +=
-                    QStringLiteral("%1 [%2/%3] %4\x1b[K\n").arg(port).arg(bus.ended).arg(bus.count).arg(now);
+                const QString line = PrintableText(
+                    QStringLiteral("%1 [%2/%3] %4").arg(port).arg(bus.ended).arg(bus.count).arg(now));
+                bytes += line.left(width - 1).toLocal8Bit() + "\x1b[K\n";
                 ++m_drawn;
             }
-        Err(text);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fflush(stderr);
     }
 
   private:

@@ -5,7 +5,8 @@
 //   read    identify and back up every device
 //   check   compare each device with its file; a device that differs has drifted
 //   write   write each device's file, with backup and verify after the write
-//   update  update each device's firmware
+//   update  update each device's firmware (in a pravikctl update of its own
+//           per device, since the firmware loader serves one port a process)
 //
 // A device whose kind or serial number is not the inventory's is refused for
 // write and update and reported. Live progress per bus goes to standard
