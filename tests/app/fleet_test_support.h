@@ -65,7 +65,8 @@ inline QString SchemaErrors(const QString& document)
 inline std::map<QString, std::pair<QString, QString>> Results(const QJsonObject& document)
 {
     std::map<QString, std::pair<QString, QString>> results;
-    for (const QJsonValue& v : document[QStringLiteral("devices")].toArray()) {
+    const QJsonArray devices = document[QStringLiteral("devices")].toArray();
+    for (const QJsonValue v : devices) {
         const QJsonObject d = v.toObject();
         results[d[QStringLiteral("name")].toString()] = {d[QStringLiteral("result")].toString(),
                                                          d[QStringLiteral("message")].toString()};
