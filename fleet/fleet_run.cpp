@@ -46,15 +46,14 @@ void FleetOperator::showError(const QString& text)
 Operator::Answer FleetOperator::ask(const QString& text, Buttons buttons, Icon, Answer)
 {
     QString message = text;
-    message.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    if (buttons == Buttons::Ok)
+    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    message = message.trimmed();
+    if (buttons == Buttons::Ok) {
+        m_messages << message;
         return Answer::Ok;
-    const bool yes = m_answer == Answer::Yes;
-    const Answer answer =
-        buttons == Buttons::YesNo ? (yes ? Answer::Yes : Answer::No) : (yes ? Answer::Ok : Answer::Cancel);
-    m_messages << QStringLiteral("%1 -> %2")
-                      .arg(message.trimmed(), yes ? QStringLiteral("yes") : QStringLiteral("no"));
-    return answer;
+    }
+    m_messages << message + QStringLiteral(" -> no");
+    return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
 }
 
 void FleetOperator::setProgressLabel(const QString& text)
@@ -77,9 +76,8 @@ void FleetOperator::processEvents()
         setCancelRequested(true);
 }
 
-FleetRun::FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener,
-                   Operator::Answer answer)
-    : m_devices(std::move(devices)), m_action(std::move(action)), m_listener(listener), m_answer(answer)
+FleetRun::FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener)
+    : m_devices(std::move(devices)), m_action(std::move(action)), m_listener(listener)
 {
     for (const InventoryDevice& d : m_devices)
         if (!m_buses.contains(d.port))
@@ -98,7 +96,6 @@ void FleetRun::start()
     for (int b = 0; b < m_buses.size(); ++b) {
         Bus bus;
         bus.op = std::make_unique<FleetOperator>(m_listener, m_stop);
-        bus.op->setAnswer(m_answer);
         bus.bench = std::make_unique<BenchThread>(*bus.op);
         m_benches.push_back(std::move(bus));
     }

@@ -49,8 +49,9 @@ class FleetListener {
     virtual void deviceEnded(const InventoryDevice& device, const DeviceOutcome& outcome) = 0;
 };
 
-// The operator of one bus: nobody answers, so every question gets the
-// answer set for the run; messages are kept for the device in progress;
+// The operator of one bus: nobody is there to answer, so every question is
+// answered No (Cancel) and kept with the messages (the run asks its own
+// question before it starts); messages are kept for the device in progress;
 // progress goes to the listener; a stop of the run shows as the cancel flag.
 class FleetOperator : public Operator {
   public:
@@ -60,7 +61,6 @@ class FleetOperator : public Operator {
 
     void beginDevice(const InventoryDevice* device);
     QStringList takeMessages();
-    void setAnswer(Answer answer) { m_answer = answer; }
     // A message of the action itself, kept like those of the tasks.
     void note(const QString& text) { m_messages << text; }
 
@@ -83,7 +83,6 @@ class FleetOperator : public Operator {
     QStringList m_messages;
     QString m_label;
     int m_maximum = 0;
-    Answer m_answer = Answer::No;
 };
 
 class FleetRun {
@@ -92,8 +91,7 @@ class FleetRun {
     // messages are filled in by the run.
     using Action = std::function<DeviceOutcome(Bench&, FleetOperator&, const InventoryDevice&)>;
 
-    FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener,
-             Operator::Answer answer = Operator::Answer::No);
+    FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener);
     // Lets every bus finish its device in progress, then ends.
     ~FleetRun();
     FleetRun(const FleetRun&) = delete;
@@ -121,7 +119,6 @@ class FleetRun {
     std::vector<InventoryDevice> m_devices;
     Action m_action;
     FleetListener& m_listener;
-    Operator::Answer m_answer;
     std::atomic<bool> m_stop{false};
     QStringList m_buses;
     std::vector<Bus> m_benches;

@@ -41,6 +41,12 @@ void Err(const QString& text)
     std::fflush(stderr);
 }
 
+// "1 device", "3 devices".
+QString Count(int n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 // The messages of the device tasks carry the tool's name for the console;
 // in the report they stand beside the device instead.
 QString Bare(const QString& message)
@@ -174,7 +180,6 @@ DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, 
         return out;
     }
     ConfigImage file;
-    op.setAnswer(Operator::Answer::No);  // a file of another kind does not fit the device
     if (!LoadConfiguration(file, d.file, t.image.kind(), op))
         return fail(Result::Failed, QStringLiteral("%1 could not be loaded").arg(d.file));
     const std::vector<FieldDifference> differences =
@@ -202,14 +207,13 @@ DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, 
 // otherwise one line per device as it ends.
 class Progress : public FleetListener {
   public:
-    Progress(const std::vector<InventoryDevice>& devices, const QStringList& buses, bool terminal)
-        : m_terminal(terminal)
+    Progress(const std::vector<InventoryDevice>& devices, bool terminal) : m_terminal(terminal)
     {
-        for (const QString& bus : buses)
-            m_buses[bus];
-        for (const InventoryDevice& d : devices)
+        for (const InventoryDevice& d : devices) {
+            if (!m_buses.count(d.port))
+                m_order << d.port;
             ++m_buses[d.port].count;
-        m_order = buses;
+        }
     }
 
     void deviceStarted(const InventoryDevice& d) override
@@ -328,7 +332,8 @@ QString Table(const std::vector<InventoryDevice>& devices, const std::vector<Dev
     for (const auto& [result, count] : counts)
         summary << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(ResultName(result)));
     return text +
-           QStringLiteral("%1 devices: %2\n").arg(devices.size()).arg(summary.join(QStringLiteral(", ")));
+           QStringLiteral("%1: %2\n")
+               .arg(Count(int(devices.size()), "device", "devices"), summary.join(QStringLiteral(", ")));
 }
 
 QJsonObject Document(const FleetOptions& options, int exitCode, const std::vector<InventoryDevice>& devices,
@@ -383,11 +388,9 @@ bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& 
                                  .arg(count)
                                  .arg(kind)
                                  .arg(KindText(DeviceKind(kind))));
-    Err(QStringLiteral("pravikctl: fleet %1 will change %2 devices on %3 buses: %4.\n")
-            .arg(options.action)
-            .arg(devices.size())
-            .arg(buses)
-            .arg(parts.join(QStringLiteral(", "))));
+    Err(QStringLiteral("pravikctl: fleet %1 will change %2 on %3: %4.\n")
+            .arg(options.action, Count(int(devices.size()), "device", "devices"),
+                 Count(buses, "bus", "buses"), parts.join(QStringLiteral(", "))));
     if (options.yes)
         return true;
     if (::isatty(STDIN_FILENO) != 1) {
@@ -453,32 +456,26 @@ int RunFleet(const FleetOptions& options)
         return ExitUsage;
     }
 
-    // Ctrl+C and a termination are taken by this thread alone; the bus
-    // threads started below inherit the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     const bool changes =
         options.action == QLatin1String("write") || options.action == QLatin1String("update");
     const std::vector<InventoryDevice>& devices = inventory.devices;
     const FleetRun::Action action = [&options](Bench& bench, FleetOperator& op, const InventoryDevice& d) {
         return Act(options, bench, op, d);
     };
-    // Questions of the tasks themselves are answered as the run's was.
-    const Operator::Answer answer =
-        options.action == QLatin1String("update") ? Operator::Answer::Yes : Operator::Answer::No;
-    QStringList buses;
-    for (const InventoryDevice& d : devices)
-        if (!buses.contains(d.port))
-            buses << d.port;
-    if (changes && !Confirmed(options, devices, int(buses.size())))
+    Progress progress(devices, ::isatty(STDERR_FILENO) == 1);
+    FleetRun run(devices, action, progress);
+    if (changes && !Confirmed(options, devices, int(run.buses().size())))
         return ExitFailed;
 
-    Progress progress(devices, buses, ::isatty(STDERR_FILENO) == 1);
-    FleetRun run(devices, action, progress, answer);
+    // Ctrl+C and a termination are taken by this thread alone; the bus
+    // threads started below inherit the mask. The question above is still
+    // left with Ctrl+C.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     run.start();
     const timespec tick{0, 0};
     while (!run.waitFor(200)) {
