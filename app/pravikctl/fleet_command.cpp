@@ -1,4 +1,5 @@
 #include "app/pravikctl/fleet_command.h"
+#include "app/pravikctl/fleet_report.h"
 
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_fields.h"
@@ -14,20 +15,18 @@
 #include "update/offered_firmware.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <mutex>
 
 namespace pravik::cli {
 
@@ -39,19 +38,6 @@ void Err(const QString& text)
 {
     std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-}
-
-// "1 device", "3 devices".
-QString Count(int n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-// The messages of the device tasks carry the tool's name for the console;
-// in the report they stand beside the device instead.
-QString Bare(const QString& message)
-{
-    return message.startsWith(QLatin1String("pravikctl: ")) ? message.mid(11) : message;
 }
 
 // The port number of "COMn"; none for a network port, which the link does
@@ -202,179 +188,6 @@ DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, 
     return out;
 }
 
-// Live progress on standard error: on a terminal one line per bus, redrawn
-// in place, with each device's outcome written above them as it ends;
-// otherwise one line per device as it ends.
-class Progress : public FleetListener {
-  public:
-    Progress(const std::vector<InventoryDevice>& devices, bool terminal) : m_terminal(terminal)
-    {
-        for (const InventoryDevice& d : devices) {
-            if (!m_buses.count(d.port))
-                m_order << d.port;
-            ++m_buses[d.port].count;
-        }
-    }
-
-    void deviceStarted(const InventoryDevice& d) override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        Bus& bus = m_buses[d.port];
-        bus.device = d.name;
-        bus.label.clear();
-        bus.percent = -1;
-    }
-    void deviceProgress(const InventoryDevice& d, const QString& label, int percent) override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        Bus& bus = m_buses[d.port];
-        bus.label = label;
-        bus.percent = percent;
-    }
-    void deviceEnded(const InventoryDevice& d, const DeviceOutcome& outcome) override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        Bus& bus = m_buses[d.port];
-        ++bus.ended;
-        bus.device.clear();
-        const QString line =
-            QStringLiteral("%1 %2: %3%4 (%5 s)\n")
-                .arg(d.port, d.name, QLatin1String(ResultName(outcome.result)),
-                     outcome.message.isEmpty() ? QString() : QStringLiteral(", ") + Bare(outcome.message))
-                .arg(outcome.seconds, 0, 'f', 1);
-        if (m_terminal)
-            m_pending += PrintableMessage(line);
-        else
-            Err(line);
-    }
-
-    // Draws the bus lines again (terminal only).
-    void draw(bool last = false)
-    {
-        if (!m_terminal)
-            return;
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        // The texts come from the inventory and the device: made printable,
-        // and each bus line cut to the terminal's width, so that the lines
-        // drawn are the lines counted when they are drawn over.
-        winsize size{};
-        const int width =
-            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        QByteArray bytes;
-        if (m_drawn > 0)
-            bytes += QStringLiteral("\r\x1b[%1A\x1b[J").arg(m_drawn).toLatin1();
-        bytes += m_pending.toLocal8Bit();
-        m_pending.clear();
-        m_drawn = 0;
-        if (!last)
-            for (const QString& port : m_order) {
-                const Bus& bus = m_buses[port];
-                QString now = bus.device.isEmpty() ? (bus.ended == bus.count ? QStringLiteral("finished")
-                                                                             : QStringLiteral("waiting"))
-                                                   : bus.device + QStringLiteral(": ") + bus.label;
-                if (!bus.device.isEmpty() && bus.percent >= 0)
-                    now += QStringLiteral(" %1 %").arg(bus.percent);
-                const QString line = PrintableText(
-                    QStringLiteral("%1 [%2/%3] %4").arg(port).arg(bus.ended).arg(bus.count).arg(now));
-                bytes += line.left(width - 1).toLocal8Bit() + "\x1b[K\n";
-                ++m_drawn;
-            }
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-        std::fflush(stderr);
-    }
-
-  private:
-    struct Bus {
-        int count = 0;
-        int ended = 0;
-        QString device;
-        QString label;
-        int percent = -1;
-    };
-    bool m_terminal;
-    std::mutex m_mutex;
-    std::map<QString, Bus> m_buses;
-    QStringList m_order;
-    QString m_pending;
-    int m_drawn = 0;
-};
-
-QString Table(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
-              const QString& action)
-{
-    int nameWidth = 6, portWidth = 4;
-    for (const InventoryDevice& d : devices) {
-        nameWidth = std::max(nameWidth, int(d.name.size()));
-        portWidth = std::max(portWidth, int(d.port.size()));
-    }
-    const auto row = [&](const QString& name, const QString& port, const QString& act, const QString& result,
-                         const QString& time, const QString& message) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6")
-                   .arg(name, -nameWidth)
-                   .arg(port, -portWidth)
-                   .arg(act, -6)
-                   .arg(result, -9)
-                   .arg(time, 7)
-                   .arg(message)
-                   .trimmed() +
-               QLatin1Char('\n');
-    };
-    QString text = row(QStringLiteral("Device"), QStringLiteral("Port"), QStringLiteral("Action"),
-                       QStringLiteral("Result"), QStringLiteral("Time"), QStringLiteral("Message"));
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        text += row(devices[i].name, devices[i].port, action, QLatin1String(ResultName(outcomes[i].result)),
-                    QStringLiteral("%1 s").arg(outcomes[i].seconds, 0, 'f', 1),
-                    PrintableText(Bare(outcomes[i].message)));
-    std::map<Result, int> counts;
-    for (const DeviceOutcome& o : outcomes)
-        ++counts[o.result];
-    QStringList summary;
-    for (const auto& [result, count] : counts)
-        summary << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(ResultName(result)));
-    return text +
-           QStringLiteral("%1: %2\n")
-               .arg(Count(int(devices.size()), "device", "devices"), summary.join(QStringLiteral(", ")));
-}
-
-QJsonObject Document(const FleetOptions& options, int exitCode, const std::vector<InventoryDevice>& devices,
-                     const std::vector<DeviceOutcome>& outcomes, bool stopped)
-{
-    QJsonObject document = JsonDocument(QStringLiteral("fleet"), exitCode);
-    document.insert(QStringLiteral("inventory"), options.inventory);
-    document.insert(QStringLiteral("action"), options.action);
-    document.insert(QStringLiteral("stopped"), stopped);
-    QJsonArray list;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const InventoryDevice& d = devices[i];
-        const DeviceOutcome& o = outcomes[i];
-        QJsonArray messages;
-        for (const QString& m : o.messages)
-            messages.append(Bare(m));
-        QJsonObject device{{QStringLiteral("name"), d.name},
-                           {QStringLiteral("line"), d.line},
-                           {QStringLiteral("port"), d.port},
-                           {QStringLiteral("speed"), d.speed},
-                           {QStringLiteral("address"), d.address},
-                           {QStringLiteral("result"), QLatin1String(ResultName(o.result))},
-                           {QStringLiteral("seconds"), o.seconds},
-                           {QStringLiteral("message"), Bare(o.message)},
-                           {QStringLiteral("messages"), messages}};
-        if (o.kind >= 0)
-            device.insert(QStringLiteral("kind"), o.kind);
-        if (!o.serial.isEmpty())
-            device.insert(QStringLiteral("serialNumber"), o.serial);
-        if (!d.file.isEmpty())
-            device.insert(QStringLiteral("file"), d.file);
-        if (!o.backup.isEmpty())
-            device.insert(QStringLiteral("backup"), o.backup);
-        if (options.action == QLatin1String("check") && o.result != Result::Skipped)
-            device.insert(QStringLiteral("differences"), QJsonArray::fromStringList(o.differences));
-        list.append(device);
-    }
-    document.insert(QStringLiteral("devices"), list);
-    return document;
-}
-
 // The question for the whole run: how many devices of which kinds change.
 bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& devices, int buses)
 {
@@ -462,7 +275,7 @@ int RunFleet(const FleetOptions& options)
     const FleetRun::Action action = [&options](Bench& bench, FleetOperator& op, const InventoryDevice& d) {
         return Act(options, bench, op, d);
     };
-    Progress progress(devices, ::isatty(STDERR_FILENO) == 1);
+    FleetProgress progress(devices, ::isatty(STDERR_FILENO) == 1);
     FleetRun run(devices, action, progress);
     if (changes && !Confirmed(options, devices, int(run.buses().size())))
         return ExitFailed;
@@ -496,8 +309,9 @@ int RunFleet(const FleetOptions& options)
     const bool allDone = std::all_of(outcomes.begin(), outcomes.end(),
                                      [](const DeviceOutcome& o) { return o.result == Result::Done; });
     const int status = allDone ? ExitOk : ExitFailed;
-    const QJsonObject document = Document(options, status, devices, outcomes, run.stopped());
-    const QString table = Table(devices, outcomes, options.action);
+    const QJsonObject document =
+        FleetDocument(options.inventory, options.action, status, devices, outcomes, run.stopped());
+    const QString table = FleetTable(devices, outcomes, options.action);
     if (options.json)
         PrintJson(document);
     else
