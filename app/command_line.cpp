@@ -80,4 +80,30 @@ QString FileArgument(const QStringList& arguments)
     return {};
 }
 
+TraceOption ParseTraceOption(const QStringList& arguments)
+{
+    const QString name = QStringLiteral("--trace");
+    TraceOption option;
+    bool given = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString file;
+        if (arguments[i] == name) {
+            if (i + 1 == arguments.size())
+                return {{}, QStringLiteral("--trace takes a file name")};
+            file = arguments[++i];
+        } else if (arguments[i].startsWith(name + QLatin1Char('='))) {
+            file = arguments[i].mid(name.size() + 1);
+        } else {
+            continue;
+        }
+        if (given)
+            return {{}, QStringLiteral("--trace given more than once")};
+        if (file.isEmpty())
+            return {{}, QStringLiteral("--trace takes a file name, not an empty one")};
+        given = true;
+        option.file = file;
+    }
+    return option;
+}
+
 }  // namespace pravik

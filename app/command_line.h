@@ -29,4 +29,15 @@ UpdateSwitch ParseUpdateSwitch(const QStringList& arguments);
 // argument counts here as well.
 QString FileArgument(const QStringList& arguments);
 
+// The traffic trace asked for with "--trace FILE" or "--trace=FILE", an
+// option beyond the switches above: it may stand anywhere, and the first
+// argument keeps its meaning whatever follows it ("update7 --trace t.txt"
+// is still the update of kind 7). A "--trace" that is the first argument
+// makes, like any other word there, a normal start.
+struct TraceOption {
+    QString file;   // empty when no trace was asked for
+    QString error;  // why the option cannot be used; empty when it can
+};
+TraceOption ParseTraceOption(const QStringList& arguments);
+
 }  // namespace pravik

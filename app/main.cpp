@@ -12,11 +12,14 @@
 #include <pravik/single_instance.h>
 
 #include "app/command_line.h"
+#include "device/traffic_trace.h"
 
 #include <pravik/file_hand_over.h>
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -34,9 +37,25 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pravik"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pravik.Pravik"));
 
+    // The traffic trace, asked for on the command line, is open before any
+    // link is and outlives the window.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    std::unique_ptr<pravik::TrafficTrace> trace;
+    if (const pravik::TraceOption option = pravik::ParseTraceOption(arguments);
+        !option.file.isEmpty() || !option.error.isEmpty()) {
+        QString error = option.error;
+        if (error.isEmpty())
+            trace = pravik::TrafficTrace::open(option.file, &error);
+        if (!trace) {
+            std::fprintf(stderr, "Pravik: %s\n", error.toLocal8Bit().constData());
+            return 2;
+        }
+        pravik::InstallTrafficTrace(trace.get());
+    }
+
     pravik::WidgetPrompter prompter;
-    const std::unique_ptr<pravik::TPanel> panel = pravik::OpenMainWindow(
-        QApplication::arguments().mid(1), pravik::SettingsFile::forProgram(), prompter);
+    const std::unique_ptr<pravik::TPanel> panel =
+        pravik::OpenMainWindow(arguments, pravik::SettingsFile::forProgram(), prompter);
     const auto listener = pravik::ListenForHandedOverFiles(*panel);
     return QApplication::exec();
 }

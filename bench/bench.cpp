@@ -24,6 +24,12 @@ Bench::Bench(Operator& op, ConfigurationFileView* view, const QString& driverFol
 
 Bench::~Bench() = default;
 
+void Bench::setView(ConfigurationFileView& view)
+{
+    m_files.setView(view);
+    m_operations.setReadHook(&view);
+}
+
 void Bench::scanDriverFiles(const QString& folder)
 {
     m_drivers = ScanUsbDriverFiles(UsbDriverFolders(folder));

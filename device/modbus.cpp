@@ -1,5 +1,7 @@
 #include "device/modbus.h"
 
+#include "device/traffic_trace.h"
+
 #include <pravik/com_port_path.h>
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -89,6 +92,8 @@ int DeadDescriptorError(int fd)
     return EIO;
 }
 
+class TransferTrace;
+
 }  // namespace
 
 struct Connection {
@@ -97,6 +102,11 @@ struct Connection {
     int lastExceptionCode = 0;
     std::optional<PortFailure> failure;  // set once the port has failed
     QEventLoop* waiting = nullptr;       // the loop of the transfer under way
+    TrafficTrace* trace = nullptr;       // where frames are traced; null when they are not
+    std::string portName;                // the port as the trace names it ("COM3")
+    TransferTrace* tracing = nullptr;    // the trace of the transfer under way
+    bool watchingWrites = false;         // the port's written bytes go to the transfer's trace
+    qint64 bytesTracedAhead = 0;         // bytes traced before the port reported them written
 
     QSerialPort* port() const { return qobject_cast<QSerialPort*>(client->device()); }
 
@@ -169,6 +179,10 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
     // the link may be gone by then.
     const QString target = QFileInfo(QString::fromStdString(f.path)).canonicalFilePath();
     connection->path = target.isEmpty() ? f.path : target.toStdString();
+    connection->trace = InstalledTrafficTrace();
+    connection->portName = portName;
+    if (connection->portName.rfind("\\\\.\\", 0) == 0)
+        connection->portName.erase(0, 4);
     Connection* c = connection.get();
     QObject::connect(c->port(), &QSerialPort::errorOccurred, c->client.get(),
                      [c](QSerialPort::SerialPortError error) { c->portError(error); });
@@ -233,6 +247,15 @@ std::optional<LinkResult> Refused(Handle handle)
     return std::nullopt;
 }
 
+// A PDU's bytes as they go on the wire: function code, then the data.
+QByteArray PduBytes(const QModbusPdu& pdu)
+{
+    QByteArray frame;
+    QDataStream stream(&frame, QIODevice::WriteOnly);
+    stream << pdu;
+    return frame;
+}
+
 // The exception code of an exception answer (its function code has the top
 // bit set; its one data byte is the code, 0xFF when it has none); nothing for
 // any other answer. Read from the bytes as they came: Qt's accessors pass
@@ -241,21 +264,157 @@ std::optional<LinkResult> Refused(Handle handle)
 // outside its enum's range.
 std::optional<int> ExceptionCodeOf(const QModbusResponse& answer)
 {
-    QByteArray frame;
-    QDataStream stream(&frame, QIODevice::WriteOnly);
-    stream << answer;  // function code, then the data
+    const QByteArray frame = PduBytes(answer);
     if (frame.isEmpty() || (std::uint8_t(frame.at(0)) & QModbusPdu::ExceptionByte) == 0)
         return std::nullopt;
     return frame.size() > 1 ? std::uint8_t(frame.at(1)) : 0xFF;
 }
 
+// The trace of one transfer. The Modbus client frames the request and checks
+// the answer's CRC itself, so the frames are traced as they pass it: the
+// request's frame for every try (the first and each retry), when the port
+// reports it written; an answer the client drops (bad CRC, not matching the
+// request) when it drops it; a try that ends without any answer as a
+// time-out; and at the end the answer the client took, or why there was none.
+// The port reports a write on its next turn of the event loop, which may come
+// after the answer is in: an answer to a try not reported yet traces that
+// try's request first, and the report is then passed over when it comes
+// (also when it comes after the transfer). Made only while a trace is
+// installed.
+class TransferTrace {
+  public:
+    TransferTrace(Connection& c, int slave, const QModbusPdu& request) : m_connection(c)
+    {
+        m_frame.append(char(slave));
+        m_frame.append(PduBytes(request));
+        appendCrc(m_frame);
+        if (!c.watchingWrites) {
+            QObject::connect(c.port(), &QSerialPort::bytesWritten, c.client.get(),
+                             [&c](qint64 count) { portWrote(c, count); });
+            c.watchingWrites = true;
+        }
+        c.tracing = this;
+    }
+    ~TransferTrace() { m_connection.tracing = nullptr; }
+    TransferTrace(const TransferTrace&) = delete;
+    TransferTrace& operator=(const TransferTrace&) = delete;
+
+    // The reply of the transfer, as soon as it exists: no answer can have
+    // come before.
+    void setReply(QModbusReply* reply)
+    {
+        m_reply = reply;
+        QObject::connect(reply, &QModbusReply::intermediateErrorOccurred, reply,
+                         [this](QModbusDevice::IntermediateError error) {
+                             answered();
+                             note(error == QModbusDevice::ResponseCrcError
+                                      ? "answer dropped: CRC bad"
+                                      : "answer dropped: it does not match the request");
+                         });
+    }
+
+    void finished(QModbusDevice::Error error)
+    {
+        if (m_connection.failure) {
+            note("the port failed: " + m_connection.failure->reason);
+        } else if (error == QModbusDevice::TimeoutError || !m_reply) {
+            if (!m_tryAnswered)
+                noteTimeOut();
+        } else if (error == QModbusDevice::NoError || error == QModbusDevice::ProtocolError) {
+            answered();
+            QByteArray answer(1, char(m_reply->serverAddress()));
+            answer.append(PduBytes(m_reply->rawResult()));
+            appendCrc(answer);
+            frame("rx", answer, false);
+        } else {
+            note(m_reply->errorString().toStdString());
+        }
+    }
+
+  private:
+    static void appendCrc(QByteArray& frame)
+    {
+        const std::uint16_t crc =
+            ModbusCrc(reinterpret_cast<const std::uint8_t*>(frame.constData()), std::size_t(frame.size()));
+        frame.append(char(crc & 0xFF));
+        frame.append(char(crc >> 8));
+    }
+
+    // Bytes the port reports written: those of tries traced already are
+    // passed over, the rest counted towards the transfer's request.
+    static void portWrote(Connection& c, qint64 count)
+    {
+        const qint64 passed = std::min(count, c.bytesTracedAhead);
+        c.bytesTracedAhead -= passed;
+        if (count > passed && c.tracing)
+            c.tracing->written(count - passed);
+    }
+
+    void written(qint64 count)
+    {
+        m_written += count;
+        while (m_written >= m_frame.size()) {
+            m_written -= m_frame.size();
+            beginTry();
+        }
+    }
+
+    // An answer came: to the try traced last, or, when that one has had its
+    // answer, to one whose request the port has not reported yet.
+    void answered()
+    {
+        if (m_tries == 0 || m_tryAnswered) {
+            beginTry();
+            m_connection.bytesTracedAhead += m_frame.size() - m_written;
+            m_written = 0;
+        }
+        m_tryAnswered = true;
+    }
+
+    // The request went out (again): the try before it, if any, got no
+    // answer when it got none.
+    void beginTry()
+    {
+        if (m_tries++ > 0 && !m_tryAnswered)
+            noteTimeOut();
+        m_tryAnswered = false;
+        frame("tx", m_frame, true);
+    }
+
+    void noteTimeOut() const
+    {
+        note("time-out: no answer within " + std::to_string(m_connection.client->timeout()) + " ms");
+    }
+
+    void frame(const char* direction, const QByteArray& bytes, bool request) const
+    {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        m_connection.trace->frame(direction, m_connection.portName, data, std::size_t(bytes.size()),
+                                  DecodeModbusFrame(data, std::size_t(bytes.size()), request));
+    }
+
+    void note(const std::string& what) const
+    {
+        m_connection.trace->frame("rx", m_connection.portName, nullptr, 0, what);
+    }
+
+    Connection& m_connection;
+    QByteArray m_frame;
+    const QModbusReply* m_reply = nullptr;
+    qint64 m_written = 0;        // bytes of the next try's request reported so far
+    int m_tries = 0;             // tries traced
+    bool m_tryAnswered = false;  // the try traced last has had an answer
+};
+
 // Waits for the reply without letting user input in, and turns its outcome
 // into a result. The wait also ends when the port fails.
-LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
+LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values, TransferTrace* traced)
 {
     if (!reply)
         return LinkFailed;
     std::unique_ptr<QModbusReply> owned(reply);
+    if (traced)
+        traced->setReply(reply);
     if (!reply->isFinished() && !c.failure) {
         QEventLoop loop;
         QObject::connect(reply, &QModbusReply::finished, &loop, &QEventLoop::quit);
@@ -263,6 +422,8 @@ LinkResult Finish(Connection& c, QModbusReply* reply, QModbusDataUnit* values)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         c.waiting = nullptr;
     }
+    if (traced)
+        traced->finished(reply->error());
     if (c.failure) {
         // Closing aborts the reply; it is deleted afterwards.
         c.closePort();
@@ -298,12 +459,15 @@ LinkResult AskForWaitHoldRegisters(Handle handle, int slave, std::uint16_t start
 {
     if (const std::optional<LinkResult> result = Refused(handle))
         return *result;
+    std::optional<TransferTrace> traced;
+    if (handle->trace)
+        traced.emplace(*handle, slave, QModbusRequest(QModbusRequest::ReadHoldingRegisters, start, count));
     QModbusDataUnit values;
     const LinkResult result =
         Finish(*handle,
                handle->client->sendReadRequest(
                    QModbusDataUnit(QModbusDataUnit::HoldingRegisters, start, count), slave),
-               &values);
+               &values, traced ? &*traced : nullptr);
     if (result != LinkOk)
         return result;
     if (values.valueCount() != count)
@@ -320,7 +484,11 @@ LinkResult WriteWaitSingleRegister(Handle handle, int slave, std::uint16_t reg, 
     // A one-register unit goes out as function 6.
     QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg, 1);
     unit.setValue(0, value);
-    return Finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr);
+    std::optional<TransferTrace> traced;
+    if (handle->trace)
+        traced.emplace(*handle, slave, QModbusRequest(QModbusRequest::WriteSingleRegister, reg, value));
+    return Finish(*handle, handle->client->sendWriteRequest(unit, slave), nullptr,
+                  traced ? &*traced : nullptr);
 }
 
 LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start, std::uint16_t count,
@@ -336,7 +504,11 @@ LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start
         data.append(char(words[i] & 0xFF));
     }
     request.setData(data);
-    return Finish(*handle, handle->client->sendRawRequest(request, slave), nullptr);
+    std::optional<TransferTrace> traced;
+    if (handle->trace)
+        traced.emplace(*handle, slave, request);
+    return Finish(*handle, handle->client->sendRawRequest(request, slave), nullptr,
+                  traced ? &*traced : nullptr);
 }
 
 int getLastExceptionCode(Handle handle)

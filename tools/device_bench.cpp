@@ -4,7 +4,11 @@
 // the configuration, close), and how it compares with what the line itself
 // needs for the same requests.
 //
-//   pravik-device-bench [--speeds 9600,115200] [--runs 3]
+//   pravik-device-bench [--speeds 9600,115200] [--runs 3] [--trace FILE]
+//
+// With --trace, each run reads twice more, once without the traffic trace and
+// once with it into FILE, and the two medians are printed side by side with
+// the trace's overhead.
 //
 // The floor of one request is its bytes on the wire in both directions (10
 // bits each) plus the silent interval before the answer and again before the
@@ -12,6 +16,7 @@
 // prescribes above 19200 bit/s (what both ends here keep).
 #include "device/device_operations.h"
 #include "device/register_link.h"
+#include "device/traffic_trace.h"
 #include "device/unattended_operator.h"
 
 #include <QCommandLineParser>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,7 +97,7 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-bool RunAt(int speed, int runs, const QString& simProgram)
+bool RunAt(int speed, int runs, const QString& simProgram, const QString& tracePath)
 {
     QTemporaryDir dir;
     qputenv("PRAVIK_PORTS_DIR", dir.path().toLocal8Bit());
@@ -117,9 +123,33 @@ bool RunAt(int speed, int runs, const QString& simProgram)
     const pravik::LinkTarget target{Port, speed, 1};
     LogReader reader(log);
 
-    std::vector<double> readTimes, writeTimes;
+    std::unique_ptr<pravik::TrafficTrace> trace;
+    if (!tracePath.isEmpty()) {
+        QString error;
+        trace = pravik::TrafficTrace::open(tracePath, &error);
+        if (!trace) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+    }
+    // A read with the trace installed or not; the link takes the trace when
+    // the task opens it.
+    const auto timedRead = [&](pravik::TrafficTrace* installed, std::vector<double>& times) {
+        pravik::InstallTrafficTrace(installed);
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = ops.readDeviceTask(target);
+        times.push_back(double(timer.nsecsElapsed()) / 1e9);
+        pravik::InstallTrafficTrace(nullptr);
+        return done;
+    };
+
+    std::vector<double> readTimes, writeTimes, plainTimes, tracedTimes;
     QStringList readLines, writeLines;
     for (int i = 0; i < runs; ++i) {
+        if (trace && (!timedRead(nullptr, plainTimes) || !timedRead(trace.get(), tracedTimes)))
+            return false;
+        reader.fresh();
         QElapsedTimer timer;
         timer.start();
         if (!ops.readDeviceTask(target))
@@ -145,6 +175,12 @@ bool RunAt(int speed, int runs, const QString& simProgram)
     };
     report("read", readTimes, readLines);
     report("write", writeTimes, writeLines);
+    if (trace) {
+        const double plain = Median(plainTimes);
+        const double traced = Median(tracedTimes);
+        std::printf("%7d bit/s  read without the trace %8.1f ms, with it %8.1f ms: overhead %+.2f %%\n",
+                    speed, plain * 1000, traced * 1000, (traced - plain) / plain * 100);
+    }
     return true;
 }
 
@@ -160,11 +196,14 @@ int main(int argc, char** argv)
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("Runs per speed (the median counts)."), QStringLiteral("n"),
                                   QStringLiteral("3"));
-    cli.addOptions({speeds, runs});
+    const QCommandLineOption trace(QStringLiteral("trace"),
+                                   QStringLiteral("Also time reads with the traffic trace into FILE."),
+                                   QStringLiteral("FILE"));
+    cli.addOptions({speeds, runs, trace});
     cli.process(app);
     const QString simProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/pravik-sim");
     for (const QString& s : cli.value(speeds).split(QLatin1Char(',')))
-        if (!RunAt(s.toInt(), std::max(1, cli.value(runs).toInt()), simProgram))
+        if (!RunAt(s.toInt(), std::max(1, cli.value(runs).toInt()), simProgram, cli.value(trace)))
             return 1;
     return 0;
 }

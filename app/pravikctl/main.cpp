@@ -1,7 +1,7 @@
 // pravikctl: the device commands of the program from the command line, for
 // scripts and service work.
 //
-//   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes]
+//   pravikctl [--port COMn] [--address A] [--speed B] [--kind K] [--yes] [--trace FILE]
 //             identify | read [--out FILE.dlc] | clock | lock | erase
 //             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
@@ -35,6 +35,7 @@
 #include "app/pravikctl/scan_command.h"
 
 #include "bench/bench.h"
+#include "device/traffic_trace.h"
 #include "device/translate.h"
 
 #include <pravik/port_list.h>
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace pravik;
 
@@ -130,6 +132,22 @@ QString DevicePageText(const cli::DevicePage& page, const ConfigImage& image)
     row("Memory erase", page.eraseEnabled ? QStringLiteral("available") : QStringLiteral("not available"));
     row("Firmware update", page.updateEnabled ? QStringLiteral("offered") : QStringLiteral("not offered"));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// Opens and installs the traffic trace when --trace asks for one, once the
+// command line is known to be good; a file that cannot take it stops the
+// command before any port is opened.
+std::unique_ptr<TrafficTrace> StartTrace(const QCommandLineParser& cli, const QCommandLineOption& option)
+{
+    if (!cli.isSet(option))
+        return nullptr;
+    QString error;
+    std::unique_ptr<TrafficTrace> trace =
+        TrafficTrace::open(cli::ParseFileName(cli.value(option), "--trace"), &error);
+    if (!trace)
+        UsageError(error);
+    InstallTrafficTrace(trace.get());
+    return trace;
 }
 
 struct Command {
@@ -312,6 +330,10 @@ int main(int argc, char** argv)
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("With backups: only those of this device (1234-5601)."),
                                     QStringLiteral("S"));
+    const QCommandLineOption traceFile(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every frame on the line to FILE: time, direction, port, bytes, decoded."),
+        QStringLiteral("FILE"));
     const QCommandLineOption report(
         QStringLiteral("report"),
         QStringLiteral(
@@ -322,7 +344,7 @@ int main(int argc, char** argv)
         QStringLiteral("With scan: write the devices found to FILE as an inventory for fleet."),
         QStringLiteral("FILE"));
     cli.addOptions({port, address, speed, kind, yes, outFile, slow, recover, speeds, addresses, timeout,
-                    first, noBackup, noVerify, json, serial, report, inventoryOut});
+                    first, noBackup, noVerify, json, serial, traceFile, report, inventoryOut});
     cli.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
@@ -361,10 +383,9 @@ int main(int argc, char** argv)
             UsageError(QStringLiteral("fleet: unknown action \"%1\" (read, check, write or update)")
                            .arg(options.action));
         for (const QCommandLineOption* other : {&port, &address, &speed, &kind, &outFile, &recover, &speeds,
-                                                &addresses, &timeout, &first, &serial})
+                                                &addresses, &timeout, &first, &serial, &traceFile})
             if (cli.isSet(*other))
-                UsageError(QStringLiteral("--%1 does not go with fleet: the inventory names each device")
-                               .arg(other->names().first()));
+                UsageError(QStringLiteral("--%1 does not go with fleet").arg(other->names().first()));
         if (cli.isSet(slow) && options.action != QStringLiteral("update"))
             UsageError(QStringLiteral("--slow goes with update only"));
         options.yes = cli.isSet(yes);
@@ -407,6 +428,7 @@ int main(int argc, char** argv)
             FillPortList(ports);
             scanPorts = {SelectedPort(ports)};
         }
+        const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json),
                                    cli.isSet(inventoryOut)
                                        ? cli::ParseFileName(cli.value(inventoryOut), "--inventory-out")
@@ -461,6 +483,7 @@ int main(int argc, char** argv)
         target.port = SelectedPort(ports);
     }
 
+    const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
     cli::ConsoleOperator op(cli.isSet(yes), ::isatty(STDERR_FILENO) == 1);
     Bench bench(op, nullptr, QCoreApplication::applicationDirPath());
     ConfigImage& image = bench.image();

@@ -2,6 +2,7 @@
 
 #include "loader/src/image_store_layout.h"
 #include "pravik/com_port_path.h"
+#include "pravik/trace_line.h"
 
 #include <array>
 #include <cstring>
@@ -27,7 +28,93 @@ struct SpeedStep {
 // Speed choices 0, 1, 2; any other choice stays at the base speed.
 constexpr std::array<SpeedStep, 3> SpeedSteps = {{{0x03, 115200}, {0x07, 57600}, {0x0B, 38400}}};
 
+std::string SpeedName(uint8_t code)
+{
+    for (const SpeedStep& step : SpeedSteps)
+        if (step.code == code)
+            return std::to_string(step.baud) + " bit/s";
+    return "unknown speed";
+}
+
+// A page request: letter, page number (2 bytes), the page for a write, and
+// the sum of the number and data bytes (2 bytes, high first).
+std::string DecodePageRequest(const uint8_t* data, std::size_t size)
+{
+    const bool write = data[0] == 'W';
+    if (size != (write ? 5 + PageSize : 5))
+        return "page request, " + std::to_string(size) + " bytes";
+    uint16_t sum = 0;
+    for (std::size_t i = 1; i + 2 < size; ++i)
+        sum = uint16_t(sum + data[i]);
+    const bool good = data[size - 2] == (sum >> 8) && data[size - 1] == (sum & 0xFF);
+    const char* what = write ? "write" : data[0] == 'R' ? "read" : "erase";
+    return std::string(what) + " page " + std::to_string((data[1] & 0x03) << 8 | data[2]) +
+           (good ? ", checksum good" : ", checksum bad");
+}
+
+std::string DecodeRequest(const uint8_t* data, std::size_t size)
+{
+    if (size == sizeof Greeting && std::memcmp(data, Greeting, size) == 0)
+        return "bootloader greeting";
+    if (size == 1)
+        return "echo probe " + std::to_string(data[0]);
+    if (size == 3 && data[0] == 'S')
+        return "speed change to " + SpeedName(data[1]) +
+               (uint8_t(~data[1]) == data[2] ? ", check good" : ", check bad");
+    if (size == 3 && data[0] == 'Q' && data[1] == 'Q' && data[2] == 'Q')
+        return "quit";
+    if (size >= 3 && (data[0] == 'R' || data[0] == 'W' || data[0] == 'E'))
+        return DecodePageRequest(data, size);
+    return "unknown request";
+}
+
 }  // namespace
+
+void Bootloader::trace(const char* direction, const uint8_t* data, std::size_t size,
+                       const std::string& decoded) const
+{
+    // A trace that cannot be written does not stop the update.
+    static_cast<void>(
+        pravik::trace::WriteLine(m_traceFd, pravik::trace::Line(pravik::trace::MonotonicMicroseconds(),
+                                                                direction, m_portName, data, size, decoded)));
+}
+
+std::size_t Bootloader::receive(uint8_t* data, std::size_t max, Answer expected)
+{
+    const std::size_t n = m_port.read(data, max);
+    if (m_traceFd < 0)
+        return n;
+    if (n == 0) {
+        trace("rx", nullptr, 0,
+              "time-out: no answer within " + std::to_string(SerialPort::ReadTimeoutMs) + " ms");
+        return n;
+    }
+    std::string decoded;
+    switch (expected) {
+    case Answer::Greeting:
+        decoded = n == GreetingAnswerSize && std::memcmp(data + 4, Identification, sizeof Identification) == 0
+                      ? "greeting answer, memory code " + std::to_string(data[11])
+                      : "greeting answer not understood";
+        break;
+    case Answer::Echo:
+        decoded = "echo answer " + std::to_string(data[n - 1]);
+        break;
+    case Answer::SpeedConfirmation:
+        decoded = data[0] == 'O' ? "speed change confirmed" : "speed change not confirmed";
+        break;
+    case Answer::Page:
+        decoded = "page, " + std::to_string(n) + " bytes";
+        break;
+    case Answer::WriteConfirmation:
+        decoded = n >= 2 && data[n - 2] == 'F' && data[n - 1] == 'O' ? "page written" : "page write failed";
+        break;
+    case Answer::EraseConfirmation:
+        decoded = data[0] == 'O' ? "page erased" : "page erase failed";
+        break;
+    }
+    trace("rx", data, n, decoded);
+    return n;
+}
 
 bool Bootloader::openPort(int portNumber)
 {
@@ -35,6 +122,8 @@ bool Bootloader::openPort(int portNumber)
         return true;
     if (!m_port.open(pravik::ComPortPath(portNumber)))
         return false;
+    m_traceFd = pravik::trace::FdFromEnvironment();
+    m_portName = "COM" + std::to_string(portNumber);
     m_port.purge();
     setLine(BaseSpeed);
     m_port.purge();
@@ -59,10 +148,16 @@ void Bootloader::send(const uint8_t* data, std::size_t size)
 {
     m_port.setRts(true);
     m_port.write(data, size);
+    if (m_traceFd >= 0)
+        m_request.insert(m_request.end(), data, data + size);
 }
 
 void Bootloader::endRequest(int sleepMs)
 {
+    if (m_traceFd >= 0 && !m_request.empty()) {
+        trace("tx", m_request.data(), m_request.size(), DecodeRequest(m_request.data(), m_request.size()));
+        m_request.clear();
+    }
     SleepMs(sleepMs);
     m_port.setRts(false);
 }
@@ -95,7 +190,7 @@ bool Bootloader::attempt(uint8_t speedChoice)
     send(Greeting, sizeof Greeting);
     endRequest(1);
     SleepMs(4);
-    if (m_port.read(answer, sizeof answer) != GreetingAnswerSize)
+    if (receive(answer, sizeof answer, Answer::Greeting) != GreetingAnswerSize)
         return false;
     if (std::memcmp(answer + 4, Identification, sizeof Identification) != 0)
         return false;
@@ -128,7 +223,7 @@ bool Bootloader::echoProbe()
         uint8_t reply[5];
         send(&v, 1);
         endRequest(1);
-        std::size_t n = m_port.read(reply, sizeof reply);
+        std::size_t n = receive(reply, sizeof reply, Answer::Echo);
         if (n > 0 && reply[n - 1] == v + 1)
             return true;
     }
@@ -150,7 +245,7 @@ bool Bootloader::changeSpeed(uint8_t speedChoice)
         m_port.purge();
         for (int r = 0; r < 3; ++r) {
             uint8_t b = 0;
-            if (m_port.read(&b, 1) == 1 && b == 'O')
+            if (receive(&b, 1, Answer::SpeedConfirmation) == 1 && b == 'O')
                 return echoProbe();
         }
         // No confirmation: the bootloader may have switched anyway.
@@ -189,7 +284,7 @@ void Bootloader::readPage(uint16_t page)
     if (page >= m_pageCount)
         return;
     sendPageRequest('R', page, nullptr);
-    m_port.read(m_infoPage, sizeof m_infoPage);
+    receive(m_infoPage, sizeof m_infoPage, Answer::Page);
 }
 
 bool Bootloader::writePage(uint16_t page, const uint8_t* data)
@@ -198,7 +293,7 @@ bool Bootloader::writePage(uint16_t page, const uint8_t* data)
         return false;
     sendPageRequest('W', page, data);
     SleepMs(4);
-    std::size_t n = m_port.read(m_writeReply, sizeof m_writeReply);
+    std::size_t n = receive(m_writeReply, sizeof m_writeReply, Answer::WriteConfirmation);
     return n >= 2 && m_writeReply[n - 2] == 'F' && m_writeReply[n - 1] == 'O';
 }
 
@@ -208,7 +303,7 @@ bool Bootloader::erasePage(uint16_t page)
         return false;
     sendPageRequest('E', page, nullptr);
     uint8_t reply = 0;
-    return m_port.read(&reply, 1) == 1 && reply == 'O';
+    return receive(&reply, 1, Answer::EraseConfirmation) == 1 && reply == 'O';
 }
 
 void Bootloader::quit()

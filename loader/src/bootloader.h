@@ -6,7 +6,10 @@
 #include "loader/include/fwlink.h"
 #include "loader/src/serial_port.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fwlink {
 
@@ -40,6 +43,20 @@ class Bootloader {
     // Sleeps, drops RTS: the end of every request.
     void endRequest(int sleepMs);
     void setLine(int baud);
+
+    // What an answer is expected to be, for its line in the trace.
+    enum class Answer { Greeting, Echo, SpeedConfirmation, Page, WriteConfirmation, EraseConfirmation };
+    // Reads an answer (see SerialPort::read) and traces it.
+    std::size_t receive(uint8_t* data, std::size_t max, Answer expected);
+    void trace(const char* direction, const uint8_t* data, std::size_t size,
+               const std::string& decoded) const;
+
+    // The traffic trace's descriptor (-1 without one), taken from the
+    // environment when the port opens, and the requests' bytes gathered
+    // until each request ends.
+    int m_traceFd = -1;
+    std::string m_portName;
+    std::vector<uint8_t> m_request;
 
     SerialPort m_port;
     uint16_t m_pageCount = 512;

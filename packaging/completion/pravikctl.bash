@@ -43,7 +43,11 @@ _pravikctl()
         mapfile -t COMPREPLY < <(compgen -W "$(echo {0..21})" -- "$cur")
         return
         ;;
-    --address | --serial | --speeds | --addresses | --timeout)
+    --speeds)
+        mapfile -t COMPREPLY < <(compgen -W "all 1200 2400 4800 9600 19200 38400 57600 115200" -- "$cur")
+        return
+        ;;
+    --address | --serial | --addresses | --timeout)
         return
         ;;
     --trace | --inventory-out | --report)

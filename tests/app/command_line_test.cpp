@@ -60,4 +60,42 @@ TEST(CommandLine, FirstArgumentGivesTheUpdateModeAndKind)
     }
 }
 
+struct TraceCase {
+    QStringList arguments;
+    const char* file;
+    const char* error;
+    int mode;  // the update mode the same arguments give
+};
+
+const TraceCase TraceCases[] = {
+    {{}, "", "", 0},
+    {{"update7"}, "", "", 8},
+    // After any first argument, which keeps its meaning.
+    {{"update7", "--trace", "t.txt"}, "t.txt", "", 8},
+    {{"/fu", "--trace=t.txt"}, "t.txt", "", 255},
+    {{"boiler.dlc", "--trace", "update7"}, "update7", "", 0},
+    // First itself: a normal start, as any other word there.
+    {{"--trace", "update7"}, "update7", "", 0},
+    {{"--trace=t.txt", "update7"}, "t.txt", "", 0},
+    // A file named like an option is still the file.
+    {{"update", "--trace", "--trace"}, "--trace", "", 1},
+    // Only the whole word: other options are left alone.
+    {{"update", "--tracefile", "x"}, "", "", 1},
+    {{"update", "--trace"}, "", "--trace takes a file name", 1},
+    {{"update", "--trace="}, "", "--trace takes a file name, not an empty one", 1},
+    {{"update", "--trace", ""}, "", "--trace takes a file name, not an empty one", 1},
+    {{"--trace", "a", "--trace", "b"}, "", "--trace given more than once", 0},
+};
+
+TEST(CommandLine, TraceOptionMayFollowAnyFirstArgumentWithoutChangingIt)
+{
+    for (const TraceCase& c : TraceCases) {
+        const std::string name = c.arguments.join(' ').toStdString();
+        const TraceOption option = ParseTraceOption(c.arguments);
+        EXPECT_EQ(option.file.toStdString(), c.file) << name;
+        EXPECT_EQ(option.error.toStdString(), c.error) << name;
+        EXPECT_EQ(ParseUpdateSwitch(c.arguments).mode, c.mode) << name;
+    }
+}
+
 }  // namespace

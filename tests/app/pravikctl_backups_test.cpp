@@ -145,6 +145,38 @@ TEST_F(Backups, AFolderThatCannotBeWrittenWarnsOnceAndTheWriteGoesOn)
     EXPECT_TRUE(ReadAll(path("requests.log")).contains(" 16 0060 "));  // channel 3's block was written
 }
 
+TEST_F(Backups, EraseKeepsTheConfigurationFirstAndChangesNothingWhenItCannotBeRead)
+{
+    startSim({QStringLiteral("--in-menu")});
+    Outcome r =
+        run({QStringLiteral("--no-backup"), QStringLiteral("read"), QStringLiteral("--out"), path("a.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList erase{QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--yes"),
+                            QStringLiteral("erase")};
+    r = run(QStringList{QStringLiteral("--no-backup")} + erase);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(backups().isEmpty());
+    r = run(erase);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(ReadAll(QDir(backupFolder()).filePath(backups()[0])), ReadAll(path("a.dlc")));
+
+    // The device is not of the kind given: its configuration is not read, so
+    // nothing is written to it.
+    const qsizetype heard = ReadAll(path("requests.log")).count('\n');
+    r = run(
+        {QStringLiteral("--kind"), QStringLiteral("6"), QStringLiteral("--yes"), QStringLiteral("erase")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nothing was changed"))) << r.err.toStdString();
+    const QList<QByteArray> since = ReadAll(path("requests.log")).split('\n').mid(heard);
+    for (const QByteArray& line : since) {
+        if (!line.isEmpty()) {
+            EXPECT_EQ(line.split(' ').value(1), "3") << "not a read: " << line.toStdString();
+        }
+    }
+    EXPECT_EQ(backups().size(), 1);
+}
+
 TEST_F(Backups, VerifyCatchesADeviceThatIgnoresOneRegister)
 {
     startSim({QStringLiteral("--ignore-write"), QString::number(Channel3High)});

@@ -4,12 +4,16 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +348,54 @@ TEST_F(FwlinkWire, FullUpdateLeavesTheImageInTheFlash)
     EXPECT_EQ(pagesDone('W'), written);
     EXPECT_EQ(pagesDone('E'), 508 - written);
     EXPECT_EQ(log.back(), "quit");
+}
+
+TEST_F(FwlinkWire, TheTraceHoldsTheBootloadersFramesDecoded)
+{
+    // The program hands its trace file over as a descriptor in the
+    // environment, read when the port opens.
+    const std::string tracePath = std::filesystem::temp_directory_path() / "fwlink-trace-XXXXXX";
+    std::vector<char> name(tracePath.begin(), tracePath.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    ASSERT_GE(fd, 0);
+    ::setenv("FWLINK_TRACE_FD", std::to_string(fd).c_str(), 1);
+    {
+        SimProcess sim({"--kind", "6"});
+        ASSERT_TRUE(sim.ready());
+        ASSERT_EQ(Fwl_Load(FWL_SOURCE_STORE, "027A", nullptr), FWL_OK);
+        ASSERT_EQ(Fwl_Connect(Port, FWL_SPEED_115200), FWL_OK);
+        EXPECT_EQ(Fwl_UpdatePage(0), FWL_OK);
+        Fwl_Close();
+        ASSERT_TRUE(sim.waitForLog("quit"));
+    }
+    ::unsetenv("FWLINK_TRACE_FD");
+    ::close(fd);
+    std::ifstream in(name.data());
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            fields.push_back(line.substr(at, tab - at));
+        fields.push_back(line.substr(at));
+        ASSERT_EQ(fields.size(), 5u) << line;
+        EXPECT_EQ(fields[2], "COM" + std::to_string(Port));
+        lines.push_back(fields);
+    }
+    std::filesystem::remove(name.data());
+    const auto has = [&lines](const std::string& direction, const std::string& bytesStart,
+                              const std::string& decoded) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::vector<std::string>& f) {
+            return f[1] == direction && f[3].rfind(bytesStart, 0) == 0 && f[4] == decoded;
+        });
+    };
+    EXPECT_TRUE(has("tx", "ff 54 41 56 52 4f 20 42 4f 4f 54 4c 4f 41 44 00", "bootloader greeting"));
+    EXPECT_TRUE(has("rx", "", "greeting answer, memory code 2"));
+    EXPECT_TRUE(has("tx", "53 03 fc", "speed change to 115200 bit/s, check good"));
+    EXPECT_TRUE(has("tx", "57 00 00 ", "write page 0, checksum good"));
+    EXPECT_TRUE(has("rx", "", "page written"));
+    EXPECT_TRUE(has("tx", "51 51 51", "quit"));
 }
 
 }  // namespace

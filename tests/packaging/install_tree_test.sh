@@ -64,6 +64,7 @@ offered() {
 [[ $(offered pravikctl --sp) == "--speed --speeds " ]] || fail "bash completion of an option: $(offered pravikctl --sp)"
 [[ $(offered pravikctl fleet plant.csv "") == "check read update write " ]] ||
   fail "bash completion of a fleet action: $(offered pravikctl fleet plant.csv "")"
+[[ $(offered pravikctl --tr) == "--trace " ]] || fail "bash completion of --trace: $(offered pravikctl --tr)"
 [[ $(offered pravikctl --port COM) == *"COM7 "* ]] || fail "bash completion of a port: $(offered pravikctl --port COM)"
 [[ $(offered pravikctl --port COM7 --speed 19200 i) == "identify import " ]] ||
   fail "bash completion after options: $(offered pravikctl --port COM7 --speed 19200 i)"

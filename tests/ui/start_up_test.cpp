@@ -170,4 +170,34 @@ TEST(StartUp, SecondCopyEndsSilently)
     first.waitForFinished(5000);
 }
 
+TEST(StartUp, TraceFileThatCannotBeWrittenEndsTheProgramWithItsReason)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QTemporaryDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{QStringLiteral("update7"), QStringLiteral("--trace"), config.path()},
+         QStringLiteral("Pravik: cannot write the trace to %1: it is a folder\n").arg(config.path())},
+        {{QStringLiteral("update7"), QStringLiteral("--trace")},
+         QStringLiteral("Pravik: --trace takes a file name\n")},
+    };
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(PRAVIK_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), c.error);
+    }
+}
+
 }  // namespace
