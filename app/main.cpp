@@ -11,8 +11,8 @@
 
 #include <pravik/single_instance.h>
 
-#include "app/command_line.h"
 #include "device/traffic_trace.h"
+#include "shell/command_line.h"
 
 #include <pravik/file_hand_over.h>
 

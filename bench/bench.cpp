@@ -1,6 +1,6 @@
 #include "bench/bench.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "update/offered_firmware.h"
 
 namespace pravik {
@@ -23,6 +23,12 @@ Bench::Bench(Operator& op, ConfigurationFileView* view, const QString& driverFol
 }
 
 Bench::~Bench() = default;
+
+void Bench::setView(ConfigurationFileView& view)
+{
+    m_files.setView(view);
+    m_operations.setReadHook(&view);
+}
 
 void Bench::scanDriverFiles(const QString& folder)
 {

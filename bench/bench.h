@@ -53,6 +53,9 @@ class Bench {
     // `ShellNotify1`: the drive watcher the flash disk waits on.
     TShellNotify& driveWatcher() { return m_driveWatcher; }
     Operator& op() { return m_operator; }
+    // The view of a front end that builds it over the bench's image, after
+    // the bench: from now on it shows loads and reads.
+    void setView(ConfigurationFileView& view);
 
     // The controller firmware files of a program folder, looked for again.
     void scanDriverFiles(const QString& folder);

@@ -15,9 +15,9 @@ BenchThread::BenchThread(Operator& op, ConfigurationFileView* view, QString driv
 
 BenchThread::~BenchThread()
 {
-    // Queued behind every task handed over so far.
-    QMetaObject::invokeMethod(
-        m_context, [this] { m_thread.exit(); }, Qt::QueuedConnection);
+    // Behind every task handed over so far, and never inside one: an exit
+    // delivered in a task's wait would end that wait's event loop too.
+    post([this](Bench&) { m_thread.exit(); });
     m_thread.wait();
 }
 
@@ -36,8 +36,34 @@ void BenchThread::Thread::run()
 
 void BenchThread::post(std::function<void(Bench&)> task)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(task));
+    }
     QMetaObject::invokeMethod(
-        m_context, [this, task = std::move(task)] { task(*m_bench); }, Qt::QueuedConnection);
+        m_context, [this] { runQueued(); }, Qt::QueuedConnection);
+}
+
+void BenchThread::runQueued()
+{
+    // A task's waits on the link run the thread's event loop, which delivers
+    // the events of tasks handed over meanwhile: those return at once here,
+    // and their tasks run after the one in progress, as the outer call goes on.
+    if (m_running)
+        return;
+    m_running = true;
+    for (;;) {
+        std::function<void(Bench&)> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                break;
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        task(*m_bench);
+    }
+    m_running = false;
 }
 
 }  // namespace pravik

@@ -4,8 +4,9 @@
 // The bench is built on the thread and ends there: its register link's
 // connection, its drive watcher and every object a task creates belong to
 // that thread and its event loop, which also runs the link's waits. Tasks
-// are handed over with run() and run one after another, in the order given;
-// the bench is touched only from its tasks. The operator given talks for
+// are handed over with run() and run one after another, in the order given,
+// each to its end before the next starts (also while a task waits on its
+// link); the bench is touched only from its tasks. The operator given talks for
 // this bench alone and is called on the bench's thread.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -72,13 +74,17 @@ class BenchThread {
     };
 
     void post(std::function<void(Bench&)> task);
+    // On the thread: the tasks queued, one after another.
+    void runQueued();
 
     Operator& m_operator;
     ConfigurationFileView* m_view;
     QString m_driverFolder;
     Thread m_thread{*this};
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // guards m_context and m_bench while built, and m_queue
     std::condition_variable m_built;
+    std::deque<std::function<void(Bench&)>> m_queue;
+    bool m_running = false;        // a task is in progress (touched on the thread only)
     QObject* m_context = nullptr;  // lives on the thread; tasks are queued to it
     Bench* m_bench = nullptr;
 };

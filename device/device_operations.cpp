@@ -1,7 +1,7 @@
 #include "device/device_operations.h"
 
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include "model/registers.h"
 #include "model/update_mode.h"

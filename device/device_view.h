@@ -1,6 +1,7 @@
 // What a device task changes in the main window besides messages and the
-// progress dialog: the device page, the kind list, the few buttons the
-// identification enables, the channel editor around a read or a write.
+// progress dialog, in three roles: the device page (DeviceView), the
+// window's commands and arrangement (WindowView), and the channel editor
+// around a read or a write (EditorHooks).
 //
 // Every call has an empty default, so a front end without a window (the
 // command-line tool, most tests) overrides only what it shows.
@@ -15,15 +16,14 @@
 
 namespace pravik {
 
+// Device page `Informacje`.
 class DeviceView {
   public:
     virtual ~DeviceView() = default;
 
-    // Buttons a device task enables or disables by itself.
+    // Buttons a device task enables or disables by itself (WindowView).
     enum class Button { OdczytYXP, ZapisYXP, Kasuj, Bootloaduj };
-    virtual void setButtonEnabled(Button /*button*/, bool /*enabled*/) {}
 
-    // Device page `Informacje`.
     // Empties version, serial number, memory, gauge, remaining time; hides
     // the recording state.
     virtual void clearDeviceInfo() {}
@@ -34,9 +34,6 @@ class DeviceView {
     virtual void showOfferedAsDeviceVersion() {}
     // `wersja` and `Seryjny`.
     virtual void showDeviceVersion(const QString& /*version*/, const QString& /*serial*/) {}
-    // The USB controller version word was read (0: no controller): decide on
-    // the USB controller group and refresh the controller file information.
-    virtual void usbControllerRead(std::uint16_t /*version*/) {}
     // `Kanalow` with the channel count; the channel boxes follow it.
     virtual void showChannelCount(int /*count*/) {}
     // `Pamiec`: the memory size in kB.
@@ -46,17 +43,35 @@ class DeviceView {
     // After a successful erase: gauge 0, remaining time empty, recording
     // state hidden.
     virtual void memoryErased() {}
-
-    // The image was switched to another kind; the pages arrange themselves.
-    virtual void kindSelected(DeviceKind /*kind*/) {}
     // The device kind list `cbTypUrzadzenia` shows this kind.
     virtual void setKindList(DeviceKind /*kind*/) {}
+};
+
+// The window around the pages: its commands, the buttons a task enables,
+// the pages and groups a kind shows.
+class WindowView {
+  public:
+    virtual ~WindowView() = default;
+
+    // Enables or disables the command buttons of the main window.
+    virtual void setCommandsEnabled(bool /*enabled*/) {}
+    virtual void setButtonEnabled(DeviceView::Button /*button*/, bool /*enabled*/) {}
+    // The USB controller version word was read (0: no controller): decide on
+    // the USB controller group and refresh the controller file information.
+    virtual void usbControllerRead(std::uint16_t /*version*/) {}
+    // The image was switched to another kind; the pages arrange themselves.
+    virtual void kindSelected(DeviceKind /*kind*/) {}
     // Device language list `JezykYXP`: a drop-down list that can be changed,
     // or a disabled plain box; firstEntry selects its first entry.
     virtual void setDeviceLanguageList(bool /*selectable*/, bool /*firstEntry*/) {}
+};
 
-    // Channel editor: commit pending edits into the image before a write;
-    // refresh what depends on the channel's input type after a read.
+// Channel editor: commit pending edits into the image before a write;
+// refresh what depends on the channel's input type after a read.
+class EditorHooks {
+  public:
+    virtual ~EditorHooks() = default;
+
     virtual void applyEditor() {}
     virtual void inputTypeChanged() {}
 };

@@ -1,7 +1,7 @@
 #include "device/link_advice.h"
 
 #include "device/port_explanation.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <pravik/com_port_path.h>
 

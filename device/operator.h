@@ -1,11 +1,13 @@
 // Everything the person at the screen sees or answers while a task runs.
 //
 // The core (register link, device operations, files, update) talks to the
-// user only through this class: message boxes, the two status-bar panels,
-// the progress dialog and the view updates a task makes on the way. The main
-// window implements it with widgets; tests use a scripted operator that
-// records every call and answers questions from a script. Nothing here knows
-// a widget.
+// user only through Operator: message boxes, the two status-bar panels, the
+// progress dialog and the view updates a task makes on the way. Operator is
+// made of role interfaces, one for each thing a front end shows, so that a
+// window can give each role to the object that holds its state
+// (role_operator.h); a front end that shows everything in one place (the
+// command-line tool, the tests' scripted operator) implements Operator
+// whole. Nothing here knows a widget.
 #pragma once
 
 #include "device/device_view.h"
@@ -14,9 +16,10 @@
 
 namespace pravik {
 
-class Operator : public DeviceView {
+// Questions and messages.
+class MessageView {
   public:
-    virtual ~Operator() = default;
+    virtual ~MessageView() = default;
 
     enum class Buttons { Ok, OkCancel, YesNo };
     enum class Icon { None, Warning, Information, Question };
@@ -29,13 +32,13 @@ class Operator : public DeviceView {
     // A question or notice box, caption "Pravik", modal, with the buttons,
     // icon and default button given; returns the button pressed.
     virtual Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) = 0;
+};
 
-    // Status bar: panel 1 (the task) and panel 3 (its state), each repainted
-    // at once because the user-interface thread is busy with the task.
-    virtual void setTaskPanel(const QString& text) = 0;
-    virtual void setStatePanel(const QString& text) = 0;
+// The progress dialog. Each call repaints what it changed.
+class ProgressView {
+  public:
+    virtual ~ProgressView() = default;
 
-    // The progress dialog. Each call repaints what it changed.
     virtual void setProgressLabel(const QString& text) = 0;  // the label `akcja`
     virtual void setProgressVisible(bool visible) = 0;       // shown without blocking
     // Window height decides what shows: 70 the label only, 92 with the bar,
@@ -51,16 +54,32 @@ class Operator : public DeviceView {
     // Lets pending window events run during a long wait (the only moment the
     // cancel button can be pressed).
     virtual void processEvents() = 0;
+};
 
-    // Enables or disables the command buttons of the main window.
-    virtual void setCommandsEnabled(bool /*enabled*/) {}
+// The task's state in the status bar.
+class TaskView {
+  public:
+    virtual ~TaskView() = default;
+
+    // Panel 1 (the task) and panel 3 (its state), each repainted at once
+    // because the user-interface thread is busy with the task.
+    virtual void setTaskPanel(const QString& text) = 0;
+    virtual void setStatePanel(const QString& text) = 0;
 
     // A task has reached its end (DONE or ERROR); file is the configuration
     // file a save or load worked on, empty for other tasks. The status bar
     // keeps its texts, so a task repeated with the same outcome shows itself
     // this way.
     virtual void taskEnded(const QString& /*file*/) {}
+};
 
+class Operator : public MessageView,
+                 public ProgressView,
+                 public TaskView,
+                 public WindowView,
+                 public DeviceView,
+                 public EditorHooks {
+  public:
     // Flags shared with the progress dialog. The dialog sets the cancel flag
     // when its button is pressed or it is closed, and the dialog-shown flag
     // while it is on screen.

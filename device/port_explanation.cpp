@@ -1,6 +1,6 @@
 #include "device/port_explanation.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "device/port_explanation.h"
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <pravik/com_port_path.h>
 

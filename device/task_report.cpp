@@ -1,6 +1,6 @@
 #include "device/task_report.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 namespace pravik {
 

@@ -5,7 +5,7 @@
 #include "files/register_list_check.h"
 
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "model/register_map.h"
 #include "model/registers.h"
 
@@ -85,7 +85,7 @@ QString RefusalDetail(const RegisterListVerdict& verdict)
 
 ConfigurationFiles::ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op,
                                        ConfigurationFileView& view, OfferedFirmwareLookup offered)
-    : m_image(image), m_link(link), m_operator(op), m_view(view),
+    : m_image(image), m_link(link), m_operator(op), m_view(&view),
       m_offered(offered ? std::move(offered) : NoOfferedFirmware)
 {
 }
@@ -207,15 +207,15 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
     std::uint16_t channels = MaxChannels;
     static_cast<void>(m_link.ReadRegisters(FILE_PSEUDO_SLAVE, RegChannelCount, 1, &channels));
     setChannelCount(channels & 0xFF);
-    m_view.RefreshChannelBoxes();
+    m_view->RefreshChannelBoxes();
     m_operator.setDeviceLanguageList(true, false);
-    m_view.repaintWindow();
+    m_view->repaintWindow();
 
     if (ValidateRegisterList()) {
         list.clear();
         return fail(tkReadFile);
     }
-    ReadConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE, &m_view);  // missing blocks are reported, not fatal
+    ReadConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE, m_view);  // missing blocks are reported, not fatal
     list.clear();
     ReportTask(m_operator, tkReadFile, tsDone, path);
     return true;
@@ -264,9 +264,9 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
         m_image.slot(c) = file.channels[static_cast<std::size_t>(c)];
     m_image.logger() = file.logger;
 
-    m_view.showDeviceSettings(m_image);
-    m_view.RefreshChannelBoxes();
-    m_view.showChannelAndSnapshot();
+    m_view->showDeviceSettings(m_image);
+    m_view->RefreshChannelBoxes();
+    m_view->showChannelAndSnapshot();
     return true;
 }
 

@@ -31,6 +31,8 @@ class ConfigurationFiles {
     // build 0 when there is none).
     ConfigurationFiles(ConfigImage& image, RegisterLink& link, Operator& op, ConfigurationFileView& view,
                        OfferedFirmwareLookup offered = NoOfferedFirmware);
+    // What a load shows from now on (a view built after the files).
+    void setView(ConfigurationFileView& view) { m_view = &view; }
 
     // Writes the image as a register file. The file at path is replaced only
     // once the new one has been written completely; after a failure the
@@ -67,7 +69,7 @@ class ConfigurationFiles {
     ConfigImage& m_image;
     RegisterLink& m_link;
     Operator& m_operator;
-    ConfigurationFileView& m_view;
+    ConfigurationFileView* m_view;
     OfferedFirmwareLookup m_offered;
     QString m_path;  // the file of the save or load under way, for its end
 };

@@ -1,7 +1,7 @@
 #include "files/flash_disk.h"
 
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "files/usb_driver_files.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QDir>
 

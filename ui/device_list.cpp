@@ -1,6 +1,6 @@
 #include "ui/device_list.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "model/device_catalogue.h"
 
 namespace pravik {

@@ -42,8 +42,8 @@ EditorBinding::EditorBinding(ConfigImage& image, const EditorPages& pages, Edito
 {
     for (MaskedEdit* edit : m_widgets.maskedEdits())
         edit->setReporter(reportError);
-    AcceptLatin1Only(pages.inputs.ui.NazwaKanalu);
-    AcceptLatin1Only(pages.inputs.ui.Jednostka);
+    AcceptLatin1Only(pages.inputs.m_ui.NazwaKanalu);
+    AcceptLatin1Only(pages.inputs.m_ui.Jednostka);
     // The fields' start state (masks, texts, labels) is the controls' too.
     m_widgets.show(m_fields, m_pages);
     connectHandlers();
@@ -74,14 +74,14 @@ void EditorBinding::connectHandlers()
         };
     };
     connect(&inputs, &KonfWePage::configurationModeClicked, this, handler(&ChannelEditor::SposobKonfClick));
-    connect(inputs.ui.NrKanalu, &QSpinBox::valueChanged, this, handler(&ChannelEditor::NrKanaluChange));
+    connect(inputs.m_ui.NrKanalu, &QSpinBox::valueChanged, this, handler(&ChannelEditor::NrKanaluChange));
     connect(&m_controls.recording, &UstawieniaRejPage::recordingBoxChanged, this,
             handler(&ChannelEditor::ZmianaAkt));
     // Lists run their handlers when the user picks an item.
-    connect(inputs.ui.TypWejscia, &QComboBox::activated, this, handler(&ChannelEditor::TypWejsciaChange));
-    connect(inputs.ui.Przecinek, &QComboBox::activated, this, handler(&ChannelEditor::PrzecinekChange));
+    connect(inputs.m_ui.TypWejscia, &QComboBox::activated, this, handler(&ChannelEditor::TypWejsciaChange));
+    connect(inputs.m_ui.Przecinek, &QComboBox::activated, this, handler(&ChannelEditor::PrzecinekChange));
 
-    QLineEdit* unit = inputs.ui.Jednostka;
+    QLineEdit* unit = inputs.m_ui.Jednostka;
     connect(unit, &QLineEdit::textChanged, this, [this, unit] {
         if (m_showing)
             return;
@@ -97,7 +97,7 @@ void EditorBinding::connectNumberFields()
 {
     for (const NumberControl& control : NumberControls) {
         const NumberField field = control.field;
-        connect(m_controls.inputs.ui.*control.edit, &QLineEdit::textChanged, this, [this, field] {
+        connect(m_controls.inputs.m_ui.*control.edit, &QLineEdit::textChanged, this, [this, field] {
             if (!m_showing)
                 run([this, field] { m_editor.NumberChange(field); });
         });
@@ -108,7 +108,7 @@ void EditorBinding::connectDisplayFields()
 {
     // Brightness and contrast go in steps of 5: a value typed in between is
     // rounded down when it is taken (on Enter, on leaving, or by the arrows).
-    for (QSpinBox* spin : {m_controls.options.ui.Jasnosc, m_controls.options.ui.Kontrast}) {
+    for (QSpinBox* spin : {m_controls.options.m_ui.Jasnosc, m_controls.options.m_ui.Kontrast}) {
         spin->setKeyboardTracking(false);
         const auto round = [spin] { spin->setValue(RoundedPercent(spin->value())); };
         connect(spin, &QSpinBox::valueChanged, this, round);
@@ -121,7 +121,7 @@ void EditorBinding::connectDisplayFields()
             run([this] { m_editor.fieldEdited(); });
     };
     for (QSpinBox* spin :
-         {m_controls.inputs.ui.Filtr, m_controls.options.ui.Jasnosc, m_controls.options.ui.Kontrast})
+         {m_controls.inputs.m_ui.Filtr, m_controls.options.m_ui.Jasnosc, m_controls.options.m_ui.Kontrast})
         connect(spin, &QSpinBox::valueChanged, this, edited);
     for (MaskedEdit* time : m_controls.outputs.timeFields())
         connect(time, &QLineEdit::textChanged, this, edited);
@@ -132,12 +132,12 @@ void EditorBinding::SposobKonfClick()
     run([this] { m_editor.SposobKonfClick(); });
 }
 
-void EditorBinding::ApplyEditor()
+void EditorBinding::applyEditor()
 {
     run([this] { m_editor.ApplyEditor(m_image.currentChannel()); });
 }
 
-void EditorBinding::ApplyInputType()
+void EditorBinding::inputTypeChanged()
 {
     run([this] { m_editor.ApplyInputType(); });
 }
@@ -152,7 +152,12 @@ void EditorBinding::RefreshChannelBoxes()
     run([this] { m_editor.RefreshChannelBoxes(); });
 }
 
-void EditorBinding::showDeviceSettings()
+void EditorBinding::repaintWindow()
+{
+    m_controls.inputs.window()->repaint();
+}
+
+void EditorBinding::showDeviceSettings(const ConfigImage& /*image*/)
 {
     run([this] { m_editor.showDeviceSettings(); });
 }

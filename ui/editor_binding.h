@@ -8,17 +8,24 @@
 // it changes a control (the mode, the channel number, an AktKan box, the
 // decimal point) are run by the editor itself, so the controls it sets while
 // they are shown run nothing.
+//
+// The binding is the editor role of the window's operator (applyEditor,
+// inputTypeChanged) and what a configuration-file load shows on the window
+// (ConfigurationFileView).
 #pragma once
 
 #include "ui/editor/channel_editor.h"
 #include "ui/editor_widgets.h"
 #include "ui/masked_edit.h"
 
+#include "device/device_view.h"
+#include "files/configuration_file_view.h"
+
 #include <QObject>
 
 namespace pravik {
 
-class EditorBinding : public QObject {
+class EditorBinding : public QObject, public EditorHooks, public ConfigurationFileView {
     Q_OBJECT
 
   public:
@@ -29,17 +36,22 @@ class EditorBinding : public QObject {
     // The user leaves the page KonfWe: the mode handler, with its question.
     void SposobKonfClick();
     // Before a device write or a file save: the fields into the channels
-    // the editor stands for and the pages into LoggerSettings, silently.
-    void ApplyEditor();
-    // After a device read: the type of the editor's channel applied again.
-    void ApplyInputType();
+    // the editor stands for and the pages into LoggerSettings, silently
+    // (the editor's ApplyEditor).
+    void applyEditor() override;
+    // After a device read: the type of the editor's channel applied again
+    // (ApplyInputType).
+    void inputTypeChanged() override;
     // After ConfigImage::SelectKind: the kind's start state on channel 1.
     void kindSelected();
-    void RefreshChannelBoxes();
-    void showDeviceSettings();
-    void showChannelAndSnapshot();
-    void configurationRead();
-    void outputTimesRead(bool fourDigits);
+    void RefreshChannelBoxes() override;
+    // The window of the pages, repainted at once.
+    void repaintWindow() override;
+    // The settings of the image the editor works on.
+    void showDeviceSettings(const ConfigImage& image) override;
+    void showChannelAndSnapshot() override;
+    void configurationRead() override;
+    void outputTimesRead(bool fourDigits) override;
     // The device page was cleared: the output times show their hint again.
     void showOutputTimeHints();
     // The texts of the fields in the current language.

@@ -9,7 +9,7 @@
 #include "ui/opcje_inter_page.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,7 +128,7 @@ std::array<MaskedEdit*, 16> EditorWidgets::maskedEdits() const
     std::array<MaskedEdit*, 16> edits{};
     std::size_t i = 0;
     for (const InputMasked& row : InputMaskedFields)
-        edits[i++] = m_pages.inputs.ui.*row.edit;
+        edits[i++] = m_pages.inputs.m_ui.*row.edit;
     for (MaskedEdit* time : m_pages.outputs.timeFields())
         edits[i++] = time;
     return edits;
@@ -136,7 +136,7 @@ std::array<MaskedEdit*, 16> EditorWidgets::maskedEdits() const
 
 void EditorWidgets::read(EditorFields& f, LoggerFields& p) const
 {
-    const Ui::KonfWe& in = m_pages.inputs.ui;
+    const Ui::KonfWe& in = m_pages.inputs.m_ui;
     f.sposobKonf.index = m_pages.inputs.configurationMode();
     f.nrKanalu.value = in.NrKanalu->value();
     f.typWejscia.index = in.TypWejscia->currentIndex();
@@ -156,17 +156,17 @@ void EditorWidgets::read(EditorFields& f, LoggerFields& p) const
         f.cbal2src[i].index = m_pages.outputs.source(2, n)->currentIndex();
     }
 
-    const Ui::UstawieniaRej& rec = m_pages.recording.ui;
+    const Ui::UstawieniaRej& rec = m_pages.recording.m_ui;
     p.trybRej.index = rec.TrybRej->currentIndex();
     p.zezwolenie.index = rec.Zezwolenie->currentIndex();
     p.okresCzas.index = rec.OkresCzas->currentIndex();
     p.okresJednostka.index = rec.OkresJednostka->currentIndex();
-    const Ui::OpcjeInter& opt = m_pages.options.ui;
+    const Ui::OpcjeInter& opt = m_pages.options.m_ui;
     p.podswietl.index = opt.Podswietl->currentIndex();
     p.jezykYXP.index = opt.JezykYXP->currentIndex();
     p.jasnosc = opt.Jasnosc->value();
     p.kontrast = opt.Kontrast->value();
-    const Ui::KonfWyj& out = m_pages.outputs.ui;
+    const Ui::KonfWyj& out = m_pages.outputs.m_ui;
     p.output1Mode.index = out.Output1Mode->currentIndex();
     p.output1Funct.index = out.Output1Funct->currentIndex();
     p.output2Mode.index = out.Output2Mode->currentIndex();
@@ -185,7 +185,7 @@ void EditorWidgets::show(const EditorFields& fields, const LoggerFields& pages)
 
 void EditorWidgets::showInputs(const EditorFields& f)
 {
-    const Ui::KonfWe& in = m_pages.inputs.ui;
+    const Ui::KonfWe& in = m_pages.inputs.m_ui;
     m_pages.inputs.setConfigurationMode(f.sposobKonf.index);
     in.SposobKonf->setEnabled(f.sposobKonf.enabled);
     in.NrKanalu->setMaximum(std::max(f.nrKanalu.maximum, 1));
@@ -237,20 +237,20 @@ void EditorWidgets::showChannelBoxes(const EditorFields& f)
 
 void EditorWidgets::showPages(const LoggerFields& p)
 {
-    const Ui::UstawieniaRej& rec = m_pages.recording.ui;
+    const Ui::UstawieniaRej& rec = m_pages.recording.m_ui;
     ShowIndex(rec.TrybRej, p.trybRej.index);
     ShowList(rec.Zezwolenie, p.zezwolenie);
     ShowIndex(rec.OkresCzas, p.okresCzas.index);
     ShowIndex(rec.OkresJednostka, p.okresJednostka.index);
 
     // The device language list is switched on and off by the identification.
-    const Ui::OpcjeInter& opt = m_pages.options.ui;
+    const Ui::OpcjeInter& opt = m_pages.options.m_ui;
     ShowIndex(opt.Podswietl, p.podswietl.index);
     ShowIndex(opt.JezykYXP, p.jezykYXP.index);
     ShowSpin(opt.Jasnosc, p.jasnosc);
     ShowSpin(opt.Kontrast, p.kontrast);
 
-    const Ui::KonfWyj& out = m_pages.outputs.ui;
+    const Ui::KonfWyj& out = m_pages.outputs.m_ui;
     ShowIndex(out.Output1Mode, p.output1Mode.index);
     ShowIndex(out.Output1Funct, p.output1Funct.index);
     ShowIndex(out.Output2Mode, p.output2Mode.index);

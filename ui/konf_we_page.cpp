@@ -16,33 +16,33 @@ namespace pravik {
 
 KonfWePage::KonfWePage(QTabWidget* pageControl) : m_pageControl(pageControl)
 {
-    ui.setupUi(this);
+    m_ui.setupUi(this);
     auto* modes = new QButtonGroup(this);
-    modes->addButton(ui.SposobKonf0, 0);
-    modes->addButton(ui.SposobKonf1, 1);
-    modes->addButton(ui.SposobKonf2, 2);
+    modes->addButton(m_ui.SposobKonf0, 0);
+    modes->addButton(m_ui.SposobKonf1, 1);
+    modes->addButton(m_ui.SposobKonf2, 2);
     connect(modes, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             emit configurationModeClicked();
     });
     // The filter is stepped with the arrows, never typed into.
-    ui.Filtr->findChild<QLineEdit*>()->setReadOnly(true);
+    m_ui.Filtr->findChild<QLineEdit*>()->setReadOnly(true);
     // The decimal-point items are right-aligned by their leading blanks,
     // which takes a fixed-width font. Only its family is set, so its size
     // follows the window's.
     QFont fixed;
     fixed.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     fixed.setStyleHint(QFont::Monospace);
-    ui.Przecinek->setFont(fixed);
+    m_ui.Przecinek->setFont(fixed);
 }
 
 void KonfWePage::KonfWeShow()
 {
     m_pageControl->setFocus();
-    SelectIfNone(ui.TypWejscia, 0);
-    SelectIfNone(ui.Przecinek, 1);
-    SelectIfNone(ui.Alarm1Mode, 0);
-    SelectIfNone(ui.Alarm2Mode, 0);
+    SelectIfNone(m_ui.TypWejscia, 0);
+    SelectIfNone(m_ui.Przecinek, 1);
+    SelectIfNone(m_ui.Alarm1Mode, 0);
+    SelectIfNone(m_ui.Alarm2Mode, 0);
 }
 
 QCheckBox* KonfWePage::kan(int channel) const
@@ -52,31 +52,31 @@ QCheckBox* KonfWePage::kan(int channel) const
 
 int KonfWePage::configurationMode() const
 {
-    if (ui.SposobKonf1->isChecked())
+    if (m_ui.SposobKonf1->isChecked())
         return 1;
-    if (ui.SposobKonf2->isChecked())
+    if (m_ui.SposobKonf2->isChecked())
         return 2;
     return 0;
 }
 
 void KonfWePage::setConfigurationMode(int mode)
 {
-    QRadioButton* const buttons[] = {ui.SposobKonf0, ui.SposobKonf1, ui.SposobKonf2};
+    QRadioButton* const buttons[] = {m_ui.SposobKonf0, m_ui.SposobKonf1, m_ui.SposobKonf2};
     if (mode >= 0 && mode < 3)
         buttons[mode]->setChecked(true);
 }
 
 void KonfWePage::arrangeFields(const QStringList& otherLabels)
 {
-    QLabel* const labels[] = {ui.Label11,       ui.Label12,      ui.Label16,
-                              ui.Label17,       ui.lblKanalHigh, ui.lblKanalLow,
-                              ui.lblExtLowBias, ui.lblExtHigh,   ui.lblPodlaczenieRTD};
-    QLabel* const alarmLabels[] = {ui.lbl29, ui.lbl30, ui.lbl31, ui.lbl32, ui.lbl33, ui.lbl34};
-    auto* fields = qobject_cast<QGridLayout*>(ui.grpInputOptions->layout());
-    auto* alarms = qobject_cast<QGridLayout*>(ui.AlarmsOptions->layout());
+    QLabel* const labels[] = {m_ui.Label11,       m_ui.Label12,      m_ui.Label16,
+                              m_ui.Label17,       m_ui.lblKanalHigh, m_ui.lblKanalLow,
+                              m_ui.lblExtLowBias, m_ui.lblExtHigh,   m_ui.lblPodlaczenieRTD};
+    QLabel* const alarmLabels[] = {m_ui.lbl29, m_ui.lbl30, m_ui.lbl31, m_ui.lbl32, m_ui.lbl33, m_ui.lbl34};
+    auto* fields = qobject_cast<QGridLayout*>(m_ui.grpInputOptions->layout());
+    auto* alarms = qobject_cast<QGridLayout*>(m_ui.AlarmsOptions->layout());
     // The alarm group's columns start as far in as its frame and margin; the
     // labels above are indented as far, so that all labels start together.
-    const int inset = ui.AlarmsOptions->contentsMargins().left() + alarms->contentsMargins().left();
+    const int inset = m_ui.AlarmsOptions->contentsMargins().left() + alarms->contentsMargins().left();
     for (QLabel* label : labels)
         label->setIndent(inset);
 
@@ -91,13 +91,13 @@ void KonfWePage::arrangeFields(const QStringList& otherLabels)
     for (const QLabel* label : alarmLabels)
         textWidth = std::max(textWidth, width(label, label->text()));
     for (const QString& text : otherLabels)
-        textWidth = std::max(textWidth, width(ui.lblKanalHigh, text));
+        textWidth = std::max(textWidth, width(m_ui.lblKanalHigh, text));
     fields->setColumnMinimumWidth(0, inset + textWidth);
     alarms->setColumnMinimumWidth(0, textWidth);
 
     // The lists as wide as the widest of them needs, in this language.
-    QComboBox* const lists[] = {ui.Przecinek, ui.cbJednostka, ui.cbPodlaczenieRTD, ui.Alarm1Mode,
-                                ui.Alarm2Mode};
+    QComboBox* const lists[] = {m_ui.Przecinek, m_ui.cbJednostka, m_ui.cbPodlaczenieRTD, m_ui.Alarm1Mode,
+                                m_ui.Alarm2Mode};
     int listWidth = 0;
     for (QComboBox* list : lists) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -108,13 +108,24 @@ void KonfWePage::arrangeFields(const QStringList& otherLabels)
     for (QComboBox* list : lists)
         list->setFixedWidth(listWidth);
 
-    const QList<QWidget*> all{ui.NazwaKanalu, ui.Jednostka,        ui.cbJednostka, ui.Przecinek,
-                              ui.Filtr,       ui.KanalHigh,        ui.KanalLow,    ui.ExtLowBias,
-                              ui.ExtHigh,     ui.cbPodlaczenieRTD, ui.Alarm1Mode,  ui.Threshold1,
-                              ui.Hysteresis1, ui.Alarm2Mode,       ui.Threshold2,  ui.Hysteresis2};
-    const int height = ui.NazwaKanalu->minimumSizeHint().height();
+    const QList<QWidget*> all{m_ui.NazwaKanalu, m_ui.Jednostka,        m_ui.cbJednostka, m_ui.Przecinek,
+                              m_ui.Filtr,       m_ui.KanalHigh,        m_ui.KanalLow,    m_ui.ExtLowBias,
+                              m_ui.ExtHigh,     m_ui.cbPodlaczenieRTD, m_ui.Alarm1Mode,  m_ui.Threshold1,
+                              m_ui.Hysteresis1, m_ui.Alarm2Mode,       m_ui.Threshold2,  m_ui.Hysteresis2};
+    const int height = m_ui.NazwaKanalu->minimumSizeHint().height();
     for (QWidget* field : all)
         field->setFixedHeight(height);
+}
+
+void KonfWePage::restoreListDefaults()
+{
+    m_ui.TypWejscia->setCurrentIndex(0);
+    m_ui.Przecinek->setCurrentIndex(1);
+}
+
+void KonfWePage::setInputOptionsHeight(int height)
+{
+    m_ui.grpInputOptions->setFixedHeight(height);
 }
 
 }  // namespace pravik

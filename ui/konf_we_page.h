@@ -4,6 +4,8 @@
 
 #include "ui_konf_we.h"
 
+#include "model/device_catalogue.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -16,8 +18,6 @@ class KonfWePage : public QWidget {
 
   public:
     explicit KonfWePage(QTabWidget* pageControl);
-
-    Ui::KonfWe ui;
 
     // Every time the page comes into view: focus to the page control, and
     // lists without a selection get their first sensible item.
@@ -38,11 +38,23 @@ class KonfWePage : public QWidget {
     // that it stays put whatever the input type. Run after the texts change.
     void arrangeFields(const QStringList& otherLabels);
 
+    // The lists' start state before the saved settings: the first input
+    // type, the decimal point's second item.
+    void restoreListDefaults();
+    // `grpInputOptions`, taller with the alarm group.
+    void setInputOptionsHeight(int height);
+
   signals:
     // An item of `SposobKonf` was chosen (by the user or the program).
     void configurationModeClicked();
 
   private:
+    // The form stays the page's own; the editor's control tables and the
+    // page's text table work on it directly.
+    friend class EditorWidgets;
+    friend class EditorBinding;
+    friend void RetranslateKonfWe(KonfWePage& page, DeviceKind kind, int channel);
+    Ui::KonfWe m_ui;
     QTabWidget* m_pageControl;
 };
 

@@ -9,12 +9,12 @@ namespace pravik {
 
 KonfWyjPage::KonfWyjPage()
 {
-    ui.setupUi(this);
+    m_ui.setupUi(this);
 }
 
 void KonfWyjPage::KonfWyjShow()
 {
-    for (QComboBox* list : {ui.Output1Mode, ui.Output1Funct, ui.Output2Mode, ui.Output2Funct})
+    for (QComboBox* list : {m_ui.Output1Mode, m_ui.Output1Funct, m_ui.Output2Mode, m_ui.Output2Funct})
         SelectIfNone(list, 0);
     for (int output = 1; output <= 2; ++output)
         for (int c = 0; c < MaxChannels; ++c)
@@ -28,8 +28,9 @@ QComboBox* KonfWyjPage::source(int output, int channel) const
 
 std::array<MaskedEdit*, 8> KonfWyjPage::timeFields() const
 {
-    return {ui.Output1CloseDelay, ui.Output1OpenDelay, ui.Output1CloseHoldTime, ui.Output1OpenHoldTime,
-            ui.Output2CloseDelay, ui.Output2OpenDelay, ui.Output2CloseHoldTime, ui.Output2OpenHoldTime};
+    return {m_ui.Output1CloseDelay,    m_ui.Output1OpenDelay,   m_ui.Output1CloseHoldTime,
+            m_ui.Output1OpenHoldTime,  m_ui.Output2CloseDelay,  m_ui.Output2OpenDelay,
+            m_ui.Output2CloseHoldTime, m_ui.Output2OpenHoldTime};
 }
 
 }  // namespace pravik

@@ -20,8 +20,6 @@ class KonfWyjPage : public QWidget {
   public:
     KonfWyjPage();
 
-    Ui::KonfWyj ui;
-
     // Every time the page comes into view: lists without a selection get
     // their first item.
     void KonfWyjShow();
@@ -31,6 +29,13 @@ class KonfWyjPage : public QWidget {
     // The eight time fields: output 1 close delay, open delay, closed hold
     // time, open hold time, then the same for output 2.
     std::array<MaskedEdit*, 8> timeFields() const;
+
+  private:
+    // The form stays the page's own; the editor's control tables and the
+    // page's text table work on it directly.
+    friend class EditorWidgets;
+    friend void RetranslateKonfWyj(KonfWyjPage& page);
+    Ui::KonfWyj m_ui;
 };
 
 }  // namespace pravik

@@ -1,6 +1,6 @@
 #include "ui/masked_edit.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "model/value_scaling.h"
 
 #include <QApplication>

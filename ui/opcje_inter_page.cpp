@@ -32,9 +32,62 @@ QPixmap InformationMark(int size, const QColor& color)
 
 OpcjeInterPage::OpcjeInterPage(QTabWidget* pageControl) : m_pageControl(pageControl)
 {
-    ui.setupUi(this);
-    ui.Image1->setPixmap(InformationMark(32, palette().color(QPalette::Highlight)));
-    connect(ui.findDevices, &QPushButton::clicked, this, &OpcjeInterPage::findDevicesRequested);
+    m_ui.setupUi(this);
+    m_ui.Image1->setPixmap(InformationMark(32, palette().color(QPalette::Highlight)));
+    connect(m_ui.findDevices, &QPushButton::clicked, this, &OpcjeInterPage::findDevicesRequested);
+    connect(m_ui.Synchro, &QPushButton::clicked, this, &OpcjeInterPage::clockSyncRequested);
+    connect(m_ui.Blokada, &QPushButton::clicked, this, &OpcjeInterPage::lockRequested);
+    connect(m_ui.JezykPravik, &QComboBox::activated, this, &OpcjeInterPage::programLanguagePicked);
+}
+
+void OpcjeInterPage::restoreListDefaults()
+{
+    m_ui.Transmisja->setCurrentIndex(DefaultSpeedIndex);
+    m_ui.portRS->FillPortList();
+    if (!m_ui.portRS->SelectPort(2))
+        m_ui.portRS->SelectPort(1);
+    m_ui.Podswietl->setCurrentIndex(0);
+}
+
+void OpcjeInterPage::restoreLine(int port, int speedIndex, int address)
+{
+    if (!m_ui.portRS->SelectPort(port))
+        m_ui.portRS->SelectPort(1);
+    ShowIndex(m_ui.Transmisja, speedIndex);
+    m_ui.adresMB->setValue(address);
+}
+
+int OpcjeInterPage::port() const
+{
+    return m_ui.portRS->SelectedPort();
+}
+
+int OpcjeInterPage::speedIndex() const
+{
+    return m_ui.Transmisja->currentIndex();
+}
+
+int OpcjeInterPage::address() const
+{
+    return m_ui.adresMB->value();
+}
+
+int OpcjeInterPage::programLanguage() const
+{
+    return m_ui.JezykPravik->currentIndex();
+}
+
+void OpcjeInterPage::showLanguage(int index)
+{
+    ShowIndex(m_ui.JezykPravik, index);
+    ShowIndex(m_ui.JezykYXP, index);
+}
+
+void OpcjeInterPage::setDeviceLanguageList(bool selectable, bool firstEntry)
+{
+    m_ui.JezykYXP->setEnabled(selectable);
+    if (firstEntry)
+        m_ui.JezykYXP->setCurrentIndex(0);
 }
 
 void OpcjeInterPage::OpcjeInterShow()
@@ -45,40 +98,41 @@ void OpcjeInterPage::OpcjeInterShow()
 
 void OpcjeInterPage::normaliseLists()
 {
-    SelectIfNone(ui.Transmisja, DefaultSpeedIndex);
-    if (ui.portRS->currentIndex() < 0)
-        ui.portRS->SelectPort(1);
-    for (QComboBox* list : {ui.Podswietl, ui.JezykYXP, ui.JezykPravik})
+    SelectIfNone(m_ui.Transmisja, DefaultSpeedIndex);
+    if (m_ui.portRS->currentIndex() < 0)
+        m_ui.portRS->SelectPort(1);
+    for (QComboBox* list : {m_ui.Podswietl, m_ui.JezykYXP, m_ui.JezykPravik})
         SelectIfNone(list, 0);
 }
 
 int OpcjeInterPage::speed() const
 {
     bool ok = false;
-    const int bits = ui.Transmisja->currentText().toInt(&ok);
+    const int bits = m_ui.Transmisja->currentText().toInt(&ok);
     return ok && bits > 0 ? bits : DefaultSpeed;
 }
 
 void OpcjeInterPage::setLine(int port, int speed, int address)
 {
-    if (!ui.portRS->SelectPort(port)) {
-        const int before = ui.portRS->SelectedPort();
-        ui.portRS->FillPortList();
-        if (!ui.portRS->SelectPort(port))
-            ui.portRS->SelectPort(before);
+    if (!m_ui.portRS->SelectPort(port)) {
+        const int before = m_ui.portRS->SelectedPort();
+        m_ui.portRS->FillPortList();
+        if (!m_ui.portRS->SelectPort(port))
+            m_ui.portRS->SelectPort(before);
     }
-    const int item = ui.Transmisja->findText(QString::number(speed));
+    const int item = m_ui.Transmisja->findText(QString::number(speed));
     if (item >= 0)
-        ui.Transmisja->setCurrentIndex(item);
-    ui.adresMB->setValue(address);
+        m_ui.Transmisja->setCurrentIndex(item);
+    m_ui.adresMB->setValue(address);
 }
 
 void OpcjeInterPage::arrangeFields()
 {
     int labelWidth = 0;
-    for (const QLabel* label : {ui.Label23, ui.labelt, ui.Label1, ui.Label28, ui.Label2, ui.Label3})
+    for (const QLabel* label :
+         {m_ui.Label23, m_ui.labelt, m_ui.Label1, m_ui.Label28, m_ui.Label2, m_ui.Label3})
         labelWidth = std::max(labelWidth, label->sizeHint().width());
-    for (QLayout* layout : {ui.GroupBox4->layout(), ui.GroupBox3->layout()})
+    for (QLayout* layout : {m_ui.GroupBox4->layout(), m_ui.GroupBox3->layout()})
         if (auto* grid = qobject_cast<QGridLayout*>(layout))
             grid->setColumnMinimumWidth(0, labelWidth);
 }

@@ -4,20 +4,18 @@
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
-#include "ui/markup_combo_box.h"
 #include "ui/markup_text.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
-#include "ui/prompter.h"
+#include "ui/task_status.h"
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
 #include "files/configuration_backups.h"
+#include "localisation/translate.h"
 #include "update/offered_firmware.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QScreen>
 
 #include <array>
@@ -39,17 +37,12 @@ constexpr std::array<KindRule, 2> KindRules{{
     {HasOutputs, {"KonfWyj"}, {"AlarmsOptions", nullptr, nullptr}},
 }};
 
-// Widths of the status bar panels: task label, task, result label, result.
-// The result is wide enough for the longest word it shows in any language
-// ("ABGESCHLOSSEN"); the task gives up the room.
-constexpr std::array<int, 4> StatusPanelWidths{70, 290, 60, 110};
-
 }  // namespace
 
 TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     : m_arguments(std::move(arguments)), m_settings(std::move(settings)), m_prompter(prompter),
       m_l10n([this](const QString& caption, const QString& text) { m_prompter.notice(this, caption, text); }),
-      m_bench(*this, this)
+      m_messages(prompter, this), m_bench(m_operator)
 {
     m_l10n.install();
     m_ui.setupUi(this);
@@ -61,18 +54,25 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     setFixedSize(ClientWidth, ClientHeight);
 
     buildPages();
-    buildStatusBar();
+    m_taskStatus = std::make_unique<TaskStatus>(m_ui.Statusy);
+    m_bench.setView(*m_editor);
+    m_operator.roles() = {&m_messages, nullptr, m_taskStatus.get(), this, m_informacje, m_editor.get()};
     arrangeTabOrder();
     connectHandlers();
     // Every configuration read is also kept as a backup of the device.
     m_bench.operations().setReadObserver(
         BackupAfterRead(LookUpOfferedFirmware, [this](const QString& detail) {
-            showError(Translate(QStringLiteral("Configuration backup could not be saved:")) +
-                      QStringLiteral("\r\n") + detail);
+            m_operator.showError(Translate(QStringLiteral("Configuration backup could not be saved:")) +
+                                 QStringLiteral("\r\n") + detail);
         }));
 }
 
-TPanel::~TPanel() = default;
+TPanel::~TPanel()
+{
+    // The dialog goes with the window's children, after the operator.
+    if (m_dialog)
+        m_dialog->disconnect(this);
+}
 
 void TPanel::buildPages()
 {
@@ -96,28 +96,17 @@ void TPanel::buildEditor()
 {
     // The editor's question and warning are boxes of this window.
     EditorPrompts prompts{[this](const QString& question) {
-                              return m_prompter.message(this, question, Buttons::YesNo, Icon::None,
-                                                        Answer::Yes) == Answer::Yes;
+                              return m_prompter.message(this, question, Operator::Buttons::YesNo,
+                                                        Operator::Icon::None,
+                                                        Operator::Answer::Yes) == Operator::Answer::Yes;
                           },
                           [this](const QString& warning) {
-                              m_prompter.message(this, warning, Buttons::Ok, Icon::None, Answer::Ok);
+                              m_prompter.message(this, warning, Operator::Buttons::Ok, Operator::Icon::None,
+                                                 Operator::Answer::Ok);
                           }};
     m_editor = std::make_unique<EditorBinding>(
         m_bench.image(), EditorPages{*m_konfWe, *m_konfWyj, *m_ustawieniaRej, *m_opcjeInter},
-        std::move(prompts), [this](const QString& message) { showError(message); });
-}
-
-void TPanel::buildStatusBar()
-{
-    for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(m_ui.Statusy);
-        panel->setObjectName(QStringLiteral("Statusy%1").arg(i));
-        panel->setFixedWidth(StatusPanelWidths[std::size_t(i)]);
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        panel->setIndent(3);
-        m_ui.Statusy->addWidget(panel);
-        m_statusPanels[i] = panel;
-    }
+        std::move(prompts), [this](const QString& message) { m_operator.showError(message); });
 }
 
 void TPanel::arrangeTabOrder()
@@ -146,18 +135,25 @@ void TPanel::connectHandlers()
     command(m_ui.zapisPliku, &TPanel::zapisPlikuClick);
     command(m_ui.Eksportuj, &TPanel::EksportujClick);
     command(m_ui.Zamknij, &TPanel::ZamknijClick);
-    command(m_opcjeInter->ui.Synchro, &TPanel::SynchroClick);
-    command(m_opcjeInter->ui.Blokada, &TPanel::BlokadaClick);
-    command(m_informacje->ui.Kasuj, &TPanel::KasujClick);
-    command(m_informacje->ui.Bootloaduj, &TPanel::BootloadujClick);
-    command(m_informacje->ui.LoadUsbDrv, &TPanel::LoadUsbDrvClick);
+    connect(m_opcjeInter, &OpcjeInterPage::clockSyncRequested, this, &TPanel::SynchroClick);
+    connect(m_opcjeInter, &OpcjeInterPage::lockRequested, this, &TPanel::BlokadaClick);
+    connect(m_informacje, &InformacjePage::eraseRequested, this, &TPanel::KasujClick);
+    connect(m_informacje, &InformacjePage::updateRequested, this, &TPanel::BootloadujClick);
+    connect(m_informacje, &InformacjePage::usbDriverRequested, this, &TPanel::LoadUsbDrvClick);
 
     // Picking an item runs a list's handler; the program setting one does not.
-    connect(m_informacje->ui.cbTypUrzadzenia, &QComboBox::activated, this, &TPanel::cbTypUrzadzeniaChange);
-    connect(m_informacje->ui.cbTypUrzadzenia, &MarkupComboBox::dropDown, this,
-            &TPanel::cbTypUrzadzeniaDropDown);
-    connect(m_opcjeInter->ui.JezykPravik, &QComboBox::activated, this, &TPanel::JezykPravikChange);
+    connect(m_informacje, &InformacjePage::kindPicked, this, &TPanel::cbTypUrzadzeniaChange);
+    connect(m_informacje, &InformacjePage::kindListOpening, this, &TPanel::cbTypUrzadzeniaDropDown);
+    connect(m_opcjeInter, &OpcjeInterPage::programLanguagePicked, this, &TPanel::JezykPravikChange);
     connect(m_opcjeInter, &OpcjeInterPage::findDevicesRequested, this, &TPanel::findDevices);
+
+    // What follows the device page's changes on the editor and the window.
+    connect(m_informacje, &InformacjePage::deviceInfoCleared, m_editor.get(),
+            &EditorBinding::showOutputTimeHints);
+    connect(m_informacje, &InformacjePage::channelCountShown, this, [this] {
+        m_editor->RefreshChannelBoxes();
+        repaint();
+    });
 
     connect(m_ui.ustawienia, &QTabWidget::currentChanged, this, [this](int index) {
         ustawieniaChanging(m_currentPage);
@@ -202,11 +198,11 @@ void TPanel::SetCommandsEnabled(bool on)
 
 void TPanel::UpdateTitle(int index)
 {
-    const MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    if (index < 0 || index >= list->count())
+    if (index < 0 || index >= m_informacje->kindCount())
         return;
-    const QString text =
-        PlainText(list->markup(index)).trimmed().replace(QStringLiteral("  "), QStringLiteral(" "));
+    const QString text = PlainText(m_informacje->kindMarkup(index))
+                             .trimmed()
+                             .replace(QStringLiteral("  "), QStringLiteral(" "));
     setWindowTitle(QStringLiteral("%1   [%2]").arg(m_baseTitle, text));
 }
 
@@ -227,45 +223,73 @@ void TPanel::arrangeForKind(DeviceKind kind)
             if (name)
                 findChild<QWidget*>(QLatin1String(name))->setVisible(shown);
     }
-    m_konfWe->ui.grpInputOptions->setFixedHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
+    m_konfWe->setInputOptionsHeight(HasOutputs(kind) ? InputOptionsTall : InputOptionsShort);
     m_updateCommands->kindApplied(kind);
 
-    m_informacje->ui.lblInputTypesVal->clear();
+    m_informacje->showInputTypes({});
     m_editor->kindSelected();
     const std::string_view summary = InputListOf(kind).summary;
-    m_informacje->ui.lblInputTypesVal->setText(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
+    m_informacje->showInputTypes(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
     m_bench.lookUpOfferedFirmware();
 }
 
 void TPanel::cbTypUrzadzeniaChange()
 {
-    MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    if (list->currentIndex() < 0)
-        list->setCurrentIndex(0);
-    const auto kind = static_cast<DeviceKind>(list->currentIndex());
+    if (m_informacje->kindIndex() < 0)
+        m_informacje->selectKindIndex(0);
+    const auto kind = static_cast<DeviceKind>(m_informacje->kindIndex());
     SelectKind(kind);
-    m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
-    clearDeviceInfo();
-    m_opcjeInter->ui.JezykYXP->setEnabled(true);
+    m_informacje->showKindChannelCount(kind);
+    m_informacje->clearDeviceInfo();
+    m_opcjeInter->setDeviceLanguageList(true, false);
     m_updateCommands->kindChosen();
     m_informacje->showOfferedVersion(m_bench.offeredVersionText());
 }
 
 void TPanel::cbTypUrzadzeniaDropDown()
 {
-    if (m_informacje->ui.cbTypUrzadzenia->currentIndex() < 0)
+    if (m_informacje->kindIndex() < 0)
         cbTypUrzadzeniaChange();
 }
 
 LinkTarget TPanel::linkTarget() const
 {
-    return {m_opcjeInter->ui.portRS->SelectedPort(), m_opcjeInter->speed(),
-            m_opcjeInter->ui.adresMB->value()};
+    return {m_opcjeInter->port(), m_opcjeInter->speed(), m_opcjeInter->address()};
 }
 
 QString TPanel::statusPanel(int panel) const
 {
-    return panel >= 0 && panel < 4 ? m_statusPanels[panel]->text() : QString();
+    return m_taskStatus->text(panel);
+}
+
+// ---- WindowView -------------------------------------------------------------
+
+void TPanel::setButtonEnabled(DeviceView::Button button, bool enabled)
+{
+    switch (button) {
+    case DeviceView::Button::OdczytYXP:
+        m_ui.OdczytYXP->setEnabled(enabled);
+        break;
+    case DeviceView::Button::ZapisYXP:
+        m_ui.ZapisYXP->setEnabled(enabled);
+        break;
+    case DeviceView::Button::Kasuj:
+        m_informacje->setEraseEnabled(enabled);
+        break;
+    case DeviceView::Button::Bootloaduj:
+        m_informacje->setUpdateEnabled(enabled);
+        break;
+    }
+}
+
+void TPanel::usbControllerRead(std::uint16_t version)
+{
+    m_updateCommands->controllerRead(m_bench.image().kind(), version);
+}
+
+void TPanel::setDeviceLanguageList(bool selectable, bool firstEntry)
+{
+    m_opcjeInter->setDeviceLanguageList(selectable, firstEntry);
 }
 
 }  // namespace pravik

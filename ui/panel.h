@@ -1,11 +1,13 @@
 // The main window: five pages of the configuration image, a column of
 // commands, and the status bar. Every user command is a handler of this
 // class that runs one task to its end: the core does the work (device
-// operations, configuration files) and calls back through the Operator,
-// DeviceView and ConfigurationFileView that this window implements with its
-// widgets.
+// operations, configuration files) and calls back through the window's
+// operator, whose roles the objects holding their state implement: the
+// prompter's messages, the progress dialog, the status bar (TaskStatus),
+// the device page, the editor binding (also the ConfigurationFileView), and
+// this window for its commands and arrangement (WindowView).
 //
-// The window holds the run's state: the image, the register link, the
+// The window is a view over its bench: the image, the register link, the
 // device operations and the configuration files. Handlers keep the names
 // the program has always used: control name + event (OdczytYXPClick,
 // cbTypUrzadzeniaChange), FormCreate, RestoreSettings, FormClose.
@@ -13,23 +15,20 @@
 
 #include "ui_panel.h"
 
-#include "app/command_line.h"
-#include "app/localisation/localisation.h"
-#include "app/settings_file.h"
+#include "localisation/localisation.h"
+#include "settings/settings_file.h"
+#include "shell/command_line.h"
 
 #include "bench/bench.h"
-#include "device/operator.h"
-#include "files/configuration_file_view.h"
+#include "device/role_operator.h"
+#include "ui/prompter.h"
 #include "ui/qt_translations.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTime>
 
 #include <functional>
 #include <memory>
-
-class QLabel;
 
 namespace pravik {
 
@@ -38,12 +37,12 @@ class InformacjePage;
 class KonfWePage;
 class KonfWyjPage;
 class OpcjeInterPage;
-class Prompter;
+class TaskStatus;
 class TDialog;
 class UpdateCommands;
 class UstawieniaRejPage;
 
-class TPanel : public QMainWindow, public Operator, public ConfigurationFileView {
+class TPanel : public QMainWindow, public WindowView {
     Q_OBJECT
 
   public:
@@ -138,48 +137,17 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     EditorBinding& editor() { return *m_editor; }
     UpdateCommands& updateCommands() { return *m_updateCommands; }
 
-    // ---- Operator ---------------------------------------------------------
-    void showError(const QString& text) override;
-    Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) override;
-    void setTaskPanel(const QString& text) override;
-    void setStatePanel(const QString& text) override;
-    void setProgressLabel(const QString& text) override;
-    void setProgressVisible(bool visible) override;
-    void setProgressHeight(int height) override;
-    void setProgressRange(int maximum) override;
-    void setProgressValue(int value) override;
-    void setCancelEnabled(bool enabled) override;
-    void raiseProgress() override;
-    void processEvents() override;
-    void setCommandsEnabled(bool enabled) override;
-    void taskEnded(const QString& file) override;
-    // The clock of the status bar's "Ended at" (tests set their own).
-    void setClock(std::function<QTime()> now) { m_clock = std::move(now); }
+    // The operator the window's tasks report to.
+    Operator& op() { return m_operator; }
+    // The status bar (tests set its clock).
+    TaskStatus& taskStatus() { return *m_taskStatus; }
 
-    // ---- DeviceView -------------------------------------------------------
-    void setButtonEnabled(Button button, bool enabled) override;
-    void clearDeviceInfo() override;
-    void showOfferedVersion(const QString& text) override;
-    void showOfferedAsDeviceVersion() override;
-    void showDeviceVersion(const QString& version, const QString& serial) override;
+    // ---- WindowView -------------------------------------------------------
+    void setCommandsEnabled(bool enabled) override { SetCommandsEnabled(enabled); }
+    void setButtonEnabled(DeviceView::Button button, bool enabled) override;
     void usbControllerRead(std::uint16_t version) override;
-    void showChannelCount(int count) override;
-    void showMemorySize(int kilobytes) override;
-    void showMemoryFigures(const MemoryFigures& figures) override;
-    void memoryErased() override;
-    void kindSelected(DeviceKind kind) override;
-    void setKindList(DeviceKind kind) override;
+    void kindSelected(DeviceKind kind) override { arrangeForKind(kind); }
     void setDeviceLanguageList(bool selectable, bool firstEntry) override;
-    void applyEditor() override;
-    void inputTypeChanged() override;
-
-    // ---- ConfigurationFileView --------------------------------------------
-    void RefreshChannelBoxes() override;
-    void repaintWindow() override;
-    void showDeviceSettings(const ConfigImage& image) override;
-    void showChannelAndSnapshot() override;
-    void outputTimesRead(bool fourDigits) override;
-    void configurationRead() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -188,7 +156,6 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
   private:
     void buildPages();
     void buildEditor();
-    void buildStatusBar();
     void connectHandlers();
     void arrangeTabOrder();
     // The pages, groups and buttons a kind shows.
@@ -209,6 +176,9 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     UpdateSwitch m_updateSwitch;
     QString m_baseTitle;
 
+    // Messages and questions of the tasks, over this window.
+    PromptedMessages m_messages;
+    RoleOperator m_operator;
     // The core of the window's link; the window shows it.
     Bench m_bench;
 
@@ -219,12 +189,11 @@ class TPanel : public QMainWindow, public Operator, public ConfigurationFileView
     InformacjePage* m_informacje = nullptr;
     std::unique_ptr<EditorBinding> m_editor;
     std::unique_ptr<UpdateCommands> m_updateCommands;
-    QLabel* m_statusPanels[4] = {};
+    std::unique_ptr<TaskStatus> m_taskStatus;
     // The file dialogs' filters in the current language.
     QStringList m_openFilters;
     QStringList m_saveFilters;
     QPointer<TDialog> m_dialog;
-    std::function<QTime()> m_clock;
 
     int m_currentPage = 0;
     bool m_shown = false;

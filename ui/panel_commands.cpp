@@ -8,7 +8,7 @@
 #include "ui/scan_dialog.h"
 #include "ui/update_commands.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QCoreApplication>
 
@@ -79,21 +79,19 @@ void TPanel::EksportujClick()
 
 void TPanel::LoadUsbDrvClick()
 {
-    runCommand([this] { m_updateCommands->HandleFlashDisk(m_informacje->ui.LoadUsbDrv->objectName()); });
+    runCommand([this] { m_updateCommands->HandleFlashDisk(m_informacje->usbDriverButtonName()); });
 }
 
 // A close asked for while the pages are written waits for the last page
 // (see closeEvent).
 void TPanel::BootloadujClick()
 {
-    runCommand([this] {
-        m_updateCommands->BootloadujClick(linkTarget(), m_informacje->ui.BootZwolnij->isChecked());
-    });
+    runCommand([this] { m_updateCommands->BootloadujClick(linkTarget(), m_informacje->slowUpdate()); });
 }
 
 void TPanel::JezykPravikChange()
 {
-    selectLanguage(m_opcjeInter->ui.JezykPravik->currentIndex());
+    selectLanguage(m_opcjeInter->programLanguage());
     RetranslateWindow();
 }
 
@@ -107,7 +105,8 @@ void TPanel::findDevices()
             link().CloseLink();
         SetCommandsEnabled(!running);
     });
-    connect(dialog, &ScanDialog::portFailed, this, [this](const QString& message) { showError(message); });
+    connect(dialog, &ScanDialog::portFailed, this,
+            [this](const QString& message) { m_operator.showError(message); });
     connect(dialog, &ScanDialog::chosen, m_opcjeInter, &OpcjeInterPage::setLine);
     dialog->open();
     dialog->startScan();

@@ -4,13 +4,12 @@
 
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
-#include "ui/list_rules.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/progress_dialog.h"
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "app/version_text.h"
+#include "shell/version_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,7 +26,7 @@ constexpr int LanguageCount = 5;
 
 void TPanel::FormCreate()
 {
-    setDialogShown(false);
+    m_operator.progressShown(false);
     m_baseTitle = QStringLiteral("%1  %2").arg(QStringLiteral("Pravik"), VersionText(3));
     setWindowTitle(m_baseTitle);
     m_ui.ApplVer->setText(QStringLiteral("v ") + VersionText(0));
@@ -39,19 +38,18 @@ void TPanel::FormCreate()
 
     const StartSettings start = m_settings.readStart();
     const int language = start.language >= 0 && start.language < LanguageCount ? start.language : 0;
-    ShowIndex(m_opcjeInter->ui.JezykPravik, language);
-    ShowIndex(m_opcjeInter->ui.JezykYXP, language);
+    m_opcjeInter->showLanguage(language);
     const bool kindFixed = updateMode() >= 1 && updateMode() <= KindCount;
     DeviceKind kind = kindFixed ? updateKind() : start.kind;
     if (kind >= KindCount)
         kind = 0;
-    m_informacje->ui.cbTypUrzadzenia->setEnabled(!kindFixed);
-    m_informacje->ui.Kanalow->setText(IsFixedLayoutKind(kind) ? QStringLiteral("5") : QStringLiteral("8"));
+    m_informacje->setKindListEnabled(!kindFixed);
+    m_informacje->showKindChannelCount(kind);
 
     selectLanguage(language);
     RetranslateWindow();
 
-    m_informacje->ui.cbTypUrzadzenia->setCurrentIndex(kind);
+    m_informacje->selectKindIndex(kind);
     cbTypUrzadzeniaChange();
 
     const QRect screenArea = screen()->availableGeometry();
@@ -61,31 +59,22 @@ void TPanel::FormCreate()
 void TPanel::setProgressDialog(TDialog* dialog)
 {
     m_dialog = dialog;
-    connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { setDialogShown(shown); });
-    connect(dialog, &TDialog::cancelRequested, this, [this] { setCancelRequested(true); });
+    m_operator.roles().progress = dialog;
+    m_messages.setProgressDialog(dialog);
+    connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { m_operator.progressShown(shown); });
+    connect(dialog, &TDialog::cancelRequested, this, [this] { m_operator.setCancelRequested(true); });
+    connect(dialog, &QObject::destroyed, this, [this] { m_operator.roles().progress = nullptr; });
 }
 
 void TPanel::RestoreSettings()
 {
     m_bench.link().CloseLink();
-    Ui::OpcjeInter& options = m_opcjeInter->ui;
-    options.Transmisja->setCurrentIndex(OpcjeInterPage::DefaultSpeedIndex);
-    options.portRS->FillPortList();
-    if (!options.portRS->SelectPort(2))
-        options.portRS->SelectPort(1);
-
-    m_ustawieniaRej->ui.TrybRej->setCurrentIndex(0);
-    m_ustawieniaRej->ui.OkresCzas->setCurrentIndex(0);
-    m_ustawieniaRej->ui.OkresJednostka->setCurrentIndex(0);
-    m_konfWe->ui.TypWejscia->setCurrentIndex(0);
-    m_konfWe->ui.Przecinek->setCurrentIndex(1);
-    options.Podswietl->setCurrentIndex(0);
+    m_opcjeInter->restoreListDefaults();
+    m_ustawieniaRej->restoreListDefaults();
+    m_konfWe->restoreListDefaults();
 
     const PortSettings saved = m_settings.readPorts();
-    if (!options.portRS->SelectPort(saved.port))
-        options.portRS->SelectPort(1);
-    ShowIndex(options.Transmisja, saved.speedIndex);
-    options.adresMB->setValue(saved.address);
+    m_opcjeInter->restoreLine(saved.port, saved.speedIndex, saved.address);
 }
 
 void TPanel::FormShow()
@@ -117,7 +106,7 @@ void TPanel::closeEvent(QCloseEvent* event)
     // pages it goes on to the last one: a device left half written does not
     // start again.
     if (m_commandDepth > 0) {
-        setCancelRequested(true);
+        m_operator.setCancelRequested(true);
         m_closePending = true;
         event->ignore();
         return;
@@ -131,7 +120,7 @@ void TPanel::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    setCancelRequested(true);
+    m_operator.setCancelRequested(true);
     QCoreApplication::processEvents();
     m_bench.link().CloseLink();
     m_bench.link().registerList().clear();
@@ -139,16 +128,16 @@ void TPanel::FormClose()
         m_dialog->hide();
 
     m_opcjeInter->normaliseLists();
-    const Ui::OpcjeInter& options = m_opcjeInter->ui;
     SavedSettings settings;
-    settings.port = options.portRS->SelectedPort();
-    settings.speedIndex = options.Transmisja->currentIndex();
-    settings.address = options.adresMB->value();
-    settings.language = options.JezykPravik->currentIndex();
+    settings.port = m_opcjeInter->port();
+    settings.speedIndex = m_opcjeInter->speedIndex();
+    settings.address = m_opcjeInter->address();
+    settings.language = m_opcjeInter->programLanguage();
     settings.kind = m_bench.image().kind();
     QString error;
     if (!m_settings.write(settings, &error))
-        showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path()) : error);
+        m_operator.showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path())
+                                             : error);
 }
 
 void TPanel::runCommand(const std::function<void()>& command)

@@ -1,7 +1,8 @@
 #include "ui/progress_dialog.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -50,14 +51,14 @@ TDialog::TDialog(QWidget* mainWindow)
 
 TDialog::~TDialog() = default;
 
-void TDialog::setLabel(const QString& text)
+void TDialog::setProgressLabel(const QString& text)
 {
     comeBack();
     m_akcja->setText(text);
     m_akcja->repaint();
 }
 
-void TDialog::setHeight(int height)
+void TDialog::setProgressHeight(int height)
 {
     setFixedSize(InnerWidth, height);
     showWhatFits();
@@ -96,12 +97,12 @@ void TDialog::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TDialog::setRange(int maximum)
+void TDialog::setProgressRange(int maximum)
 {
     m_postep->setRange(0, maximum);
 }
 
-void TDialog::setValue(int value)
+void TDialog::setProgressValue(int value)
 {
     comeBack();
     m_postep->setValue(qBound(m_postep->minimum(), value, m_postep->maximum()));
@@ -111,6 +112,24 @@ void TDialog::setValue(int value)
 void TDialog::setCancelEnabled(bool enabled)
 {
     m_anuluj->setEnabled(enabled);
+}
+
+void TDialog::setProgressVisible(bool visible)
+{
+    setVisible(visible);
+    if (visible)
+        repaint();
+}
+
+void TDialog::raiseProgress()
+{
+    centreOnMainWindow();
+    raise();
+}
+
+void TDialog::processEvents()
+{
+    QCoreApplication::processEvents();
 }
 
 QPoint TDialog::centredPosition() const

@@ -4,12 +4,17 @@
 // The window's height decides what shows: the label only, the bar too, or
 // the button as well.
 //
+// It is the progress role of the window's operator: a task's progress
+// calls come here.
+//
 // It is shown without blocking. While it is up it stays centred over the
 // main window: if the main window is moved by the window manager, or the
 // dialog itself is dragged, it is put back in the middle. It makes way for
 // the message boxes of its task (stepAside), so that a box never covers it
 // or is covered by it.
 #pragma once
+
+#include "device/operator.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -20,7 +25,7 @@ class QPushButton;
 
 namespace pravik {
 
-class TDialog : public QDialog {
+class TDialog : public QDialog, public ProgressView {
     Q_OBJECT
 
   public:
@@ -33,11 +38,15 @@ class TDialog : public QDialog {
     explicit TDialog(QWidget* mainWindow);
     ~TDialog() override;
 
-    void setLabel(const QString& text);
-    void setHeight(int height);
-    void setRange(int maximum);
-    void setValue(int value);
-    void setCancelEnabled(bool enabled);
+    void setProgressLabel(const QString& text) override;
+    void setProgressVisible(bool visible) override;
+    void setProgressHeight(int height) override;
+    void setProgressRange(int maximum) override;
+    void setProgressValue(int value) override;
+    void setCancelEnabled(bool enabled) override;
+    // Centred over the main window and raised.
+    void raiseProgress() override;
+    void processEvents() override;
     // Puts the dialog in the middle of the main window.
     void centreOnMainWindow();
     // Out of the way of a message box: hidden while the box is up, back as

@@ -5,6 +5,7 @@
 
 #include "device/operator.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ class QMessageBox;
 class QWidget;
 
 namespace pravik {
+
+class TDialog;
 
 struct FileDialogRequest {
     QString title;
@@ -50,6 +53,27 @@ class WidgetPrompter : public Prompter {
     void notice(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+};
+
+// The questions and messages of a window's tasks: boxes of the prompter
+// over the window, with the progress dialog out of their way.
+class PromptedMessages : public MessageView {
+  public:
+    PromptedMessages(Prompter& prompter, QWidget* window) : m_prompter(prompter), m_window(window) {}
+
+    // The progress dialog that steps aside for a box.
+    void setProgressDialog(TDialog* dialog);
+
+    // The window comes into view first, without moving: the box belongs to it.
+    void showError(const QString& text) override;
+    Answer ask(const QString& text, Buttons buttons, Icon icon, Answer defaultButton) override;
+
+  private:
+    void stepAside();
+
+    Prompter& m_prompter;
+    QWidget* m_window;
+    QPointer<TDialog> m_dialog;
 };
 
 // The box of WidgetPrompter::message and notice, and the dialogs of its

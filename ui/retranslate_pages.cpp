@@ -6,7 +6,7 @@
 #include "ui/opcje_inter_page.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "model/input_setup.h"
 
 #include <QAbstractButton>
@@ -203,7 +203,7 @@ constexpr Caption InformacjeCaptions[] = {
 
 void RetranslateKonfWe(KonfWePage& page, DeviceKind kind, int channel)
 {
-    Ui::KonfWe& ui = page.ui;
+    Ui::KonfWe& ui = page.m_ui;
     SetCaptions(page, KonfWeCaptions);
     SetItems(page, KonfWeItems);
     SetChannelBoxes(page, "kan", "Check to configure channel");
@@ -247,12 +247,12 @@ void RetranslateUstawieniaRej(UstawieniaRejPage& page)
     SetChannelBoxes(page, "UsrKan", "Check to activate averaging");
     // The unit list has no label of its own; screen readers name it after
     // the period's label.
-    page.ui.OkresJednostka->setAccessibleName(Tr("Rec. period:"));
+    page.m_ui.OkresJednostka->setAccessibleName(Tr("Rec. period:"));
 }
 
 void RetranslateOpcjeInter(OpcjeInterPage& page, DeviceKind kind)
 {
-    Ui::OpcjeInter& ui = page.ui;
+    Ui::OpcjeInter& ui = page.m_ui;
     SetCaptions(page, OpcjeInterCaptions);
     ui.Label31->setText(QStringLiteral("Pravik:"));
     ui.Image1->setToolTip(Tr("Read data from device after RS485 setup"));

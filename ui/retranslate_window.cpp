@@ -5,17 +5,18 @@
 // selected item.
 #include "ui/panel.h"
 
-#include "ui/device_list.h"
+#include "ui/task_status.h"
+
 #include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/konf_wyj_page.h"
-#include "ui/markup_combo_box.h"
 #include "ui/opcje_inter_page.h"
 #include "ui/retranslate_pages.h"
+#include "ui/task_status.h"
 #include "ui/ustawienia_rej_page.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -66,11 +67,7 @@ void TPanel::RetranslateWindow()
     m_ui.Importuj->setText(Tr("Import"));
     m_ui.Eksportuj->setText(Tr("Export"));
 
-    m_statusPanels[0]->setText(Tr("Task:"));
-    m_statusPanels[1]->clear();
-    m_statusPanels[2]->setText(Tr("Result:"));
-    m_statusPanels[3]->clear();
-    m_ui.Statusy->setToolTip(QString());
+    m_taskStatus->retranslate();
 
     const char* const tabs[] = {"Inputs settings", "Outputs settings", "Logging setup", "Interface options",
                                 "Device information"};
@@ -94,11 +91,8 @@ void TPanel::RetranslateWindow()
     m_openFilters = QStringList{files + QStringLiteral(" (*.dlc)"), files + QStringLiteral(" (*.yxp)")};
     m_saveFilters = QStringList{files + QStringLiteral(" (*.dlc)")};
 
-    MarkupComboBox* list = m_informacje->ui.cbTypUrzadzenia;
-    const int selected = list->currentIndex();
-    list->setMarkupItems(DeviceListEntries());
-    list->setCurrentIndex(selected);
-    UpdateTitle(selected);
+    m_informacje->refillKindList();
+    UpdateTitle(m_informacje->kindIndex());
 }
 
 }  // namespace pravik

@@ -5,8 +5,8 @@
 
 #include "device/device_info.h"
 #include "device/register_link.h"
-#include "device/translate.h"
 #include "device/unattended_operator.h"
+#include "localisation/translate.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "ui/panel.h"
 #include "ui/progress_dialog.h"
 
-#include "app/command_line.h"
+#include "shell/command_line.h"
 
 namespace pravik {
 

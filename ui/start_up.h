@@ -4,7 +4,7 @@
 // line; the listener for files that later starts hand over.
 #pragma once
 
-#include "app/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <pravik/file_hand_over.h>
 

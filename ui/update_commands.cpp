@@ -2,7 +2,7 @@
 
 #include "ui/informacje_page.h"
 
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include <optional>
 
@@ -11,16 +11,10 @@ namespace pravik {
 namespace {
 
 // A rule that may leave the control as it is.
-void Apply(QWidget* control, std::optional<bool> shown)
+void Apply(std::optional<bool> value, InformacjePage& page, void (InformacjePage::*set)(bool))
 {
-    if (shown)
-        control->setVisible(*shown);
-}
-
-void ApplyEnabled(QWidget* control, std::optional<bool> enabled)
-{
-    if (enabled)
-        control->setEnabled(*enabled);
+    if (value)
+        (page.*set)(*value);
 }
 
 }  // namespace
@@ -48,29 +42,28 @@ void UpdateCommands::HandleFlashDisk(const QString& senderName)
 void UpdateCommands::startUp()
 {
     const int mode = m_ops.updateMode();
-    m_page.ui.Bootloaduj->setEnabled(BootloadujEnabledAtStart(mode));
-    Apply(m_page.ui.UsbUpdateBox, UsbUpdateBoxAtStartup(mode, UpdateKindOf(mode)));
+    m_page.setUpdateEnabled(BootloadujEnabledAtStart(mode));
+    Apply(UsbUpdateBoxAtStartup(mode, UpdateKindOf(mode)), m_page, &InformacjePage::showUsbUpdateGroup);
 }
 
 void UpdateCommands::kindApplied(DeviceKind kind)
 {
-    Apply(m_page.ui.UsbUpdateBox, UsbUpdateBoxOnKindApplied(m_ops.updateMode(), kind));
+    Apply(UsbUpdateBoxOnKindApplied(m_ops.updateMode(), kind), m_page, &InformacjePage::showUsbUpdateGroup);
 }
 
 void UpdateCommands::kindChosen()
 {
     const int mode = m_ops.updateMode();
-    ApplyEnabled(m_page.ui.Bootloaduj, BootloadujAfterKindChosen(mode));
-    Apply(m_page.ui.UsbUpdateBox, UsbUpdateBoxOnKindChosen(mode));
+    Apply(BootloadujAfterKindChosen(mode), m_page, &InformacjePage::setUpdateEnabled);
+    Apply(UsbUpdateBoxOnKindChosen(mode), m_page, &InformacjePage::showUsbUpdateGroup);
 }
 
 void UpdateCommands::controllerRead(DeviceKind kind, std::uint16_t controllerWord)
 {
-    Apply(m_page.ui.UsbUpdateBox,
-          UsbUpdateBoxOnControllerRead(m_ops.updateMode(), kind, m_bench.drivers(), controllerWord));
-    m_page.ui.WersjaUsbDrv->setText(
+    Apply(UsbUpdateBoxOnControllerRead(m_ops.updateMode(), kind, m_bench.drivers(), controllerWord), m_page,
+          &InformacjePage::showUsbUpdateGroup);
+    m_page.showDriverFileText(
         UsbDriverFileText(m_bench.drivers(), UsbControllerVersionOf(controllerWord).generation));
-    m_page.ui.WersjaUsbDrv->repaint();
 }
 
 QString UpdateCommands::driverFileText() const

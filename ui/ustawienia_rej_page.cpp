@@ -11,7 +11,7 @@ namespace pravik {
 
 UstawieniaRejPage::UstawieniaRejPage(QTabWidget* pageControl) : m_pageControl(pageControl)
 {
-    ui.setupUi(this);
+    m_ui.setupUi(this);
     for (int c = 0; c < MaxChannels; ++c)
         connect(aktKan(c), &QCheckBox::toggled, this, &UstawieniaRejPage::recordingBoxChanged);
 }
@@ -19,7 +19,7 @@ UstawieniaRejPage::UstawieniaRejPage(QTabWidget* pageControl) : m_pageControl(pa
 void UstawieniaRejPage::UstawieniaRejShow()
 {
     m_pageControl->setFocus();
-    for (QComboBox* list : {ui.TrybRej, ui.Zezwolenie, ui.OkresCzas, ui.OkresJednostka})
+    for (QComboBox* list : {m_ui.TrybRej, m_ui.Zezwolenie, m_ui.OkresCzas, m_ui.OkresJednostka})
         SelectIfNone(list, 0);
 }
 
@@ -31,6 +31,13 @@ QCheckBox* UstawieniaRejPage::aktKan(int channel) const
 QCheckBox* UstawieniaRejPage::usrKan(int channel) const
 {
     return ChannelControl<QCheckBox>(this, "UsrKan", channel);
+}
+
+void UstawieniaRejPage::restoreListDefaults()
+{
+    m_ui.TrybRej->setCurrentIndex(0);
+    m_ui.OkresCzas->setCurrentIndex(0);
+    m_ui.OkresJednostka->setCurrentIndex(0);
 }
 
 }  // namespace pravik

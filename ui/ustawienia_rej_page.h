@@ -17,8 +17,6 @@ class UstawieniaRejPage : public QWidget {
   public:
     explicit UstawieniaRejPage(QTabWidget* pageControl);
 
-    Ui::UstawieniaRej ui;
-
     // Every time the page comes into view: focus to the page control, and
     // lists without a selection get their first item.
     void UstawieniaRejShow();
@@ -26,11 +24,19 @@ class UstawieniaRejPage : public QWidget {
     QCheckBox* aktKan(int channel) const;  // AktKan0 ... AktKan7
     QCheckBox* usrKan(int channel) const;  // UsrKan0 ... UsrKan7
 
+    // The lists' start state before the saved settings: their first items.
+    void restoreListDefaults();
+
   signals:
     // One of the AktKan boxes changed, by the user or the program.
     void recordingBoxChanged();
 
   private:
+    // The form stays the page's own; the editor's control tables and the
+    // page's text table work on it directly.
+    friend class EditorWidgets;
+    friend void RetranslateUstawieniaRej(UstawieniaRejPage& page);
+    Ui::UstawieniaRej m_ui;
     QTabWidget* m_pageControl;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/prompter.h"
 
+#include "ui/progress_dialog.h"
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -172,6 +174,32 @@ QString WidgetPrompter::saveFileName(QWidget* parent, const FileDialogRequest& r
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().constFirst();
+}
+
+void PromptedMessages::setProgressDialog(TDialog* dialog)
+{
+    m_dialog = dialog;
+}
+
+void PromptedMessages::stepAside()
+{
+    if (m_dialog)
+        m_dialog->stepAside();
+}
+
+void PromptedMessages::showError(const QString& text)
+{
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    stepAside();
+    m_prompter.message(m_window, text, Buttons::Ok, Icon::None, Answer::Ok);
+}
+
+MessageView::Answer PromptedMessages::ask(const QString& text, Buttons buttons, Icon icon,
+                                          Answer defaultButton)
+{
+    stepAside();
+    return m_prompter.message(m_window, text, buttons, icon, defaultButton);
 }
 
 }  // namespace pravik

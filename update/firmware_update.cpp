@@ -1,9 +1,9 @@
 #include "update/firmware_update.h"
 
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <pravik/com_port_path.h>
 

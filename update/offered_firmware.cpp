@@ -1,6 +1,6 @@
 #include "update/offered_firmware.h"
 
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include "loader/include/fwlink.h"
 

@@ -23,13 +23,12 @@ DeviceOperations::ReadObserver ConsoleBackupObserver()
     });
 }
 
-bool BackUpFirst(DeviceOperations& ops, const LinkTarget& target, bool kindGiven)
+bool BackUpFirst(DeviceOperations& ops, Operator& op, const LinkTarget& target, bool kindGiven)
 {
     if (ops.readDeviceTask(target, kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
         return true;
-    std::fputs("pravikctl: the configuration could not be read for its backup; nothing was changed "
-               "(--no-backup goes ahead without it)\n",
-               stderr);
+    op.showError(QStringLiteral("pravikctl: the configuration could not be read for its backup; nothing was "
+                                "changed (--no-backup goes ahead without it)"));
     return false;
 }
 

@@ -17,8 +17,8 @@ DeviceOperations::ReadObserver ConsoleBackupObserver();
 
 // Reads the device's configuration (kept as a backup by the observer) before
 // a command changes the device; in Verify mode when the kind was given.
-// False, with a message, when it cannot be read: nothing is changed then.
-bool BackUpFirst(DeviceOperations& ops, const LinkTarget& target, bool kindGiven);
+// False, with a message through op, when it cannot be read: nothing is changed then.
+bool BackUpFirst(DeviceOperations& ops, Operator& op, const LinkTarget& target, bool kindGiven);
 
 // "1234-5601", "12345601" (any case): the folder name of that device. A
 // usage error for anything else.

@@ -1,7 +1,7 @@
 #include "app/pravikctl/configuration_text.h"
 #include "app/pravikctl/printable_text.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include "model/register_map.h"
 

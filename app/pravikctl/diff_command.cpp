@@ -127,8 +127,13 @@ QJsonValue JsonText(const QString& text)
 
 bool LoadConfigurationForDiff(ConfigImage& image, const QString& path, std::optional<DeviceKind> kind)
 {
-    image.SelectKind(kind.value_or(DeviceKind(0)));
     DiffOperator op(!kind.has_value());
+    return LoadConfiguration(image, path, kind, op);
+}
+
+bool LoadConfiguration(ConfigImage& image, const QString& path, std::optional<DeviceKind> kind, Operator& op)
+{
+    image.SelectKind(kind.value_or(DeviceKind(0)));
     RegisterLink link(op);
     ConfigurationFileView view;
     ConfigurationFiles files(image, link, op, view, LookUpOfferedFirmware);
@@ -204,7 +209,8 @@ bool VerifyWrite(const ConfigImage& written, RegisterLink& link, Operator& op, c
     reader.setOfferedFirmwareLookup(LookUpOfferedFirmware);
     reader.setReadObserver(observer);
     if (!reader.readDeviceTask(target, IdentifyMode::Verify)) {
-        Err(QStringLiteral("pravikctl: the configuration could not be read back to verify the write\n"));
+        op.showError(
+            QStringLiteral("pravikctl: the configuration could not be read back to verify the write"));
         return false;
     }
 
@@ -222,9 +228,12 @@ bool VerifyWrite(const ConfigImage& written, RegisterLink& link, Operator& op, c
     }
     if (registers.isEmpty())
         return true;
-    Err(QStringLiteral("pravikctl: verify: the device does not hold what was written\n") + registers +
-        QStringLiteral("--- written\n+++ read back\n") +
-        DifferencesText(FieldDifferences(ConfigurationFields(sent), ConfigurationFields(back))));
+    QString text = QStringLiteral("pravikctl: verify: the device does not hold what was written\n") +
+                   registers + QStringLiteral("--- written\n+++ read back\n") +
+                   DifferencesText(FieldDifferences(ConfigurationFields(sent), ConfigurationFields(back)));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    op.showError(text);
     return false;
 }
 

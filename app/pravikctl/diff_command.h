@@ -28,6 +28,8 @@ inline constexpr int ExitDiffError = 2;
 // messages on standard error. The file's kind is taken without asking
 // unless kind is given. False when it does not load.
 bool LoadConfigurationForDiff(ConfigImage& image, const QString& path, std::optional<DeviceKind> kind);
+// The same load with the messages and questions going to op.
+bool LoadConfiguration(ConfigImage& image, const QString& path, std::optional<DeviceKind> kind, Operator& op);
 
 // The whole command. readDevice reads the connected device's configuration
 // into deviceImage (as the read command does) when only one file is given.
@@ -37,7 +39,7 @@ int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,
 
 // Reads the device's configuration back after a write of written and compares
 // every register the read returns with the value written to it. Differences
-// go to standard error by field and register number. True when the device
+// are reported through op by field and register number. True when the device
 // holds what was written; false also when the read-back failed.
 bool VerifyWrite(const ConfigImage& written, RegisterLink& link, Operator& op, const LinkTarget& target,
                  const DeviceOperations::ReadObserver& observer);

@@ -6,6 +6,8 @@
 //             | update [--slow] [--recover] | export DIR | import DIR
 //             | write FILE | check FILE | convert LEGACY FILE.dlc
 //   pravikctl [--port COMn,...] scan [--speeds L] [--addresses L] [--timeout MS] [--first]
+//             [--inventory-out FILE]
+//   pravikctl [--yes] [--json] [--report FILE] fleet INVENTORY read | check | write | update
 //
 // Each command runs the same task as the program's button: the same requests
 // on the wire, the same messages (on standard error), the same questions
@@ -25,14 +27,16 @@
 #include "app/pravikctl/command_line.h"
 #include "app/pravikctl/configuration_text.h"
 #include "app/pravikctl/console_operator.h"
+#include "app/pravikctl/device_actions.h"
 #include "app/pravikctl/diff_command.h"
+#include "app/pravikctl/fleet_command.h"
 #include "app/pravikctl/json_output.h"
 #include "app/pravikctl/printable_text.h"
 #include "app/pravikctl/scan_command.h"
 
 #include "bench/bench.h"
 #include "device/traffic_trace.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <pravik/port_list.h>
 #include <pravik/port_url.h>
@@ -58,7 +62,9 @@ namespace {
 
 using cli::ExitFailed;
 using cli::ExitOk;
+using cli::Tools;
 using cli::UsageError;
+using cli::WriteFile;
 
 // The first error of a write to standard output, 0 while none failed: a
 // script that reads the output must not take a lost one (a full disk) for
@@ -146,46 +152,6 @@ std::unique_ptr<TrafficTrace> StartTrace(const QCommandLineParser& cli, const QC
         UsageError(error);
     InstallTrafficTrace(trace.get());
     return trace;
-}
-
-// What the commands work with.
-struct Tools {
-    ConfigImage& image;
-    RegisterLink& link;
-    DeviceOperations& ops;
-    ConfigurationFiles& files;
-    FlashDiskTransfer& flashDisk;
-    FirmwareUpdate& update;
-    bool slow;                                        // update at 38400 bit/s
-    bool answerYes;                                   // --yes
-    bool kindGiven;                                   // --kind: the kind the device must be
-    bool verify = true;                               // write: read back and compare
-    DeviceOperations::ReadObserver backup = nullptr;  // keeps each configuration read
-    Operator* op = nullptr;
-};
-
-// write: the device's own configuration is read first and the file loaded
-// over it, so that every word the file lacks keeps the device's value rather
-// than that of an empty image. A file that lacks parameters (each reported
-// as the load goes) is written only with --yes; a file the load refuses is
-// never written.
-bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
-{
-    if (!t.ops.readDeviceTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
-        return false;
-    const int missingBefore = t.link.missingParameterReports();
-    if (!t.files.OpenConfigurationFile(path))
-        return false;
-    if (t.link.missingParameterReports() != missingBefore && !t.answerYes) {
-        std::fputs(
-            "pravikctl: the file lacks parameters; nothing was written (with --yes the device keeps its "
-            "own values for them)\n",
-            stderr);
-        return false;
-    }
-    if (!t.ops.writeDeviceTask(target))
-        return false;
-    return !t.verify || cli::VerifyWrite(t.image, t.link, *t.op, target, t.backup);
 }
 
 struct Command {
@@ -299,7 +265,13 @@ int main(int argc, char** argv)
              "list the backups kept of every configuration read (under $XDG_DATA_HOME/pravik/backups)");
     twoLines(QStringLiteral("scan [--speeds L] [--addresses L] [--timeout MS] [--first]"),
              "find the devices on the buses of --port (a list such as COM7,COM8: scanned in parallel), "
-             "then list them; exit status 0 when one was found, 1 when none");
+             "then list them; exit status 0 when one was found, 1 when none; --inventory-out FILE writes "
+             "them as an inventory");
+    twoLines(QStringLiteral("fleet INVENTORY read|check|write|update [--yes] [--report FILE]"),
+             "one action over every device of an inventory (CSV: name,port,speed,address,kind,serial,file), "
+             "the buses in parallel, the devices of a bus in turn: read backs each device up, check "
+             "compares it with its file, write writes its file (backup, verify), update its firmware; "
+             "exit status 0 all done, 1 some failed, 2 bad inventory");
     description +=
         QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line; "
                        "diff: 0 same, 1 different, 2 error or bad command line.");
@@ -360,7 +332,7 @@ int main(int argc, char** argv)
                                       QStringLiteral("With write: do not read the configuration back."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("With identify, read, check, diff, backups and scan: one JSON "
+        QStringLiteral("With identify, read, check, diff, backups, scan and fleet: one JSON "
                        "document on standard output (docs/pravikctl-json.schema.json)."));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("With backups: only those of this device (1234-5601)."),
@@ -369,27 +341,69 @@ int main(int argc, char** argv)
         QStringLiteral("trace"),
         QStringLiteral("Write every frame on the line to FILE: time, direction, port, bytes, decoded."),
         QStringLiteral("FILE"));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral(
+            "With fleet: write the report to FILE too (JSON when FILE ends in .json, else the table)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption inventoryOut(
+        QStringLiteral("inventory-out"),
+        QStringLiteral("With scan: write the devices found to FILE as an inventory for fleet."),
+        QStringLiteral("FILE"));
     cli.addOptions({port, address, speed, kind, yes, outFile, slow, recover, speeds, addresses, timeout,
-                    first, noBackup, noVerify, json, serial, traceFile});
-    cli.addPositionalArgument(QStringLiteral("command"),
-                              QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
-                                             "DIR, write FILE, check FILE or convert LEGACY FILE.dlc"));
+                    first, noBackup, noVerify, json, serial, traceFile, report, inventoryOut});
+    cli.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
+                       "DIR, write FILE, check FILE, convert LEGACY FILE.dlc, scan or fleet "
+                       "INVENTORY ACTION"));
     cli::ParseArguments(cli, QCoreApplication::arguments());
 
     const QStringList positional = cli.positionalArguments();
     if (positional.isEmpty())
         UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, update, export, "
-                                  "import, write, check, convert or scan (see --help)"));
+                                  "import, write, check, convert, scan or fleet (see --help)"));
     const QString& commandName = positional.first();
     if (cli.isSet(json) &&
         !QStringList{QStringLiteral("identify"), QStringLiteral("read"), QStringLiteral("check"),
-                     QStringLiteral("diff"), QStringLiteral("backups"), QStringLiteral("scan")}
+                     QStringLiteral("diff"), QStringLiteral("backups"), QStringLiteral("scan"),
+                     QStringLiteral("fleet")}
              .contains(commandName))
-        UsageError(QStringLiteral("--json goes with identify, read, check, diff, backups and scan"));
+        UsageError(QStringLiteral("--json goes with identify, read, check, diff, backups, scan and fleet"));
     if (cli.isSet(serial) && commandName != QStringLiteral("backups"))
         UsageError(QStringLiteral("--serial goes with backups only"));
-    if (cli.isSet(noVerify) && commandName != QStringLiteral("write"))
+    const bool isFleet = commandName == QStringLiteral("fleet");
+    if (cli.isSet(noVerify) && commandName != QStringLiteral("write") &&
+        !(isFleet && positional.value(2) == QStringLiteral("write")))
         UsageError(QStringLiteral("--no-verify goes with write only"));
+    if (cli.isSet(report) && !isFleet)
+        UsageError(QStringLiteral("--report goes with fleet only"));
+    if (cli.isSet(inventoryOut) && commandName != QStringLiteral("scan"))
+        UsageError(QStringLiteral("--inventory-out goes with scan only"));
+    if (isFleet) {
+        if (positional.size() != 3)
+            UsageError(QStringLiteral("fleet takes INVENTORY ACTION (read, check, write or update)"));
+        cli::FleetOptions options;
+        options.inventory = cli::ParseFileName(positional[1], "fleet");
+        options.action = positional[2];
+        if (!cli::IsFleetAction(options.action))
+            UsageError(QStringLiteral("fleet: unknown action \"%1\" (read, check, write or update)")
+                           .arg(options.action));
+        for (const QCommandLineOption* other : {&port, &address, &speed, &kind, &outFile, &recover, &speeds,
+                                                &addresses, &timeout, &first, &serial, &traceFile})
+            if (cli.isSet(*other))
+                UsageError(QStringLiteral("--%1 does not go with fleet").arg(other->names().first()));
+        if (cli.isSet(slow) && options.action != QStringLiteral("update"))
+            UsageError(QStringLiteral("--slow goes with update only"));
+        options.yes = cli.isSet(yes);
+        options.json = cli.isSet(json);
+        if (cli.isSet(report))
+            options.report = cli::ParseFileName(cli.value(report), "--report");
+        options.backup = !cli.isSet(noBackup);
+        options.verify = !cli.isSet(noVerify);
+        options.slow = cli.isSet(slow);
+        return Finish(cli::RunFleet(options));
+    }
     if (commandName == QStringLiteral("backups")) {
         if (positional.size() > 1)
             UsageError(QStringLiteral("backups takes no file name"));
@@ -422,7 +436,10 @@ int main(int argc, char** argv)
             scanPorts = {SelectedPort(ports)};
         }
         const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
-        return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json)));
+        return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json),
+                                   cli.isSet(inventoryOut)
+                                       ? cli::ParseFileName(cli.value(inventoryOut), "--inventory-out")
+                                       : QString()));
     }
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
@@ -505,17 +522,11 @@ int main(int argc, char** argv)
     }
     if (isUpdate)
         op.catchInterrupts();
-    Tools tools{image,
-                bench.link(),
-                ops,
-                files,
-                bench.flashDiskTransfer(),
-                bench.update(),
-                cli.isSet(slow),
-                cli.isSet(yes),
-                cli.isSet(kind)};
+    Tools tools = cli::ToolsOf(bench);
+    tools.slow = cli.isSet(slow);
+    tools.answerYes = cli.isSet(yes);
+    tools.kindGiven = cli.isSet(kind);
     tools.verify = !cli.isSet(noVerify);
-    tools.op = &op;
     if (!cli.isSet(noBackup))
         tools.backup = cli::ConsoleBackupObserver();
     ops.setReadObserver(tools.backup);
@@ -539,7 +550,7 @@ int main(int argc, char** argv)
     // A command that changes the device keeps its configuration first.
     const bool changesDevice =
         (isUpdate && !cli.isSet(recover)) || positional.first() == QStringLiteral("erase");
-    if (changesDevice && tools.backup && !cli::BackUpFirst(ops, target, cli.isSet(kind)))
+    if (changesDevice && tools.backup && !cli::BackUpFirst(ops, op, target, cli.isSet(kind)))
         return Finish(ExitFailed);
     bool ok = command.run(tools, target);
     if (cli.isSet(json)) {

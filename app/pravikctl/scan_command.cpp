@@ -9,7 +9,9 @@
 #include "device/device_info.h"
 #include "device/register_link.h"
 #include "device/unattended_operator.h"
+#include "fleet/inventory.h"
 
+#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 
@@ -24,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace pravik::cli {
 
@@ -263,6 +266,48 @@ QJsonObject SummaryJson(const Shared& shared)
     return document;
 }
 
+// The devices found as inventory rows, in port and address order.
+QByteArray InventoryText(const Shared& shared)
+{
+    std::vector<const ScanDevice*> devices;
+    for (const ScanDevice& d : shared.found)
+        devices.push_back(&d);
+    std::sort(devices.begin(), devices.end(), [](const ScanDevice* a, const ScanDevice* b) {
+        return std::tie(a->port, a->address) < std::tie(b->port, b->address);
+    });
+    QStringList columns;
+    for (const char* c : InventoryColumns)
+        columns << QLatin1String(c);
+    QString text = columns.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const ScanDevice* d : devices) {
+        const int address = d->address == 255 ? 0 : d->address;
+        const QStringList row{QStringLiteral("COM%1-%2").arg(d->port).arg(address),
+                              QStringLiteral("COM%1").arg(d->port),
+                              QString::number(d->speed),
+                              QString::number(address),
+                              d->identified && d->kind ? QString::number(*d->kind) : QString(),
+                              d->identified ? SerialOf(*d) : QString(),
+                              QString()};
+        QStringList fields;
+        for (const QString& f : row)
+            fields << CsvField(f);
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+bool WriteInventory(const Shared& shared, const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = InventoryText(shared);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    std::fprintf(stderr, "pravikctl: the inventory could not be written to %s: %s\n",
+                 PrintableMessage(path).toLocal8Bit().constData(),
+                 PrintableMessage(file.errorString()).toLocal8Bit().constData());
+    return false;
+}
+
 void PrintSummary(Shared& shared)
 {
     if (shared.json) {
@@ -278,7 +323,8 @@ void PrintSummary(Shared& shared)
 
 }  // namespace
 
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json)
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json,
+            const QString& inventoryOut)
 {
     // Ctrl+C and a termination are taken by this thread alone, between
     // requests of the scan, so the answer to them never waits for a request.
@@ -321,8 +367,9 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool js
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.print(stderr, QStringLiteral("pravikctl: scan stopped\n"));
             PrintSummary(shared);
+            const bool written = inventoryOut.isEmpty() || WriteInventory(shared, inventoryOut);
             std::fflush(nullptr);
-            std::_Exit(ExitStatus(shared));
+            std::_Exit(written ? ExitStatus(shared) : ExitFailed);
         }
         if (progress && ++ticks % 5 == 0) {
             const std::lock_guard<std::mutex> lock(shared.mutex);
@@ -340,6 +387,8 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool js
         t->wait();
     const std::lock_guard<std::mutex> lock(shared.mutex);
     PrintSummary(shared);
+    if (!inventoryOut.isEmpty() && !WriteInventory(shared, inventoryOut))
+        return ExitFailed;
     return ExitStatus(shared);
 }
 

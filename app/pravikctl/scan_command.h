@@ -23,6 +23,11 @@ std::vector<int> ParsePorts(const QString& text);
 // once with what was found so far.
 // With json the lines of the devices go to standard error and the summary is
 // one JSON document on standard output.
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json = false);
+// With inventoryOut the devices found are also written there as an inventory
+// (fleet/inventory.h) with one row each, named after port and address; a
+// device found at address 255 (alone on its bus) gets address 0. A file that
+// cannot be written fails the scan.
+int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json = false,
+            const QString& inventoryOut = QString());
 
 }  // namespace pravik::cli

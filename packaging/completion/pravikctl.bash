@@ -27,8 +27,8 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert diff backups scan"
-    local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --help --help-all"
+    local commands="identify read clock lock erase update export import write check convert diff backups scan fleet"
+    local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --inventory-out --report --help --help-all"
 
     case $prev in
     --port)
@@ -51,7 +51,7 @@ _pravikctl()
     --address | --serial | --addresses | --timeout)
         return
         ;;
-    --trace)
+    --trace | --inventory-out | --report)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         compopt -o filenames 2>/dev/null
         return
@@ -74,11 +74,23 @@ _pravikctl()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-        --port | --address | --speed | --kind | --out | --serial | --trace | --speeds | --addresses | --timeout) ((i++)) ;;
+        --port | --address | --speed | --kind | --out | --serial | --trace | --speeds | --addresses | \
+            --timeout | --inventory-out | --report) ((i++)) ;;
         -*) ;;
         *) command=$word; break ;;
         esac
     done
+    # fleet INVENTORY ACTION: the words after the command that are not options.
+    local after=0
+    if [[ $command == fleet ]]; then
+        for ((i++; i < COMP_CWORD; i++)); do
+            case ${COMP_WORDS[i]} in
+            --report) ((i++)) ;;
+            -*) ;;
+            *) ((after++)) ;;
+            esac
+        done
+    fi
 
     case $command in
     "")
@@ -87,6 +99,14 @@ _pravikctl()
     export | import)
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         compopt -o filenames 2>/dev/null
+        ;;
+    fleet)
+        if ((after == 0)); then
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.[cC][sS][vV]' -- "$cur"; compgen -d -- "$cur")
+            compopt -o filenames 2>/dev/null
+        elif ((after == 1)); then
+            mapfile -t COMPREPLY < <(compgen -W "read check write update" -- "$cur")
+        fi
         ;;
     write | check | convert | diff)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -11,14 +11,16 @@ struct Outcome {
     QString err;
 };
 
-// With outputFile, standard output goes to that file instead.
-inline Outcome RunPravikctl(const QStringList& args, const QString& outputFile = QString())
+// With outputFile, standard output goes to that file instead. The tool is
+// given timeoutMs to finish.
+inline Outcome RunPravikctl(const QStringList& args, const QString& outputFile = QString(),
+                            int timeoutMs = 30000)
 {
     QProcess p;
     if (!outputFile.isEmpty())
         p.setStandardOutputFile(outputFile);
     p.start(QStringLiteral(PRAVIKCTL_PROGRAM), args);
-    p.waitForFinished(30000);
+    p.waitForFinished(timeoutMs);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};

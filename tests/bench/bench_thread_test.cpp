@@ -114,4 +114,35 @@ TEST(BenchThread, TasksRunInOrderAndPassOnWhatTheyThrow)
     EXPECT_EQ(last.get(), DeviceKind(12));
 }
 
+// Reads handed over together on one bus take their turns: the next never
+// starts while one waits on the line, although those waits run the thread's
+// event loop.
+TEST(BenchThread, TasksHandedOverTogetherNeverRunInsideOneAnother)
+{
+    PortsFolder ports;
+    SimPeer device(ports, Buses[0].port,
+                   QStringList{QStringLiteral("--speed"), QString::number(Speed), QStringLiteral("--kind"),
+                               QString::number(Buses[0].kind)});
+    ASSERT_TRUE(device.ready());
+    ScriptedOperator op;
+    std::atomic<int> running = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<std::future<bool>> reads;
+    {
+        BenchThread bench(op);
+        for (int i = 0; i < 3; ++i)
+            reads.push_back(bench.run([&running, &overlapped](Bench& b) {
+                if (++running > 1)
+                    overlapped = true;
+                const bool read = b.operations().readDeviceTask({Buses[0].port, Speed, 0});
+                --running;
+                return read;
+            }));
+        // The bench ends behind the tasks, not in the middle of one.
+    }
+    for (std::future<bool>& read : reads)
+        EXPECT_TRUE(read.get()) << op.errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(overlapped);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Task reporting: message texts, status panels and the transfer-result check.
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "tests/support/scripted_operator.h"
 
 #include <gtest/gtest.h>

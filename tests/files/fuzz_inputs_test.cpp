@@ -1,7 +1,7 @@
 // Replays the fuzz seeds and every input that once made a fuzz target fail,
 // through the same harness the fuzz targets run, in the normal build.
-#include "files/fuzz/catalogue_fuzz_harness.h"
 #include "files/fuzz/fuzz_harness.h"
+#include "localisation/fuzz/catalogue_fuzz_harness.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Which channels the editor stands for, when it asks, and what it stores.
 #include "tests/ui/editor_rig.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <gtest/gtest.h>
 

@@ -177,7 +177,7 @@ TEST_F(DeviceCommands, NoBoxOpensOverTheProgressDialog)
         EXPECT_GE(shown, 1) << "the task never showed its dialog";
         EXPECT_EQ(coveredBoxes, QStringList{});
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_FALSE(w.panel().dialogShown());
+        EXPECT_FALSE(w.panel().op().dialogShown());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/ui/window_under_test.h"
 
 #include "ui/editor/editor_fields.h"
+#include "ui/editor_binding.h"
 #include "ui/masked_edit.h"
 
 #include "model/value_scaling.h"
@@ -47,7 +48,7 @@ void TypeOver(MaskedEdit* edit, const char* keys)
 // The window stores the editor as a device write or a file save does.
 const ChannelSettings& Stored(WindowUnderTest& w, int channel)
 {
-    w.panel().applyEditor();
+    w.panel().op().applyEditor();
     return w.panel().image().slot(channel - 1);
 }
 
@@ -185,7 +186,7 @@ TEST(EditorWindow, DisplayAndUnitFieldsRoundAndReplaceAsTheyAreEdited)
     contrast->setValue(100);
     EXPECT_EQ(brightness->value(), 70);
     EXPECT_EQ(contrast->value(), 100);
-    w.panel().applyEditor();
+    w.panel().op().applyEditor();
     EXPECT_EQ(w.panel().image().logger().brightnessStep, 14);
     EXPECT_EQ(w.panel().image().logger().contrastStep, 20);
 
@@ -297,8 +298,8 @@ TEST(EditorWindow, ChannelsShownAndStoredUnchangedAskNothing)
     ConfigImage& image = w.panel().image();
     image.setFeatures(AllFeatures);
     FillChannels(image);
-    w.panel().configurationRead();
-    w.panel().inputTypeChanged();
+    w.panel().editor().configurationRead();
+    w.panel().op().inputTypeChanged();
     std::array<ChannelSettings, MaxChannels> before{};
     for (int n = 0; n < MaxChannels; ++n)
         before[n] = image.slot(n);
@@ -307,7 +308,7 @@ TEST(EditorWindow, ChannelsShownAndStoredUnchangedAskNothing)
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 4, 1}) {
         SCOPED_TRACE(n);
         ShowChannel(w, n);
-        w.panel().applyEditor();
+        w.panel().op().applyEditor();
         for (int c = 0; c < MaxChannels; ++c)
             EXPECT_EQ(std::memcmp(&image.slot(c), &before[c], sizeof(ChannelSettings)), 0)
                 << "channel " << c + 1;
@@ -349,7 +350,7 @@ TEST(EditorWindow, SelectedAndAllChannelsStoreWhereTheyStand)
     w.prompter().boxes.clear();
     w.showPage("KonfWe");
     w.panel().image().setChannelCount(5);
-    w.panel().showChannelCount(5);
+    w.panel().op().showChannelCount(5);
     w.click("SposobKonf2");
     EXPECT_EQ(w.find<QLabel>("konfiguracja")->text(), QStringLiteral("all"));
     EXPECT_TRUE(w.find<QCheckBox>("kan4")->isChecked());
@@ -385,7 +386,7 @@ TEST(EditorWindow, RecordingAndAveragingFollowTheTypesAndTheFirmware)
             image.slot(n).inputType = n == c.inactiveChannel ? 0 : 1;
         image.logger().activeMask = 0xFF;
         image.logger().averagingMask = 0xFF;
-        w.panel().configurationRead();
+        w.panel().editor().configurationRead();
         EXPECT_EQ(Box(w, "AktKan", c.inactiveChannel)->isEnabled(), c.recordable);
         EXPECT_EQ(Box(w, "AktKan", c.inactiveChannel)->isChecked(), c.recordable);
         EXPECT_EQ(Box(w, "UsrKan", 0)->isEnabled(), c.averaging);
@@ -394,7 +395,7 @@ TEST(EditorWindow, RecordingAndAveragingFollowTheTypesAndTheFirmware)
         Box(w, "AktKan", 0)->click();
         EXPECT_FALSE(Box(w, "UsrKan", 0)->isEnabled());
         EXPECT_FALSE(Box(w, "UsrKan", 0)->isChecked());
-        w.panel().applyEditor();
+        w.panel().op().applyEditor();
         const int count = image.channelCount();
         const int channels = (1 << count) - 1;
         const int recorded = channels & ~1 & ~(c.recordable ? 0 : 1 << c.inactiveChannel);

@@ -4,6 +4,7 @@
 
 #include "device/task_report.h"
 #include "ui/start_up.h"
+#include "ui/task_status.h"
 
 #include <pravik/file_hand_over.h>
 #include <pravik/single_instance.h>
@@ -101,7 +102,7 @@ TEST(FileCommands, TheStatusBarHintTellsWhenATaskEndedAndWhichFile)
     const QString path = dir.filePath(QStringLiteral("boiler.dlc"));
     WindowUnderTest w;
     QTime now(9, 15, 7);
-    w.panel().setClock([&now] { return now; });
+    w.panel().taskStatus().setClock([&now] { return now; });
     auto* bar = w.find<QStatusBar>("Statusy");
     EXPECT_TRUE(bar->toolTip().isEmpty());
 
@@ -122,10 +123,10 @@ TEST(FileCommands, TheStatusBarHintTellsWhenATaskEndedAndWhichFile)
     EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("ERROR"));
     EXPECT_EQ(bar->toolTip(),
               QStringLiteral("Ended at 23:00:00\nFile: ") + QDir::toNativeSeparators(w.prompter().openName));
-    ReportTask(w.panel(), tkClockSync, tsRunning);
+    ReportTask(w.panel().op(), tkClockSync, tsRunning);
     EXPECT_EQ(bar->toolTip(),
               QStringLiteral("Ended at 23:00:00\nFile: ") + QDir::toNativeSeparators(w.prompter().openName));
-    ReportTask(w.panel(), tkClockSync, tsDone);
+    ReportTask(w.panel().op(), tkClockSync, tsDone);
     EXPECT_EQ(bar->toolTip(), QStringLiteral("Ended at 23:00:00"));
 }
 

@@ -9,10 +9,10 @@
 #include "ui/markup_combo_box.h"
 #include "ui/scan_dialog.h"
 
-#include "app/localisation/message_ids.h"
 #include "device/device_info.h"
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/message_ids.h"
+#include "localisation/translate.h"
 #include "model/device_catalogue.h"
 
 #include <QAbstractButton>
@@ -345,7 +345,7 @@ TEST(Languages, TheDevicePageRendersItsStoredValuesAgain)
     figures.recordingState = RecordingCyclic;
     figures.recordingStateVisible = true;
     figures.remainingSeconds = 2u * 365 * 86400;
-    w.panel().showMemoryFigures(figures);
+    w.panel().op().showMemoryFigures(figures);
     EXPECT_EQ(w.find<QLabel>("Pozostalo")->text(), QStringLiteral("2"));
     EXPECT_EQ(w.find<QLabel>("PozostaloJedn")->text(), QStringLiteral("lata "));
     EXPECT_EQ(w.find<QLabel>("BrakPamieci")->text(), QStringLiteral("cykliczny"));
@@ -361,7 +361,7 @@ TEST(Languages, AnErrorWithoutATranslationStaysEnglish)
     WindowUnderTest w({}, &settings);
     // German has no text for the exception message itself; the exception
     // named after it is translated.
-    ShowError(w.panel(), eiModbusException, ExceptionText(2));
+    ShowError(w.panel().op(), eiModbusException, ExceptionText(2));
     ASSERT_EQ(w.prompter().boxes.size(), 1u);
     EXPECT_TRUE(w.prompter().boxes[0].text.startsWith(QStringLiteral("Device error: Modbus exception")));
     EXPECT_TRUE(w.prompter().boxes[0].text.contains(QStringLiteral("Unzulässige Registeradresse")));

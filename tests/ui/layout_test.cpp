@@ -121,7 +121,7 @@ TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
     for (int language = 0; language < 5; ++language) {
         SCOPED_TRACE(LanguageCodes[language]);
         w.pick("JezykPravik", language);
-        w.panel().clearDeviceInfo();
+        w.panel().op().clearDeviceInfo();
         SettleLayouts();
         // Before a read: no unit without a size. The erase button is
         // enabled from the start, as the program has always had it.
@@ -129,12 +129,12 @@ TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
         EXPECT_FALSE(w.find<QLabel>("lblPamiecKB")->isVisible());
         EXPECT_TRUE(w.find<QPushButton>("Kasuj")->isEnabled());
 
-        w.panel().showMemorySize(4096);
+        w.panel().op().showMemorySize(4096);
         MemoryFigures figures;
         figures.gaugeVisible = true;
         figures.gaugePosition = 31;
         figures.remainingSeconds = 30 * 86400;
-        w.panel().showMemoryFigures(figures);
+        w.panel().op().showMemoryFigures(figures);
         SettleLayouts();
 
         // The memory group's title where the other groups have theirs, the

@@ -13,7 +13,7 @@
 
 #include "device/device_info.h"
 #include "device/task_report.h"
-#include "device/translate.h"
+#include "localisation/translate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,7 +242,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
         if (w.find<QWidget>("GroupBox6")->isVisible()) {
             MemoryFigures figures;
             figures.recordingStateVisible = true;
-            panel.showMemoryFigures(figures);
+            panel.op().showMemoryFigures(figures);
             check.texts(w.find<QLabel>("BrakPamieci"),
                         Translated({"Logging disabled", "Logging stopped", "cyclic"}));
             check.texts(w.find<QLabel>("Pozostalo"), {QStringLiteral("136")});
@@ -250,7 +250,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
                         Translated({"sec.", "min.", "hour", "hours", "day", "days", "month", "months", "year",
                                     "years", "years "}));
             check.texts(w.find<QLabel>("Pamiec"), {QStringLiteral("65535")});
-            panel.clearDeviceInfo();
+            panel.op().clearDeviceInfo();
         }
         pages->setCurrentIndex(0);
         SettleLayouts();
@@ -274,7 +274,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
 
         // The progress dialog with every text it shows, and its button.
         auto* dialog = panel.findChild<TDialog*>();
-        dialog->setHeight(TDialog::WithButton);
+        dialog->setProgressHeight(TDialog::WithButton);
         dialog->show();
         SettleLayouts();
         QStringList steps =

@@ -5,6 +5,7 @@
 
 #include "ui/com_port_combo_box.h"
 #include "ui/device_list.h"
+#include "ui/editor_binding.h"
 #include "ui/markup_combo_box.h"
 #include "ui/markup_text.h"
 #include "ui/progress_dialog.h"
@@ -265,7 +266,7 @@ TEST(Window, UntrustedValuesLeaveListsEmptyOrClamped)
     s.output1CloseDelay = 65535;
     const LoggerSettings before = s;
 
-    w.panel().configurationRead();
+    w.panel().editor().configurationRead();
     for (const char* name : {"TypWejscia", "Przecinek", "Alarm1Mode", "cbal1src0", "TrybRej", "Zezwolenie",
                              "OkresCzas", "Podswietl", "JezykYXP", "Output1Mode", "Output2Funct"})
         EXPECT_EQ(w.find<QComboBox>(name)->currentIndex(), -1) << name;
@@ -274,7 +275,7 @@ TEST(Window, UntrustedValuesLeaveListsEmptyOrClamped)
     EXPECT_EQ(w.find<QLineEdit>("Output1CloseDelay")->text(), QStringLiteral("9999"));
 
     // Storing the pages keeps what a list could not show.
-    w.panel().applyEditor();
+    w.panel().op().applyEditor();
     EXPECT_EQ(c.inputType, 99);
     EXPECT_EQ(c.decimalPoint, 32);
     EXPECT_EQ(c.output1Source, 9);
@@ -300,7 +301,7 @@ TEST(Window, UntrustedValuesLeaveListsEmptyOrClamped)
     auto* delay = w.find<QLineEdit>("Output1CloseDelay");
     delay->setText(QStringLiteral("0042"));
     delay->setText(QStringLiteral("9999"));
-    w.panel().applyEditor();
+    w.panel().op().applyEditor();
     EXPECT_EQ(c.filter, 5);
     EXPECT_EQ(s.brightnessStep, 20);
     EXPECT_EQ(s.output1CloseDelay, 9999);
@@ -396,9 +397,9 @@ TEST(ProgressDialog, HeightsFlagsAndPlace)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    w.panel().setProgressHeight(TDialog::WithBar);
-    w.panel().setProgressVisible(true);
-    EXPECT_TRUE(w.panel().dialogShown());
+    w.panel().op().setProgressHeight(TDialog::WithBar);
+    w.panel().op().setProgressVisible(true);
+    EXPECT_TRUE(w.panel().op().dialogShown());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Performing task..."));
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("Anuluj"))->text(), QStringLiteral("Cancel"));
     const auto fits = [dialog](const char* name) {
@@ -407,14 +408,14 @@ TEST(ProgressDialog, HeightsFlagsAndPlace)
     EXPECT_TRUE(fits("akcja"));
     EXPECT_TRUE(fits("Postep"));
     EXPECT_FALSE(fits("Anuluj"));
-    w.panel().setProgressHeight(TDialog::WithButton);
+    w.panel().op().setProgressHeight(TDialog::WithButton);
     EXPECT_TRUE(fits("Anuluj"));
-    w.panel().setProgressHeight(TDialog::LabelOnly);
+    w.panel().op().setProgressHeight(TDialog::LabelOnly);
     EXPECT_FALSE(fits("Postep"));
     // What the height cuts is not shown at all: no edge of the bar or the
     // button along the bottom.
     for (const int height : {TDialog::LabelOnly, TDialog::WithBar, TDialog::WithButton, TDialog::LabelOnly}) {
-        w.panel().setProgressHeight(height);
+        w.panel().op().setProgressHeight(height);
         for (const char* name : {"akcja", "Postep", "Anuluj"})
             EXPECT_EQ(dialog->findChild<QWidget*>(QLatin1String(name))->isVisible(), fits(name))
                 << name << " at height " << height;
@@ -430,10 +431,10 @@ TEST(ProgressDialog, HeightsFlagsAndPlace)
     EXPECT_EQ(dialog->frameGeometry().left(),
               w.panel().frameGeometry().left() + (w.panel().frameGeometry().width() - own.width()) / 2);
 
-    EXPECT_FALSE(w.panel().cancelRequested());
+    EXPECT_FALSE(w.panel().op().cancelRequested());
     dialog->close();
-    EXPECT_TRUE(w.panel().cancelRequested());
-    EXPECT_FALSE(w.panel().dialogShown());
+    EXPECT_TRUE(w.panel().op().cancelRequested());
+    EXPECT_FALSE(w.panel().op().dialogShown());
 }
 
 TEST(PortList, OpeningTheListFindsNewPortsAndKeepsTheSelection)

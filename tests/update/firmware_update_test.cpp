@@ -5,7 +5,7 @@
 
 #include "device/register_link.h"
 #include "update/firmware_update.h"
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include <gtest/gtest.h>
 

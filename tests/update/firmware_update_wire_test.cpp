@@ -17,7 +17,7 @@
 #include "device/register_link.h"
 #include "update/firmware_update.h"
 #include "update/offered_firmware.h"
-#include "update/update_mode.h"
+#include "update/update_rules.h"
 
 #include <QCoreApplication>
 #include <QFile>

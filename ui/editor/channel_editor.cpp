@@ -3,7 +3,7 @@
 // editor's part of a kind selection and of a read or load.
 #include "ui/editor/channel_editor.h"
 
-#include "device/translate.h"
+#include "localisation/translate.h"
 #include "ui/editor/field_text.h"
 
 #include <algorithm>

@@ -1,0 +1,39 @@
+// What a command does to one device, shared by the single-device commands
+// and the fleet runs over an inventory: the same reads, writes, verifies and
+// comparisons, with every message going through the operator given.
+#pragma once
+
+#include "bench/bench.h"
+#include "device/device_operations.h"
+
+#include <QString>
+
+namespace pravik::cli {
+
+// What the commands work with: one bench's core and the run's choices.
+struct Tools {
+    ConfigImage& image;
+    RegisterLink& link;
+    DeviceOperations& ops;
+    ConfigurationFiles& files;
+    FlashDiskTransfer& flashDisk;
+    FirmwareUpdate& update;
+    bool slow = false;                                // update at 38400 bit/s
+    bool answerYes = false;                           // --yes
+    bool kindGiven = false;                           // the device must be of the selected kind
+    bool verify = true;                               // write: read back and compare
+    DeviceOperations::ReadObserver backup = nullptr;  // keeps each configuration read
+    Operator* op = nullptr;
+};
+
+// The tools of a bench, its own operator speaking for them.
+Tools ToolsOf(Bench& bench);
+
+// write: the device's own configuration is read first and the file loaded
+// over it, so that every word the file lacks keeps the device's value rather
+// than that of an empty image. A file that lacks parameters (each reported
+// as the load goes) is written only with answerYes; a file the load refuses
+// is never written. With verify the configuration is read back and compared.
+bool WriteFile(Tools& t, const LinkTarget& target, const QString& path);
+
+}  // namespace pravik::cli

@@ -1,0 +1,327 @@
+#include "app/pravikctl/fleet_command.h"
+#include "app/pravikctl/fleet_report.h"
+
+#include "app/pravikctl/command_line.h"
+#include "app/pravikctl/configuration_fields.h"
+#include "app/pravikctl/configuration_text.h"
+#include "app/pravikctl/device_actions.h"
+#include "app/pravikctl/diff_command.h"
+#include "app/pravikctl/json_output.h"
+#include "app/pravikctl/printable_text.h"
+
+#include "device/device_info.h"
+#include "files/configuration_backups.h"
+#include "fleet/fleet_run.h"
+#include "update/offered_firmware.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace pravik::cli {
+
+namespace {
+
+using Result = DeviceOutcome::Result;
+
+void Err(const QString& text)
+{
+    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The port number of "COMn"; none for a network port, which the link does
+// not take yet.
+std::optional<int> PortNumber(const QString& port)
+{
+    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"));
+    const QRegularExpressionMatch m = Com.match(port);
+    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+}
+
+// Why the device identified is not the inventory's; empty when it is.
+QString Mismatch(const InventoryDevice& d, DeviceKind kind, const Identification& id)
+{
+    QStringList why;
+    if (d.kind && *d.kind != kind)
+        why << QStringLiteral("kind %1, the inventory says %2").arg(kind).arg(*d.kind);
+    const QString serial = QString::fromStdString(SerialNumberText(id.serial1, id.serial2));
+    if (!d.serial.isEmpty() && NormalSerial(serial) != d.serial)
+        why << QStringLiteral("serial number %1, the inventory says %2").arg(serial, d.serial);
+    return why.join(QStringLiteral("; "));
+}
+
+// The firmware loader keeps one port and one image for a whole process, so
+// each bus's update runs in a pravikctl of its own: the single-device update
+// with its backup first, the run's question already answered. Its messages
+// become the device's. It inherits the blocked Ctrl+C, so an update under
+// way is never cut off.
+bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOperator& op)
+{
+    QStringList arguments{QStringLiteral("--port"),    d.port,
+                          QStringLiteral("--speed"),   QString::number(d.speed),
+                          QStringLiteral("--address"), QString::number(d.address),
+                          QStringLiteral("--yes")};
+    if (options.slow)
+        arguments << QStringLiteral("--slow");
+    if (!options.backup)
+        arguments << QStringLiteral("--no-backup");
+    arguments << QStringLiteral("update");
+    QProcess update;
+    update.setStandardOutputFile(QProcess::nullDevice());
+    update.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!update.waitForStarted()) {
+        op.note(QStringLiteral("the update could not be started: %1").arg(update.errorString()));
+        return false;
+    }
+    update.waitForFinished(-1);
+    for (const QString& line :
+         QString::fromLocal8Bit(update.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        op.note(line.trimmed());
+    return update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
+}
+
+// One device: identify (or read), compare with the inventory, do the action.
+DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, const InventoryDevice& d)
+{
+    DeviceOutcome out;
+    out.result = Result::Failed;
+    const auto fail = [&out](Result result, const QString& message) {
+        out.result = result;
+        out.message = message;
+        return out;
+    };
+    const std::optional<int> port = PortNumber(d.port);
+    if (!port)
+        return fail(Result::Failed, QStringLiteral("network ports are not available in this build"));
+    const LinkTarget target{*port, d.speed, d.address};
+
+    Tools t = ToolsOf(bench);
+    t.slow = options.slow;
+    t.answerYes = options.yes;
+    t.verify = options.verify;
+    if (options.backup)
+        t.backup = BackupAfterRead(LookUpOfferedFirmware, [&op](const QString& detail) {
+            op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
+        });
+    t.ops.setReadObserver(t.backup);
+    const auto identified = [&] {
+        out.kind = t.image.kind();
+        out.serial = QString::fromStdString(
+            SerialNumberText(t.ops.identification().serial1, t.ops.identification().serial2));
+        return Mismatch(d, t.image.kind(), t.ops.identification());
+    };
+    const auto keptBackup = [&] {
+        if (!options.backup)
+            return;
+        const std::vector<BackupRecord> kept = ConfigurationBackups().list(
+            BackupDeviceName(t.ops.identification().serial1, t.ops.identification().serial2));
+        if (!kept.empty())
+            out.backup = kept.back().path;
+    };
+
+    const bool changes =
+        options.action == QLatin1String("write") || options.action == QLatin1String("update");
+    if (changes) {
+        // Nothing is changed on a device that is not the inventory's.
+        if (!t.ops.identifyTask(target, IdentifyMode::Adopt))
+            return fail(Result::Failed, {});
+        if (const QString why = identified(); !why.isEmpty())
+            return fail(Result::Refused, QStringLiteral("not the inventory's device: %1").arg(why));
+        t.kindGiven = true;  // the device must stay of the kind just seen
+        if (options.action == QLatin1String("write")) {
+            if (!WriteFile(t, target, d.file))
+                return fail(Result::Failed, {});
+            keptBackup();
+            out.result = Result::Done;
+            out.message = t.verify ? QStringLiteral("written and verified") : QStringLiteral("written");
+            return out;
+        }
+        if (!UpdateApart(options, d, op))
+            return fail(Result::Failed, {});
+        keptBackup();
+        out.result = Result::Done;
+        out.message = QStringLiteral("firmware updated");
+        return out;
+    }
+
+    if (!t.ops.readDeviceTask(target))
+        return fail(Result::Failed, {});
+    keptBackup();
+    if (const QString why = identified(); !why.isEmpty())
+        return fail(Result::Failed, QStringLiteral("not the inventory's device: %1").arg(why));
+    if (options.action == QLatin1String("read")) {
+        out.result = Result::Done;
+        out.message = out.backup.isEmpty() ? QStringLiteral("read") : QStringLiteral("backed up");
+        return out;
+    }
+    ConfigImage file;
+    if (!LoadConfiguration(file, d.file, t.image.kind(), op))
+        return fail(Result::Failed, QStringLiteral("%1 could not be loaded").arg(d.file));
+    const std::vector<FieldDifference> differences =
+        FieldDifferences(ConfigurationFields(file), ConfigurationFields(t.image));
+    for (const FieldDifference& f : differences)
+        out.differences << QStringLiteral("%1%2%3: %4 -> %5")
+                               .arg(f.section, f.section.isEmpty() ? QString() : QStringLiteral(" / "),
+                                    f.label, f.a.isNull() ? QStringLiteral("(none)") : f.a,
+                                    f.b.isNull() ? QStringLiteral("(none)") : f.b);
+    if (differences.empty()) {
+        out.result = Result::Done;
+        out.message = QStringLiteral("same as its file");
+        return out;
+    }
+    out.result = Result::Different;
+    out.message = differences.size() == 1 ? QStringLiteral("drifted: %1").arg(out.differences.first())
+                                          : QStringLiteral("drifted: %1 fields differ, first %2")
+                                                .arg(differences.size())
+                                                .arg(out.differences.first());
+    return out;
+}
+
+// The question for the whole run: how many devices of which kinds change.
+bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& devices, int buses)
+{
+    std::map<int, int> kinds;  // -1: a kind the inventory leaves open
+    for (const InventoryDevice& d : devices)
+        ++kinds[d.kind ? int(*d.kind) : -1];
+    QStringList parts;
+    for (const auto& [kind, count] : kinds)
+        parts << (kind < 0 ? QStringLiteral("%1 of any kind").arg(count)
+                           : QStringLiteral("%1 of kind %2 (%3)")
+                                 .arg(count)
+                                 .arg(kind)
+                                 .arg(KindText(DeviceKind(kind))));
+    Err(QStringLiteral("pravikctl: fleet %1 will change %2 on %3: %4.\n")
+            .arg(options.action, Count(int(devices.size()), "device", "devices"),
+                 Count(buses, "bus", "buses"), parts.join(QStringLiteral(", "))));
+    if (options.yes)
+        return true;
+    if (::isatty(STDIN_FILENO) != 1) {
+        Err(QStringLiteral("pravikctl: nothing was changed (give --yes to go ahead)\n"));
+        return false;
+    }
+    Err(QStringLiteral("Go ahead? [y/N] "));
+    char answer[16] = {};
+    const bool yes =
+        std::fgets(answer, sizeof answer, stdin) != nullptr && (answer[0] == 'y' || answer[0] == 'Y');
+    if (!yes)
+        Err(QStringLiteral("pravikctl: nothing was changed\n"));
+    return yes;
+}
+
+bool WriteReport(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    Err(QStringLiteral("pravikctl: the report could not be written to %1: %2\n")
+            .arg(path, file.errorString()));
+    return false;
+}
+
+}  // namespace
+
+bool IsFleetAction(const QString& action)
+{
+    return action == QLatin1String("read") || action == QLatin1String("check") ||
+           action == QLatin1String("write") || action == QLatin1String("update");
+}
+
+int RunFleet(const FleetOptions& options)
+{
+    Inventory inventory = ReadInventory(options.inventory);
+    // A file to compare with or to write is part of the row for these.
+    if (options.action == QLatin1String("check") || options.action == QLatin1String("write"))
+        for (const InventoryDevice& d : inventory.devices)
+            if (d.file.isEmpty())
+                inventory.problems.push_back(
+                    {d.line,
+                     QStringLiteral("no file for device \"%1\": %2 needs one").arg(d.name, options.action)});
+    std::sort(inventory.problems.begin(), inventory.problems.end(),
+              [](const InventoryProblem& a, const InventoryProblem& b) { return a.line < b.line; });
+    if (!inventory.problems.empty()) {
+        QJsonArray problems;
+        for (const InventoryProblem& p : inventory.problems) {
+            Err(p.line > 0
+                    ? QStringLiteral("pravikctl: %1:%2: %3\n").arg(options.inventory).arg(p.line).arg(p.text)
+                    : QStringLiteral("pravikctl: %1\n").arg(p.text));
+            problems.append(
+                QJsonObject{{QStringLiteral("line"), p.line}, {QStringLiteral("problem"), p.text}});
+        }
+        Err(QStringLiteral("pravikctl: the inventory is refused; no device was contacted\n"));
+        if (options.json) {
+            QJsonObject document = JsonDocument(QStringLiteral("fleet"), ExitUsage);
+            document.insert(QStringLiteral("inventory"), options.inventory);
+            document.insert(QStringLiteral("action"), options.action);
+            document.insert(QStringLiteral("problems"), problems);
+            PrintJson(document);
+        }
+        return ExitUsage;
+    }
+
+    const bool changes =
+        options.action == QLatin1String("write") || options.action == QLatin1String("update");
+    const std::vector<InventoryDevice>& devices = inventory.devices;
+    const FleetRun::Action action = [&options](Bench& bench, FleetOperator& op, const InventoryDevice& d) {
+        return Act(options, bench, op, d);
+    };
+    FleetProgress progress(devices, ::isatty(STDERR_FILENO) == 1);
+    FleetRun run(devices, action, progress);
+    if (changes && !Confirmed(options, devices, int(run.buses().size())))
+        return ExitFailed;
+
+    // Ctrl+C and a termination are taken by this thread alone; the bus
+    // threads started below inherit the mask. The question above is still
+    // left with Ctrl+C.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    run.start();
+    const timespec tick{0, 0};
+    while (!run.waitFor(200)) {
+        if (::sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+            if (run.stopped()) {
+                Err(QStringLiteral("\npravikctl: fleet ended at once\n"));
+                std::_Exit(ExitFailed);
+            }
+            run.stop();
+            progress.draw(true);
+            Err(QStringLiteral("pravikctl: stopping: each bus finishes the device in progress (Ctrl+C again "
+                               "ends at once)\n"));
+        }
+        progress.draw();
+    }
+    progress.draw(true);
+    const std::vector<DeviceOutcome> outcomes = run.outcomes();
+    const bool allDone = std::all_of(outcomes.begin(), outcomes.end(),
+                                     [](const DeviceOutcome& o) { return o.result == Result::Done; });
+    const int status = allDone ? ExitOk : ExitFailed;
+    const QJsonObject document =
+        FleetDocument(options.inventory, options.action, status, devices, outcomes, run.stopped());
+    const QString table = FleetTable(devices, outcomes, options.action);
+    if (options.json)
+        PrintJson(document);
+    else
+        std::fputs(table.toLocal8Bit().constData(), stdout);
+    if (!options.report.isEmpty() &&
+        !WriteReport(options.report, options.report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+                                         ? QJsonDocument(document).toJson(QJsonDocument::Indented)
+                                         : table.toUtf8()))
+        return ExitFailed;
+    return status;
+}
+
+}  // namespace pravik::cli

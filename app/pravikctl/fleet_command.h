@@ -1,0 +1,41 @@
+// pravikctl fleet INVENTORY ACTION: one action over every device of an
+// inventory (fleet/inventory.h), the buses side by side, the devices of a
+// bus in turn.
+//
+//   read    identify and back up every device
+//   check   compare each device with its file; a device that differs has drifted
+//   write   write each device's file, with backup and verify after the write
+//   update  update each device's firmware (in a pravikctl update of its own
+//           per device, since the firmware loader serves one port a process)
+//
+// A device whose kind or serial number is not the inventory's is refused for
+// write and update and reported. Live progress per bus goes to standard
+// error on a terminal, a line per device otherwise; at the end a table
+// (or with json one document) on standard output, and with a report file the
+// same there. Exit status 0 when every device is done, 1 when one failed,
+// differs, was refused or skipped, or the question was not answered yes, 2
+// for a bad inventory (every problem reported with its line, before any
+// device is contacted).
+#pragma once
+
+#include <QString>
+
+namespace pravik::cli {
+
+struct FleetOptions {
+    QString inventory;
+    QString action;  // read, check, write or update
+    bool yes = false;
+    bool json = false;
+    QString report;  // a file for the report too: JSON when it ends in .json, else the table
+    bool backup = true;
+    bool verify = true;
+    bool slow = false;
+};
+
+// Whether action is one of the four.
+bool IsFleetAction(const QString& action);
+
+int RunFleet(const FleetOptions& options);
+
+}  // namespace pravik::cli

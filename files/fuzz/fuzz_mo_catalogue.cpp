@@ -1,8 +1,0 @@
-// libFuzzer target: the MO catalogue reader and its lookups.
-#include "files/fuzz/catalogue_fuzz_harness.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    pravik::fuzz::RunMoCatalogue(data, size);
-    return 0;
-}

@@ -1,0 +1,28 @@
+#include "localisation/translate.h"
+
+namespace pravik {
+
+namespace {
+
+// The one process-wide lookup, set once by the application at start-up and
+// when the user switches the language; read on the user-interface thread.
+Translator& Installed()
+{
+    static Translator translator;
+    return translator;
+}
+
+}  // namespace
+
+QString Translate(const QString& id)
+{
+    const Translator& t = Installed();
+    return t ? t(id) : id;
+}
+
+void SetTranslator(Translator translator)
+{
+    Installed() = std::move(translator);
+}
+
+}  // namespace pravik
