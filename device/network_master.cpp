@@ -3,6 +3,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace pravik::modbus {
 
 namespace {
@@ -151,6 +155,12 @@ void NetworkMaster::take()
     if (!m_socket.isOpen())
         return;
     const QByteArray bytes = m_socket.readAll();
+    // Acknowledge at once: a server that holds back the rest of an answer
+    // until its first piece is acknowledged (Nagle's rule, a serial server
+    // without nodelay) would otherwise wait for the system's delayed
+    // acknowledgement, up to 40 ms a piece.
+    int one = 1;
+    ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     if (m_url.kind != PortKind::Rfc2217) {
         m_in += bytes;
         return;

@@ -113,6 +113,11 @@ bool SerialPort::receive(long long waitNs)
     const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
         return false;
+    // Acknowledge at once, so that a server holding back the rest of an
+    // answer until this piece is acknowledged (Nagle's rule) sends it now,
+    // not after the system's delayed acknowledgement.
+    int one = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     if (n < 0)
         return true;
     std::string reply;
