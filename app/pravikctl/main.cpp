@@ -23,16 +23,16 @@
 // write reads the device's configuration first and loads the file over it,
 // so words the file lacks keep the device's values; a file that lacks
 // parameters is written only with --yes.
-#include "app/pravikctl/backups_command.h"
-#include "app/pravikctl/command_line.h"
-#include "app/pravikctl/configuration_text.h"
-#include "app/pravikctl/console_operator.h"
-#include "app/pravikctl/device_actions.h"
-#include "app/pravikctl/diff_command.h"
-#include "app/pravikctl/fleet_command.h"
-#include "app/pravikctl/json_output.h"
-#include "app/pravikctl/printable_text.h"
-#include "app/pravikctl/scan_command.h"
+#include "cli/backups_command.h"
+#include "cli/command_line.h"
+#include "cli/configuration_text.h"
+#include "cli/console_operator.h"
+#include "cli/device_actions.h"
+#include "cli/diff_command.h"
+#include "cli/fleet_command.h"
+#include "cli/json_output.h"
+#include "cli/printable_text.h"
+#include "cli/scan_command.h"
 
 #include "bench/bench.h"
 #include "device/traffic_trace.h"

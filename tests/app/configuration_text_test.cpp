@@ -2,8 +2,8 @@
 // register words go through the register map's decode into the image, and
 // the text shows each field, marks a value outside its range and never lets
 // a control character through.
-#include "app/pravikctl/configuration_text.h"
-#include "app/pravikctl/fuzz/text_harness.h"
+#include "cli/configuration_text.h"
+#include "cli/fuzz/text_harness.h"
 
 #include "model/register_map.h"
 

@@ -9,7 +9,7 @@
 // compared register by register with what was written.
 #pragma once
 
-#include "app/pravikctl/console_operator.h"
+#include "cli/console_operator.h"
 
 #include "device/device_operations.h"
 #include "device/register_link.h"

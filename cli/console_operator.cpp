@@ -1,5 +1,5 @@
-#include "app/pravikctl/console_operator.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/console_operator.h"
+#include "cli/printable_text.h"
 
 #include <csignal>
 #include <cstdio>

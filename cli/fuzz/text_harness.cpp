@@ -1,6 +1,6 @@
-#include "app/pravikctl/fuzz/text_harness.h"
+#include "cli/fuzz/text_harness.h"
 
-#include "app/pravikctl/configuration_text.h"
+#include "cli/configuration_text.h"
 
 #include "device/unattended_operator.h"
 #include "files/register_file_format.h"

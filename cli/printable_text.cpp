@@ -1,4 +1,4 @@
-#include "app/pravikctl/printable_text.h"
+#include "cli/printable_text.h"
 
 namespace pravik::cli {
 

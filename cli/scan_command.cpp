@@ -1,10 +1,10 @@
-#include "app/pravikctl/scan_command.h"
-#include "app/pravikctl/json_output.h"
+#include "cli/scan_command.h"
+#include "cli/json_output.h"
 
-#include "app/pravikctl/command_line.h"
-#include "app/pravikctl/configuration_text.h"
-#include "app/pravikctl/console_operator.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/command_line.h"
+#include "cli/configuration_text.h"
+#include "cli/console_operator.h"
+#include "cli/printable_text.h"
 
 #include "device/device_info.h"
 #include "device/register_link.h"

@@ -1,8 +1,8 @@
-#include "app/pravikctl/backups_command.h"
+#include "cli/backups_command.h"
 
-#include "app/pravikctl/command_line.h"
-#include "app/pravikctl/json_output.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/command_line.h"
+#include "cli/json_output.h"
+#include "cli/printable_text.h"
 
 #include "files/configuration_backups.h"
 #include "update/offered_firmware.h"

@@ -1,5 +1,5 @@
-#include "app/pravikctl/command_line.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/command_line.h"
+#include "cli/printable_text.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "app/pravikctl/configuration_fields.h"
+#include "cli/configuration_fields.h"
 
-#include "app/pravikctl/configuration_text.h"
+#include "cli/configuration_text.h"
 
 #include <QStringList>
 

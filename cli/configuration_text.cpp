@@ -1,5 +1,5 @@
-#include "app/pravikctl/configuration_text.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/configuration_text.h"
+#include "cli/printable_text.h"
 
 #include "localisation/translate.h"
 

@@ -4,8 +4,8 @@
 // command and the exit status the tool ends with.
 #pragma once
 
-#include "app/pravikctl/configuration_fields.h"
-#include "app/pravikctl/console_operator.h"
+#include "cli/configuration_fields.h"
+#include "cli/console_operator.h"
 
 #include "model/config_image.h"
 

@@ -1,6 +1,6 @@
-#include "app/pravikctl/device_actions.h"
+#include "cli/device_actions.h"
 
-#include "app/pravikctl/diff_command.h"
+#include "cli/diff_command.h"
 
 namespace pravik::cli {
 

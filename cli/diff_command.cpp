@@ -1,8 +1,8 @@
-#include "app/pravikctl/diff_command.h"
+#include "cli/diff_command.h"
 
-#include "app/pravikctl/configuration_fields.h"
-#include "app/pravikctl/json_output.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/configuration_fields.h"
+#include "cli/json_output.h"
+#include "cli/printable_text.h"
 
 #include "files/configuration_files.h"
 #include "model/register_map.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: register-file bytes decoded into the image and rendered
 // as pravikctl's configuration text.
-#include "app/pravikctl/fuzz/text_harness.h"
+#include "cli/fuzz/text_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
-#include "app/pravikctl/json_output.h"
+#include "cli/json_output.h"
 
-#include "app/pravikctl/configuration_text.h"
+#include "cli/configuration_text.h"
 
 #include "files/configuration_backups.h"
 #include "files/register_file_format.h"

@@ -1,7 +1,7 @@
-#include "app/pravikctl/fleet_report.h"
+#include "cli/fleet_report.h"
 
-#include "app/pravikctl/json_output.h"
-#include "app/pravikctl/printable_text.h"
+#include "cli/json_output.h"
+#include "cli/printable_text.h"
 
 #include <QJsonArray>
 
