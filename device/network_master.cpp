@@ -112,6 +112,9 @@ void NetworkMaster::setSpeed(int baud)
 
 void NetworkMaster::send(const QByteArray& bytes)
 {
+    // A connection the peer has closed is found out by the next transfer.
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
     m_socket.write(bytes);
     m_socket.flush();
 }
