@@ -8,6 +8,7 @@
 #include "cli/diff_command.h"
 #include "cli/json_output.h"
 #include "cli/printable_text.h"
+#include "cli/url_ports.h"
 
 #include "device/device_info.h"
 #include "files/configuration_backups.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <unistd.h>
@@ -38,15 +38,6 @@ void Err(const QString& text)
 {
     std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-}
-
-// The port number of "COMn"; none for a network port, which the link does
-// not take yet.
-std::optional<int> PortNumber(const QString& port)
-{
-    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"));
-    const QRegularExpressionMatch m = Com.match(port);
-    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
 }
 
 // Why the device identified is not the inventory's; empty when it is.
@@ -92,7 +83,8 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
 }
 
 // One device: identify (or read), compare with the inventory, do the action.
-DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, const InventoryDevice& d)
+DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& bench, FleetOperator& op,
+                  const InventoryDevice& d)
 {
     DeviceOutcome out;
     out.result = Result::Failed;
@@ -101,9 +93,9 @@ DeviceOutcome Act(const FleetOptions& options, Bench& bench, FleetOperator& op, 
         out.message = message;
         return out;
     };
-    const std::optional<int> port = PortNumber(d.port);
+    const std::optional<int> port = ports.number(d.port);
     if (!port)
-        return fail(Result::Failed, QStringLiteral("network ports are not available in this build"));
+        return fail(Result::Failed, QStringLiteral("no port number for %1").arg(d.port));
     const LinkTarget target{*port, d.speed, d.address};
 
     Tools t = ToolsOf(bench);
@@ -272,8 +264,19 @@ int RunFleet(const FleetOptions& options)
     const bool changes =
         options.action == QLatin1String("write") || options.action == QLatin1String("update");
     const std::vector<InventoryDevice>& devices = inventory.devices;
-    const FleetRun::Action action = [&options](Bench& bench, FleetOperator& op, const InventoryDevice& d) {
-        return Act(options, bench, op, d);
+    // Network ports become entries of a ports folder of the run's own before
+    // any bus starts; the inventory has checked every name already.
+    UrlPorts ports;
+    QStringList names;
+    for (const InventoryDevice& d : devices)
+        names << d.port;
+    if (QString why; !ports.map(names, &why)) {
+        Err(QStringLiteral("pravikctl: %1\n").arg(why));
+        return ExitFailed;
+    }
+    const FleetRun::Action action = [&options, &ports](Bench& bench, FleetOperator& op,
+                                                       const InventoryDevice& d) {
+        return Act(options, ports, bench, op, d);
     };
     FleetProgress progress(devices, ::isatty(STDERR_FILENO) == 1);
     FleetRun run(devices, action, progress);

@@ -1,5 +1,7 @@
 #include "fleet/inventory.h"
 
+#include <pravik/port_url.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,14 +85,10 @@ bool IsPort(const QString& port)
 {
     static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"),
                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression Url(QStringLiteral("^(tcp|rfc2217|modbus-tcp)://[^/:\\s]+:[0-9]{1,5}$"),
-                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch com = Com.match(port);
     if (com.hasMatch())
         return com.captured(1).toInt() >= 1;
-    const QRegularExpressionMatch url = Url.match(port);
-    return url.hasMatch() && port.section(QLatin1Char(':'), -1).toInt() >= 1 &&
-           port.section(QLatin1Char(':'), -1).toInt() <= 65535;
+    return ParsePortUrl(port.toStdString()).has_value();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "cli/json_output.h"
 #include "cli/printable_text.h"
 #include "cli/scan_command.h"
+#include "cli/url_ports.h"
 
 #include "bench/bench.h"
 #include "device/traffic_trace.h"
@@ -44,7 +45,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -472,22 +472,19 @@ int main(int argc, char** argv)
     LinkTarget target;
     target.slave = cli::ParseNumber(cli.value(address), "--address", 0, 199);
     target.speed = cli::ParseSpeed(cli.value(speed));
-    // A network port on the command line becomes COM1 of a ports folder of
+    // A network port on the command line becomes a COMn of a ports folder of
     // this run's own, which the register link and the firmware loader both
     // resolve as they resolve the user's.
-    std::optional<QTemporaryDir> urlPorts;
+    cli::UrlPorts urlPorts;
     if (cli.isSet(port) && LooksLikeUrl(cli.value(port).toStdString())) {
         if (!ParsePortUrl(cli.value(port).toStdString()))
             UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
                                       "modbus-tcp://HOST[:PORT], not \"%1\"")
                            .arg(cli.value(port)));
-        urlPorts.emplace();
-        QFile entry(urlPorts->filePath(QStringLiteral("COM1")));
-        if (!urlPorts->isValid() || !entry.open(QIODevice::WriteOnly) ||
-            entry.write(cli.value(port).toUtf8() + '\n') < 0 || !entry.flush())
-            UsageError(QStringLiteral("cannot keep the port URL in %1").arg(urlPorts->path()));
-        qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(urlPorts->path()));
-        target.port = 1;
+        QString why;
+        if (!urlPorts.map({cli.value(port)}, &why))
+            UsageError(why);
+        target.port = *urlPorts.number(cli.value(port));
     } else if (cli.isSet(port)) {
         target.port = cli::ParsePort(cli.value(port));
     }

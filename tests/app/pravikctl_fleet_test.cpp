@@ -151,6 +151,36 @@ TEST_F(Fleet, TheScansInventoryIsReadBack)
               (QStringList{"0031-0004", "0031-0009", "0032-0007"}));
 }
 
+// Buses behind serial device servers are named by URL in the same
+// inventory, beside a local one; a local port keeps the device the user's
+// ports folder gives it.
+TEST_F(Fleet, BusesBehindSer2netRunBesideALocalOne)
+{
+    startBus(31, Bus({"1:19::00310001", "2:7::00310002"}));
+    startBus(32, Bus({"1:19::00320001", "2:19::00320002"}));
+    startBus(33, Bus({"1:7::00330001"}));
+    Ser2netPeer raw(m_buses[1]->linePath(), 115200);
+    Ser2netPeer telnet(m_buses[2]->linePath(), 115200);
+    ASSERT_TRUE(raw.ready()) << raw.output().toStdString();
+    ASSERT_TRUE(telnet.ready()) << telnet.output().toStdString();
+    inventory(QStringLiteral("plant.csv"), QStringLiteral("name,port,speed,address,kind,serial\n"
+                                                          "a1,COM31,115200,1,19,0031 P 001\n"
+                                                          "a2,COM31,115200,2,7,0031 P 002\n"
+                                                          "b1,%1,115200,1,19,0032 P 001\n"
+                                                          "b2,%1,115200,2,19,0032 P 002\n"
+                                                          "c1,%2,115200,1,7,0033 P 001\n")
+                                               .arg(raw.rawUrl(), telnet.rfc2217Url()));
+    const Outcome r = fleet({path("plant.csv"), "read", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    const auto results = Results(QJsonDocument::fromJson(r.out.toUtf8()).object());
+    ASSERT_EQ(results.size(), 5u) << r.out.toStdString();
+    for (const auto& [name, result] : results)
+        EXPECT_EQ(result.first, QStringLiteral("done")) << name.toStdString() << r.out.toStdString();
+    EXPECT_EQ(QDir(path("data/pravik/backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"0031-0001", "0031-0002", "0032-0001", "0032-0002", "0033-0001"}));
+}
+
 TEST_F(Fleet, CtrlCLetsTheDeviceInProgressFinishAndSkipsTheRest)
 {
     // Paced at 9600 bit/s a read takes long enough to be caught in the middle.

@@ -1,0 +1,93 @@
+#include "cli/url_ports.h"
+
+#include <pravik/com_port_path.h>
+#include <pravik/port_url.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <set>
+
+namespace pravik::cli {
+
+namespace {
+
+std::optional<int> ComNumber(const QString& name)
+{
+    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = Com.match(name);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+bool WriteEntry(const QString& path, const QByteArray& line)
+{
+    QFile entry(path);
+    return entry.open(QIODevice::WriteOnly) && entry.write(line + '\n') == line.size() + 1 && entry.flush();
+}
+
+}  // namespace
+
+bool UrlPorts::map(const QStringList& names, QString* error)
+{
+    std::set<int> local;
+    QStringList urls;
+    for (const QString& name : names) {
+        if (const std::optional<int> n = ComNumber(name)) {
+            local.insert(*n);
+            m_numbers[name] = *n;
+        } else if (ParsePortUrl(name.toStdString())) {
+            if (!urls.contains(name))
+                urls << name;
+        } else {
+            *error = QStringLiteral("\"%1\" is neither COMn nor tcp://HOST:PORT, rfc2217://HOST:PORT or "
+                                    "modbus-tcp://HOST[:PORT]")
+                         .arg(name);
+            return false;
+        }
+    }
+    if (urls.isEmpty())
+        return true;
+
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!m_dir->isValid()) {
+        *error = QStringLiteral("cannot make a folder for the network ports: %1").arg(m_dir->errorString());
+        return false;
+    }
+    // The local ports keep what they resolve to under the user's folder: the
+    // same link target, or the same network entry.
+    for (const int n : local) {
+        const QString entry = m_dir->filePath(QStringLiteral("COM%1").arg(n));
+        bool kept = true;
+        if (const std::optional<std::string> line = ComPortFileLine(n))
+            kept = WriteEntry(entry, QByteArray::fromStdString(*line));
+        else if (const std::string path = ComPortPath(n); !path.empty())
+            kept = QFile::link(QString::fromStdString(path), entry);
+        if (!kept) {
+            *error = QStringLiteral("cannot keep COM%1 in %2").arg(n).arg(m_dir->path());
+            return false;
+        }
+    }
+    int next = 1;
+    for (const QString& url : urls) {
+        while (local.count(next) != 0)
+            ++next;
+        if (!WriteEntry(m_dir->filePath(QStringLiteral("COM%1").arg(next)), url.toUtf8())) {
+            *error = QStringLiteral("cannot keep the port URL in %1").arg(m_dir->path());
+            return false;
+        }
+        m_numbers[url] = next++;
+    }
+    qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(m_dir->path()));
+    return true;
+}
+
+std::optional<int> UrlPorts::number(const QString& name) const
+{
+    const auto found = m_numbers.find(name);
+    return found == m_numbers.end() ? std::nullopt : std::optional<int>(found->second);
+}
+
+}  // namespace pravik::cli
