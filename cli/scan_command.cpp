@@ -5,11 +5,14 @@
 #include "cli/configuration_text.h"
 #include "cli/console_operator.h"
 #include "cli/printable_text.h"
+#include "cli/url_ports.h"
 
 #include "device/device_info.h"
 #include "device/register_link.h"
 #include "device/unattended_operator.h"
 #include "fleet/inventory.h"
+
+#include <pravik/port_url.h>
 
 #include <QSaveFile>
 #include <QStringList>
@@ -68,24 +71,34 @@ std::vector<int> ParseSpeeds(const QString& text)
     return speeds;
 }
 
-std::vector<int> ParsePorts(const QString& text)
+QStringList ParsePorts(const QString& text)
 {
-    std::vector<int> ports;
+    QStringList ports;
     for (const QString& item : text.split(QLatin1Char(','))) {
-        const int port = ParsePort(item.trimmed());
-        if (std::find(ports.begin(), ports.end(), port) == ports.end())
-            ports.push_back(port);
+        const QString trimmed = item.trimmed();
+        QString name;
+        if (LooksLikeUrl(trimmed.toStdString())) {
+            if (!ParsePortUrl(trimmed.toStdString()))
+                UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
+                                          "modbus-tcp://HOST[:PORT], not \"%1\"")
+                               .arg(trimmed));
+            name = trimmed;
+        } else {
+            name = QStringLiteral("COM%1").arg(ParsePort(trimmed));
+        }
+        if (!ports.contains(name))
+            ports << name;
     }
     return ports;
 }
 
 namespace {
 
-QString Where(int port, int speed, int address)
+QString Where(const QString& port, int speed, int address)
 {
     const QString a =
         address == 255 ? QStringLiteral("255 (any: its own address not asked)") : QString::number(address);
-    return QStringLiteral("COM%1 %2 bit/s address %3").arg(port).arg(speed).arg(a);
+    return QStringLiteral("%1 %2 bit/s address %3").arg(port).arg(speed).arg(a);
 }
 
 QString FirmwareText(const ScanDevice& d)
@@ -117,11 +130,17 @@ struct Shared {
     std::vector<ScanDevice> found;
     std::vector<QString> collisions;
     std::map<int, QString> trying;  // port -> what it asks now
+    std::map<int, QString> names;   // port -> its name on the command line (COMn or a URL)
     std::atomic<bool> stop{false};
     bool progressShown = false;
     bool json = false;  // the summary as a JSON document; the found lines then go to standard error
 
     FILE* lines() const { return json ? stderr : stdout; }
+    QString name(int port) const
+    {
+        const auto named = names.find(port);
+        return named != names.end() ? named->second : QStringLiteral("COM%1").arg(port);
+    }
 
     // Standard output and standard error under the lock, the progress line
     // cleared first.
@@ -142,7 +161,8 @@ class PortListener : public ScanListener {
     void trying(int port, int speed, int address) override
     {
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
-        m_shared.trying[port] = QStringLiteral("COM%1 %2 bit/s address %3").arg(port).arg(speed).arg(address);
+        m_shared.trying[port] =
+            QStringLiteral("%1 %2 bit/s address %3").arg(m_shared.name(port)).arg(speed).arg(address);
     }
     void found(const ScanDevice& d) override
     {
@@ -153,12 +173,13 @@ class PortListener : public ScanListener {
         if (!d.identified) {
             m_shared.print(m_shared.lines(),
                            QStringLiteral("found: %1: a device that does not identify itself\n")
-                               .arg(Where(d.port, d.speed, d.address)));
+                               .arg(Where(m_shared.name(d.port), d.speed, d.address)));
             return;
         }
         m_shared.print(m_shared.lines(),
                        QStringLiteral("found: %1: kind %2, firmware %3, serial number %4, %5 channels\n")
-                           .arg(Where(d.port, d.speed, d.address), KindOf(d), FirmwareText(d), SerialOf(d))
+                           .arg(Where(m_shared.name(d.port), d.speed, d.address), KindOf(d), FirmwareText(d),
+                                SerialOf(d))
                            .arg(d.channelCount));
     }
     void collision(int port, int speed, int address) override
@@ -166,12 +187,12 @@ class PortListener : public ScanListener {
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
         const QString text =
             address == 255
-                ? QStringLiteral("collision: COM%1 %2 bit/s: several devices answer address 255")
-                      .arg(port)
+                ? QStringLiteral("collision: %1 %2 bit/s: several devices answer address 255")
+                      .arg(m_shared.name(port))
                       .arg(speed)
                 : QStringLiteral("collision: %1: the answers are always damaged (several devices on one "
                                  "address?)")
-                      .arg(Where(port, speed, address));
+                      .arg(Where(m_shared.name(port), speed, address));
         m_shared.collisions.push_back(text);
         m_shared.print(m_shared.lines(), text + QLatin1Char('\n'));
     }
@@ -180,7 +201,7 @@ class PortListener : public ScanListener {
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
         m_shared.print(stderr, QStringLiteral("pravikctl: %1: one damaged answer, then silence (noise on the "
                                               "line?)\n")
-                                   .arg(Where(port, speed, address)));
+                                   .arg(Where(m_shared.name(port), speed, address)));
     }
     bool cancelled() const override { return m_shared.stop; }
 
@@ -205,7 +226,7 @@ QString Summary(const Shared& shared)
                     .arg(QStringLiteral("Kind"));
         for (const ScanDevice& d : shared.found)
             text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                        .arg(QStringLiteral("COM%1").arg(d.port), -6)
+                        .arg(shared.name(d.port), -6)
                         .arg(d.speed, -7)
                         .arg(d.address, -8)
                         .arg(d.identified ? SerialOf(d) : QString(), -14)
@@ -224,7 +245,7 @@ QString Summary(const Shared& shared)
             continue;
         QStringList places;
         for (const ScanDevice* d : devices)
-            places << Where(d->port, d->speed, d->address);
+            places << Where(shared.name(d->port), d->speed, d->address);
         text += QStringLiteral("same serial number %1: %2\n")
                     .arg(SerialOf(*devices.front()), places.join(QStringLiteral(", ")));
     }
@@ -242,7 +263,7 @@ QJsonObject SummaryJson(const Shared& shared)
 {
     QJsonArray devices;
     for (const ScanDevice& d : shared.found) {
-        QJsonObject device{{QStringLiteral("port"), QStringLiteral("COM%1").arg(d.port)},
+        QJsonObject device{{QStringLiteral("port"), shared.name(d.port)},
                            {QStringLiteral("speed"), d.speed},
                            {QStringLiteral("address"), d.address},
                            {QStringLiteral("identified"), d.identified}};
@@ -281,8 +302,8 @@ QByteArray InventoryText(const Shared& shared)
     QString text = columns.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const ScanDevice* d : devices) {
         const int address = d->address == 255 ? 0 : d->address;
-        const QStringList row{QStringLiteral("COM%1-%2").arg(d->port).arg(address),
-                              QStringLiteral("COM%1").arg(d->port),
+        const QStringList row{QStringLiteral("%1-%2").arg(shared.name(d->port)).arg(address),
+                              shared.name(d->port),
                               QString::number(d->speed),
                               QString::number(address),
                               d->identified && d->kind ? QString::number(*d->kind) : QString(),
@@ -323,9 +344,16 @@ void PrintSummary(Shared& shared)
 
 }  // namespace
 
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json,
+int RunScan(const QStringList& portNames, const ScanSettings& settings, bool json,
             const QString& inventoryOut)
 {
+    // Network ports become entries of a ports folder of the scan's own.
+    UrlPorts urlPorts;
+    if (QString why; !urlPorts.map(portNames, &why)) {
+        std::fprintf(stderr, "pravikctl: %s\n", qPrintable(why));
+        return ExitFailed;
+    }
+
     // Ctrl+C and a termination are taken by this thread alone, between
     // requests of the scan, so the answer to them never waits for a request.
     sigset_t stopSignals;
@@ -336,6 +364,11 @@ int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool js
 
     Shared shared;
     shared.json = json;
+    std::vector<int> ports;
+    for (const QString& name : portNames) {
+        ports.push_back(*urlPorts.number(name));
+        shared.names[ports.back()] = name;
+    }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     std::vector<std::unique_ptr<QThread>> threads;
     for (const int port : ports) {

@@ -5,6 +5,7 @@
 #include "device/bus_scan.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace pravik::cli {
 std::vector<int> ParseAddresses(const QString& text);
 // "9600", "9600,57600" or "all" (every line speed the program offers).
 std::vector<int> ParseSpeeds(const QString& text);
-// "COM7", "COM7,COM8": each port once.
-std::vector<int> ParsePorts(const QString& text);
+// "COM7", "COM7,COM8", "tcp://host:4001,COM8": each port once, a COMn as
+// "COMn", a URL as written.
+QStringList ParsePorts(const QString& text);
 
 // Runs the scan and prints each device as it is found, then a summary; the
 // exit status: 0 when a device was found, 1 when none. Ctrl+C stops it at
@@ -27,7 +29,8 @@ std::vector<int> ParsePorts(const QString& text);
 // (fleet/inventory.h) with one row each, named after port and address; a
 // device found at address 255 (alone on its bus) gets address 0. A file that
 // cannot be written fails the scan.
-int RunScan(const std::vector<int>& ports, const ScanSettings& settings, bool json = false,
+// The ports are named as ParsePorts gives them.
+int RunScan(const QStringList& ports, const ScanSettings& settings, bool json = false,
             const QString& inventoryOut = QString());
 
 }  // namespace pravik::cli

@@ -427,13 +427,13 @@ int main(int argc, char** argv)
         if (cli.isSet(timeout))
             settings.timeoutMs = cli::ParseNumber(cli.value(timeout), "--timeout", 10, 10000);
         settings.first = cli.isSet(first);
-        std::vector<int> scanPorts;
+        QStringList scanPorts;
         if (cli.isSet(port)) {
             scanPorts = cli::ParsePorts(cli.value(port));
         } else {
             PortList ports;
             FillPortList(ports);
-            scanPorts = {SelectedPort(ports)};
+            scanPorts = {QStringLiteral("COM%1").arg(SelectedPort(ports))};
         }
         const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json),

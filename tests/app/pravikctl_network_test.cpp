@@ -53,6 +53,29 @@ class PravikctlNetwork : public ::testing::Test {
     }
 };
 
+// A scan reaches a bus behind a device server as a local one; the URL names
+// the port in what it prints and in the inventory it writes.
+TEST_F(PravikctlNetwork, ScanFindsTheDevicesBehindAUrl)
+{
+    start({QStringLiteral("--device"), QStringLiteral("3:19::00250003"), QStringLiteral("--device"),
+           QStringLiteral("7:7::00250007")});
+    const QString url = server->rawUrl();
+    const Outcome r =
+        RunPravikctl({QStringLiteral("scan"), QStringLiteral("--port"), url, QStringLiteral("--speed"),
+                      QStringLiteral("115200"), QStringLiteral("--addresses"), QStringLiteral("1-9"),
+                      QStringLiteral("--inventory-out"), path("found.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("found: %1 115200 bit/s address 3: kind 19").arg(url)))
+        << r.out.toStdString();
+    QFile inventory(path("found.csv"));
+    ASSERT_TRUE(inventory.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(inventory.readAll()),
+              QStringLiteral("name,port,speed,address,kind,serial,file\n"
+                             "%1-3,%1,115200,3,19,0025 P 003,\n"
+                             "%1-7,%1,115200,7,7,0025 P 007,\n")
+                  .arg(url));
+}
+
 // Every device command through both accepters, as through a local port.
 TEST_F(PravikctlNetwork, DeviceCommandsWorkThroughRawTcpAndRfc2217)
 {
