@@ -15,6 +15,8 @@
 #include "fleet/fleet_run.h"
 #include "update/offered_firmware.h"
 
+#include <pravik/trace_line.h>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QProcess>
@@ -70,6 +72,11 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
     arguments << QStringLiteral("update");
     QProcess update;
     update.setStandardOutputFile(QProcess::nullDevice());
+    // The run's trace descriptor is not the child's: its loader must not
+    // write to whatever the child opens under that number.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(trace::FdVariable));
+    update.setProcessEnvironment(environment);
     update.start(QCoreApplication::applicationFilePath(), arguments);
     if (!update.waitForStarted()) {
         op.note(QStringLiteral("the update could not be started: %1").arg(update.errorString()));

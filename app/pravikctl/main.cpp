@@ -390,7 +390,7 @@ int main(int argc, char** argv)
             UsageError(QStringLiteral("fleet: unknown action \"%1\" (read, check, write or update)")
                            .arg(options.action));
         for (const QCommandLineOption* other : {&port, &address, &speed, &kind, &outFile, &recover, &speeds,
-                                                &addresses, &timeout, &first, &serial, &traceFile})
+                                                &addresses, &timeout, &first, &serial})
             if (cli.isSet(*other))
                 UsageError(QStringLiteral("--%1 does not go with fleet").arg(other->names().first()));
         if (cli.isSet(slow) && options.action != QStringLiteral("update"))
@@ -402,6 +402,7 @@ int main(int argc, char** argv)
         options.backup = !cli.isSet(noBackup);
         options.verify = !cli.isSet(noVerify);
         options.slow = cli.isSet(slow);
+        const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunFleet(options));
     }
     if (commandName == QStringLiteral("backups")) {

@@ -144,9 +144,18 @@ TEST_F(Fleet, TheScansInventoryIsReadBack)
                              "COM31-4,COM31,115200,4,19,0031 P 004,\n"
                              "COM31-9,COM31,115200,9,7,0031 P 009,\n"
                              "COM32-7,COM32,115200,7,19,0032 P 007,\n"));
-    r = fleet({path("found.csv"), "read"});
+    r = fleet({path("found.csv"), "read", "--trace", path("trace.txt")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String("3 devices: 3 done"))) << r.out.toStdString();
+    // Both buses write their frames to the one trace, each line whole.
+    const QStringList trace =
+        QString::fromUtf8(ReadAll(path("trace.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const char* port : {"COM31", "COM32"}) {
+        const QString tx = QStringLiteral("\ttx\t%1\t").arg(QLatin1String(port));
+        EXPECT_GT(trace.filter(tx).size(), 10) << port;
+    }
+    for (const QString& line : trace)
+        EXPECT_EQ(line.count(QLatin1Char('\t')), 4) << line.toStdString();
     EXPECT_EQ(QDir(path("data/pravik/backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"0031-0004", "0031-0009", "0032-0007"}));
 }
