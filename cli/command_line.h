@@ -6,6 +6,8 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <csignal>
+
 namespace pravik::cli {
 
 inline constexpr int ExitOk = 0;
@@ -34,5 +36,10 @@ QString ParseFileName(const QString& text, const char* what);
 // Whether both paths name one existing file (the same file through a
 // symbolic link, a hard link or another spelling of the path).
 bool SameFile(const QString& a, const QString& b);
+
+// Blocks Ctrl+C and a termination for the calling thread and every thread
+// it starts from now on, so that the calling thread alone takes them, with
+// sigtimedwait on the set returned, between steps of its own choosing.
+sigset_t BlockStopSignals();
 
 }  // namespace pravik::cli

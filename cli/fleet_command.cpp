@@ -36,12 +36,6 @@ namespace {
 
 using Result = DeviceOutcome::Result;
 
-void Err(const QString& text)
-{
-    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
 // Why the device identified is not the inventory's; empty when it is.
 QString Mismatch(const InventoryDevice& d, DeviceKind kind, const Identification& id)
 {
@@ -200,21 +194,21 @@ bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& 
                                  .arg(count)
                                  .arg(kind)
                                  .arg(KindText(DeviceKind(kind))));
-    Err(QStringLiteral("pravikctl: fleet %1 will change %2 on %3: %4.\n")
-            .arg(options.action, Count(int(devices.size()), "device", "devices"),
-                 Count(buses, "bus", "buses"), parts.join(QStringLiteral(", "))));
+    PrintError(QStringLiteral("pravikctl: fleet %1 will change %2 on %3: %4.\n")
+                   .arg(options.action, Count(int(devices.size()), "device", "devices"),
+                        Count(buses, "bus", "buses"), parts.join(QStringLiteral(", "))));
     if (options.yes)
         return true;
     if (::isatty(STDIN_FILENO) != 1) {
-        Err(QStringLiteral("pravikctl: nothing was changed (give --yes to go ahead)\n"));
+        PrintError(QStringLiteral("pravikctl: nothing was changed (give --yes to go ahead)\n"));
         return false;
     }
-    Err(QStringLiteral("Go ahead? [y/N] "));
+    PrintError(QStringLiteral("Go ahead? [y/N] "));
     char answer[16] = {};
     const bool yes =
         std::fgets(answer, sizeof answer, stdin) != nullptr && (answer[0] == 'y' || answer[0] == 'Y');
     if (!yes)
-        Err(QStringLiteral("pravikctl: nothing was changed\n"));
+        PrintError(QStringLiteral("pravikctl: nothing was changed\n"));
     return yes;
 }
 
@@ -223,8 +217,8 @@ bool WriteReport(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    Err(QStringLiteral("pravikctl: the report could not be written to %1: %2\n")
-            .arg(path, file.errorString()));
+    PrintError(QStringLiteral("pravikctl: the report could not be written to %1: %2\n")
+                   .arg(path, file.errorString()));
     return false;
 }
 
@@ -251,13 +245,14 @@ int RunFleet(const FleetOptions& options)
     if (!inventory.problems.empty()) {
         QJsonArray problems;
         for (const InventoryProblem& p : inventory.problems) {
-            Err(p.line > 0
+            PrintError(
+                p.line > 0
                     ? QStringLiteral("pravikctl: %1:%2: %3\n").arg(options.inventory).arg(p.line).arg(p.text)
                     : QStringLiteral("pravikctl: %1\n").arg(p.text));
             problems.append(
                 QJsonObject{{QStringLiteral("line"), p.line}, {QStringLiteral("problem"), p.text}});
         }
-        Err(QStringLiteral("pravikctl: the inventory is refused; no device was contacted\n"));
+        PrintError(QStringLiteral("pravikctl: the inventory is refused; no device was contacted\n"));
         if (options.json) {
             QJsonObject document = JsonDocument(QStringLiteral("fleet"), ExitUsage);
             document.insert(QStringLiteral("inventory"), options.inventory);
@@ -278,7 +273,7 @@ int RunFleet(const FleetOptions& options)
     for (const InventoryDevice& d : devices)
         names << d.port;
     if (QString why; !ports.map(names, &why)) {
-        Err(QStringLiteral("pravikctl: %1\n").arg(why));
+        PrintError(QStringLiteral("pravikctl: %1\n").arg(why));
         return ExitFailed;
     }
     const FleetRun::Action action = [&options, &ports](Bench& bench, FleetOperator& op,
@@ -293,23 +288,20 @@ int RunFleet(const FleetOptions& options)
     // Ctrl+C and a termination are taken by this thread alone; the bus
     // threads started below inherit the mask. The question above is still
     // left with Ctrl+C.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     run.start();
     const timespec tick{0, 0};
     while (!run.waitFor(200)) {
         if (::sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
             if (run.stopped()) {
-                Err(QStringLiteral("\npravikctl: fleet ended at once\n"));
+                PrintError(QStringLiteral("\npravikctl: fleet ended at once\n"));
                 std::_Exit(ExitFailed);
             }
             run.stop();
             progress.draw(true);
-            Err(QStringLiteral("pravikctl: stopping: each bus finishes the device in progress (Ctrl+C again "
+            PrintError(
+                QStringLiteral("pravikctl: stopping: each bus finishes the device in progress (Ctrl+C again "
                                "ends at once)\n"));
         }
         progress.draw();

@@ -17,12 +17,6 @@ namespace {
 
 using Result = DeviceOutcome::Result;
 
-void Err(const QString& text)
-{
-    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
 // The messages of the device tasks carry the tool's name for the console;
 // in the report they stand beside the device instead.
 QString Bare(const QString& message)
@@ -52,7 +46,7 @@ void FleetProgress::deviceEnded(const InventoryDevice& d, const DeviceOutcome& o
     if (m_terminal)
         m_pending += PrintableMessage(line);
     else
-        Err(line);
+        PrintError(line);
 }
 
 void FleetProgress::draw(bool last)

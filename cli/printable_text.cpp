@@ -1,5 +1,7 @@
 #include "cli/printable_text.h"
 
+#include <cstdio>
+
 namespace pravik::cli {
 
 namespace {
@@ -49,6 +51,12 @@ QString PrintableText(const QString& text)
 QString PrintableMessage(const QString& text)
 {
     return Escape(text, true);
+}
+
+void PrintError(const QString& text)
+{
+    std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace pravik::cli

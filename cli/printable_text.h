@@ -17,4 +17,7 @@ QString PrintableText(const QString& text);
 // are, every other control character is escaped as above; backslashes stay.
 QString PrintableMessage(const QString& text);
 
+// Writes text to standard error as PrintableMessage gives it, at once.
+void PrintError(const QString& text);
+
 }  // namespace pravik::cli

@@ -356,11 +356,7 @@ int RunScan(const QStringList& portNames, const ScanSettings& settings, bool jso
 
     // Ctrl+C and a termination are taken by this thread alone, between
     // requests of the scan, so the answer to them never waits for a request.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     Shared shared;
     shared.json = json;
