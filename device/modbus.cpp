@@ -4,6 +4,7 @@
 #include "device/traffic_trace.h"
 
 #include <pravik/com_port_path.h>
+#include <pravik/modbus_crc.h>
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,5 +1,7 @@
 #include "device/network_master.h"
 
+#include <pravik/modbus_crc.h>
+
 #include <QEventLoop>
 #include <QTimer>
 

@@ -1,5 +1,6 @@
 #include "device/traffic_trace.h"
 
+#include <pravik/modbus_crc.h>
 #include <pravik/trace_line.h>
 
 #include <QFile>
@@ -99,17 +100,6 @@ std::string DecodePdu(const std::uint8_t* pdu, std::size_t size, bool request)
 }
 
 }  // namespace
-
-std::uint16_t ModbusCrc(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
-    return crc;
-}
 
 std::string DecodeModbusFrame(const std::uint8_t* bytes, std::size_t size, bool request)
 {

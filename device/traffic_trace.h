@@ -51,7 +51,4 @@ TrafficTrace* InstalledTrafficTrace();
 // request from an answer (functions 3 and 16 differ between the two).
 std::string DecodeModbusFrame(const std::uint8_t* bytes, std::size_t size, bool request);
 
-// The CRC of a Modbus RTU frame (sent low byte first).
-std::uint16_t ModbusCrc(const std::uint8_t* bytes, std::size_t size);
-
 }  // namespace pravik

@@ -1,6 +1,8 @@
 // The traffic trace's file and its decoding of Modbus frames.
 #include "device/traffic_trace.h"
 
+#include <pravik/modbus_crc.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
