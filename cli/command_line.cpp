@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 #include "cli/printable_text.h"
 
+#include <pravik/port_url.h>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -48,6 +50,17 @@ int ParsePort(const QString& text)
     if (!m.hasMatch() || m.captured(1).toInt() < 1)
         UsageError(QStringLiteral("--port takes a port such as COM7, not \"%1\"").arg(text));
     return m.captured(1).toInt();
+}
+
+QString ParsePortName(const QString& text)
+{
+    if (!LooksLikeUrl(text.toStdString()))
+        return QStringLiteral("COM%1").arg(ParsePort(text));
+    if (!ParsePortUrl(text.toStdString()))
+        UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
+                                  "modbus-tcp://HOST[:PORT], not \"%1\"")
+                       .arg(text));
+    return text;
 }
 
 int ParseSpeed(const QString& text)

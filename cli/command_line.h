@@ -28,6 +28,9 @@ void ParseArguments(QCommandLineParser& parser, const QStringList& arguments);
 int ParseNumber(const QString& text, const char* what, int low, int high);
 // "COM7", "com7" or "7": port 1 to 999.
 int ParsePort(const QString& text);
+// A port as --port names it: "COMn" for a local port (any form ParsePort
+// takes), a network port's URL as written.
+QString ParsePortName(const QString& text);
 // One of the line speeds the program offers.
 int ParseSpeed(const QString& text);
 // A file name given for what; an empty one is refused.

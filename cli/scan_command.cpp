@@ -12,8 +12,6 @@
 #include "device/unattended_operator.h"
 #include "fleet/inventory.h"
 
-#include <pravik/port_url.h>
-
 #include <QSaveFile>
 #include <QStringList>
 #include <QThread>
@@ -75,17 +73,7 @@ QStringList ParsePorts(const QString& text)
 {
     QStringList ports;
     for (const QString& item : text.split(QLatin1Char(','))) {
-        const QString trimmed = item.trimmed();
-        QString name;
-        if (LooksLikeUrl(trimmed.toStdString())) {
-            if (!ParsePortUrl(trimmed.toStdString()))
-                UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
-                                          "modbus-tcp://HOST[:PORT], not \"%1\"")
-                               .arg(trimmed));
-            name = trimmed;
-        } else {
-            name = QStringLiteral("COM%1").arg(ParsePort(trimmed));
-        }
+        const QString name = ParsePortName(item.trimmed());
         if (!ports.contains(name))
             ports << name;
     }

@@ -40,7 +40,6 @@
 #include "localisation/translate.h"
 
 #include <pravik/port_list.h>
-#include <pravik/port_url.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -477,17 +476,11 @@ int main(int argc, char** argv)
     // this run's own, which the register link and the firmware loader both
     // resolve as they resolve the user's.
     cli::UrlPorts urlPorts;
-    if (cli.isSet(port) && LooksLikeUrl(cli.value(port).toStdString())) {
-        if (!ParsePortUrl(cli.value(port).toStdString()))
-            UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
-                                      "modbus-tcp://HOST[:PORT], not \"%1\"")
-                           .arg(cli.value(port)));
-        QString why;
-        if (!urlPorts.map({cli.value(port)}, &why))
+    if (cli.isSet(port)) {
+        const QString name = cli::ParsePortName(cli.value(port));
+        if (QString why; !urlPorts.map({name}, &why))
             UsageError(why);
-        target.port = *urlPorts.number(cli.value(port));
-    } else if (cli.isSet(port)) {
-        target.port = cli::ParsePort(cli.value(port));
+        target.port = *urlPorts.number(name);
     }
 
     std::optional<DeviceKind> givenKind;
