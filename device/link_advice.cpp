@@ -41,6 +41,12 @@ QString LinkSettingsText(const LinkSettings& link)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString PortFailureReason(const modbus::PortFailure& failure)
+{
+    return Translate(QString::fromStdString(failure.reason))
+        .replace(QStringLiteral("%s"), QString::fromStdString(failure.argument));
+}
+
 QString PortOpenAdvice(const modbus::PortFailure& failure)
 {
     // First what the system tells about the device: its group and the

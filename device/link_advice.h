@@ -25,6 +25,10 @@ struct LinkSettings {
 // "Interface options" page; the device as the port list shows it.
 QString LinkSettingsText(const LinkSettings& link);
 
+// The cause of a port's failure in the language of the messages, the
+// system's or the peer's words in place.
+QString PortFailureReason(const modbus::PortFailure& failure);
+
 // What to check when a port cannot be opened, by the cause of the failure;
 // empty when the message already says it.
 QString PortOpenAdvice(const modbus::PortFailure& failure);

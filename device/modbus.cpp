@@ -156,7 +156,7 @@ struct Connection {
         if (!serial || !DescriptorDead(int(serial->handle())))
             return;
         const int cause = DeadDescriptorError(int(serial->handle()));
-        failure = PortFailure{path, cause, "the port failed: " + std::string(std::strerror(cause))};
+        failure = PortFailure{path, cause, "the port failed: %s", std::strerror(cause)};
         if (waiting)
             waiting->quit();
         else
@@ -210,7 +210,8 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
     const int fd = ::open(f.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         f.error = errno;
-        f.reason = std::strerror(f.error);
+        f.reason = "%s";
+        f.argument = std::strerror(f.error);
         return 0;
     }
     ::close(fd);
@@ -227,7 +228,8 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
         // The system let us open it, so it is not missing and not forbidden:
         // another program holds it (the serial port's lock), or it refused
         // the line settings.
-        f.reason = "busy or cannot be set up (" + client.errorString().toStdString() + ")";
+        f.reason = "busy or cannot be set up (%s)";
+        f.argument = client.errorString().toStdString();
         return 0;
     }
     // The device behind a link in the ports folder, for a later failure:
@@ -243,6 +245,15 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
                      [c](QSerialPort::SerialPortError error) { c->portError(error); });
     *handle = connection.release();
     return 1;
+}
+
+std::string EnglishReason(const PortFailure& failure)
+{
+    std::string text = failure.reason;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, failure.argument);
+    return text;
 }
 
 void CloseModBusRTUMaster(Handle* handle)
@@ -384,7 +395,7 @@ class TransferTrace {
     void finished(QModbusDevice::Error error)
     {
         if (m_connection.failure) {
-            note("the port failed: " + m_connection.failure->reason);
+            note("the port failed: " + EnglishReason(*m_connection.failure));
         } else if (error == QModbusDevice::TimeoutError || !m_reply) {
             if (!m_tryAnswered)
                 noteTimeOut();

@@ -36,9 +36,14 @@ using Handle = Connection*;
 // Why a port could not be opened or stopped working, for the message the
 // user sees.
 struct PortFailure {
-    std::string path;      // the device that was tried, empty when the name resolves to none
-    int error = 0;         // errno of the failing open, 0 when not known
-    std::string reason;    // readable cause
+    std::string path;  // the device that was tried, empty when the name resolves to none
+    int error = 0;     // errno of the failing open, 0 when not known
+    // The cause as an English message identifier, translated where it is
+    // shown; a "%s" in it stands for argument.
+    std::string reason;
+    // The words of the system, of Qt or of the peer that the cause quotes,
+    // shown as they are.
+    std::string argument;
     bool network = false;  // the port is a network port (path is then its URL)
 };
 
@@ -48,6 +53,9 @@ struct PortFailure {
 // a failure to connect ends that transfer as a port failing would. Returns
 // exactly 1 on success; anything else leaves *handle null.
 int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failure = nullptr);
+// The cause in English, argument in place: for the traffic trace.
+std::string EnglishReason(const PortFailure& failure);
+
 // Closes the connection stored at *handle and nulls it.
 void CloseModBusRTUMaster(Handle* handle);
 

@@ -94,11 +94,11 @@ void NetworkMaster::trace(const char* direction, const QByteArray& bytes, bool r
     m_trace->frame(direction, m_port, data, std::size_t(bytes.size()), what);
 }
 
-void NetworkMaster::fail(const std::string& reason)
+void NetworkMaster::fail(const std::string& reason, const std::string& argument)
 {
     if (!m_failure) {
-        m_failure = PortFailure{m_url.text, 0, reason, true};
-        trace("rx", {}, false, reason);
+        m_failure = PortFailure{m_url.text, 0, reason, argument, true};
+        trace("rx", {}, false, EnglishReason(*m_failure));
     }
     m_socket.abort();
 }
@@ -141,9 +141,10 @@ bool NetworkMaster::connectToPeer()
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         // Without an error of the socket's own, the limit ran out (a name
         // that does not resolve in time, a host that never answers).
-        fail("cannot connect: " + (m_socket.error() != QAbstractSocket::UnknownSocketError
-                                       ? m_socket.errorString().toStdString()
-                                       : std::string("no answer within 2 s")));
+        if (m_socket.error() != QAbstractSocket::UnknownSocketError)
+            fail("cannot connect: %s", m_socket.errorString().toStdString());
+        else
+            fail("cannot connect: no answer within 2 s");
         return false;
     }
     m_connected = true;
@@ -251,7 +252,7 @@ NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request
             outcome = Outcome::Damaged;
             break;
         case Status::Garbage:
-            fail("the peer sent bytes that are no Modbus answer" + PeerText(m_in));
+            fail("the peer sent bytes that are no Modbus answer%s", PeerText(m_in));
             outcome = Outcome::Failed;
             break;
         case Status::TooLong:
@@ -267,15 +268,17 @@ NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request
         if (m_failure)
             return;  // closed from here
         take();
-        fail(m_in.isEmpty() ? "the peer closed the connection"
-                            : "the peer closed the connection mid-frame" + PeerText(m_in));
+        if (m_in.isEmpty())
+            fail("the peer closed the connection");
+        else
+            fail("the peer closed the connection mid-frame%s", PeerText(m_in));
         outcome = Outcome::Failed;
         loop.quit();
     });
     QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &loop, [&] {
         if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
             return;  // disconnected() tells it
-        fail("the connection failed: " + m_socket.errorString().toStdString());
+        fail("the connection failed: %s", m_socket.errorString().toStdString());
         outcome = Outcome::Failed;
         loop.quit();
     });

@@ -57,7 +57,9 @@ class NetworkMaster {
     enum class Status { NeedMore, Complete, Damaged, Garbage, TooLong };
 
     bool connectToPeer();
-    void fail(const std::string& reason);
+    // reason: an English message identifier; a "%s" in it stands for
+    // argument (the socket's or the peer's own words).
+    void fail(const std::string& reason, const std::string& argument = {});
     void send(const QByteArray& bytes);
     // Moves what the socket holds into m_in (telnet framing taken off).
     void take();

@@ -30,7 +30,7 @@ QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure
     const std::string listed = ComPortTarget(portNumber);
     detail += QStringLiteral(" (") + QString::fromStdString(listed.empty() ? failure.path : listed);
     if (!failure.reason.empty())
-        detail += QStringLiteral(": ") + QString::fromStdString(failure.reason);
+        detail += QStringLiteral(": ") + PortFailureReason(failure);
     // Without a group to name, the general hint; the group and the command
     // that gives access follow the message, with what to check.
     if ((failure.error == EACCES || failure.error == EPERM) &&
@@ -45,7 +45,7 @@ QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure)
 {
     return QStringLiteral(" (COM%1: %2: %3)")
         .arg(portNumber)
-        .arg(QString::fromStdString(failure.path), QString::fromStdString(failure.reason));
+        .arg(QString::fromStdString(failure.path), PortFailureReason(failure));
 }
 
 void RegisterLink::OpenLink(int portNumber, int speed)

@@ -9,7 +9,7 @@
 
 namespace pravik {
 
-inline constexpr std::array<std::string_view, 224> MessageIds{{
+inline constexpr auto MessageIds = std::to_array<std::string_view>({
     " Averaging ",
     " Configuration ",
     " Device ",
@@ -248,6 +248,6 @@ inline constexpr std::array<std::string_view, 224> MessageIds{{
     "year",
     "years",
     "years ",
-}};
+});
 
 }  // namespace pravik
