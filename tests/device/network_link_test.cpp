@@ -191,8 +191,10 @@ enum class Fault { None, SecondAnswerLate, SecondAnswerWithRetry, RepeatsPreviou
 
 class AnsweringPeer {
   public:
-    AnsweringPeer(bool modbusTcp, Fault fault, int lateMs = 0)
-        : m_modbusTcp(modbusTcp), m_fault(fault), m_lateMs(lateMs)
+    // Every answer leaves latencyMs after its request (a slow network), the
+    // late one lateMs after.
+    AnsweringPeer(bool modbusTcp, Fault fault, int latencyMs = 0, int lateMs = 0)
+        : m_modbusTcp(modbusTcp), m_fault(fault), m_latencyMs(latencyMs), m_lateMs(lateMs)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -213,23 +215,27 @@ class AnsweringPeer {
             m_pending.remove(0, size);
             const QByteArray answer = ReadAnswer(request, Slave);
             ++m_requests;
+            const auto send = [s](int ms, const QByteArray& bytes) {
+                QTimer::singleShot(ms, s, [s, bytes] { s->write(bytes); });
+            };
             if (m_fault == Fault::SecondAnswerLate && m_requests == 2) {
-                QTimer::singleShot(m_lateMs, s, [s, answer] { s->write(answer); });
+                send(m_lateMs, answer);
             } else if (m_fault == Fault::SecondAnswerWithRetry && m_requests == 2) {
                 m_held = answer;
             } else if (m_fault == Fault::SecondAnswerWithRetry && m_requests == 3) {
-                s->write(m_held + answer);
+                send(m_latencyMs, m_held + answer);
             } else if (m_fault == Fault::RepeatsPreviousAnswer) {
-                s->write(m_previous + answer);
+                send(m_latencyMs, m_previous + answer);
                 m_previous = answer;
             } else {
-                s->write(answer);
+                send(m_latencyMs, answer);
             }
         }
     }
 
     bool m_modbusTcp;
     Fault m_fault;
+    int m_latencyMs;
     int m_lateMs;
     QTcpServer m_server;
     QByteArray m_pending;
@@ -251,8 +257,8 @@ TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
         Fault fault;
         int late;  // answers that came too late and were dropped
     } cases[] = {
-        // The late answer comes when the retry has been answered and the
-        // third read would be on its way.
+        // Answers take 100 ms; the late one comes 150 ms after the time-out,
+        // when the retry has been answered and the third read is on its way.
         {"tcp", Fault::SecondAnswerLate, 1},
         {"tcp", Fault::SecondAnswerWithRetry, 1},
         {"modbus-tcp", Fault::SecondAnswerWithRetry, 1},
@@ -260,7 +266,7 @@ TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scheme) + " fault " + std::to_string(int(c.fault)));
-        AnsweringPeer peer(std::string(c.scheme) == "modbus-tcp", c.fault, TimeoutMs + 150);
+        AnsweringPeer peer(std::string(c.scheme) == "modbus-tcp", c.fault, 100, TimeoutMs + 150);
         PortsFolder ports;
         WritePortUrl(ports, Port,
                      QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.scheme)).arg(peer.port()));
@@ -270,7 +276,7 @@ TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
         link.setAnswerLimits(TimeoutMs, 2);
         for (const std::uint16_t start : {0x100, 0x200, 0x300, 0x400}) {
             std::uint16_t words[2] = {};
-            ASSERT_EQ(link.ReadRegisters(Slave, start, 2, words), LinkOk) << std::hex << start;
+            EXPECT_EQ(link.ReadRegisters(Slave, start, 2, words), LinkOk) << std::hex << start;
             EXPECT_EQ(words[0], start);
             EXPECT_EQ(words[1], start + 1);
         }
