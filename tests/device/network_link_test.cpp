@@ -6,6 +6,7 @@
 #include "device/port_name.h"
 #include "device/register_link.h"
 #include "device/traffic_trace.h"
+#include "localisation/message_ids.h"
 #include "tests/support/printers.h"
 #include "tests/support/scripted_operator.h"
 #include "tests/support/wire_peer.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pravik;
@@ -62,6 +64,17 @@ QByteArray ReadAnswer(const QByteArray& request, int fromSlave)
         return WithCrc(char(fromSlave) + answer);
     const qsizetype length = answer.size() + 1;
     return request.left(4) + char(length >> 8) + char(length & 0xFF) + char(fromSlave) + answer;
+}
+
+// The cause of a port's failure reaches the window through the catalogues:
+// it is one of the message identifiers.
+void ExpectCauseInCatalogues(const RegisterLink& link)
+{
+    const modbus::PortFailure* failure = modbus::PortFailureOf(link.handle());
+    if (!failure)
+        return;
+    EXPECT_NE(std::find(MessageIds.begin(), MessageIds.end(), failure->reason), MessageIds.end())
+        << failure->reason;
 }
 
 // A peer that accepts every connection and then does one wrong thing.
@@ -154,6 +167,7 @@ TEST_P(NetworkLinkHostile, EndsTheTransferWithinItsTimeOutAndTheNextTaskConnects
         EXPECT_LT(elapsed.elapsed(), 2500);
         EXPECT_EQ(result, LinkNoResponse);
         EXPECT_FALSE(link.CheckLinkResult(result));
+        ExpectCauseInCatalogues(link);
         ASSERT_EQ(op.errors.size(), task);
         const QString expected = QStringLiteral("Communication error: Device not responding");
         EXPECT_TRUE(op.errors.last().startsWith(expected)) << op.errors.last().toStdString();
@@ -360,6 +374,7 @@ TEST(NetworkLinkConnect, RefusedAndUnresolvableHostsEndWithinTheirLimits)
         EXPECT_EQ(result, LinkNoResponse);
         EXPECT_FALSE(link.isOpen());
         EXPECT_FALSE(link.CheckLinkResult(result));
+        ExpectCauseInCatalogues(link);
         ASSERT_EQ(op.errors.size(), 1);
         EXPECT_TRUE(op.errors[0].startsWith(
             QStringLiteral("Communication error: Device not responding (COM%1: %2: cannot connect: ")
