@@ -1,5 +1,7 @@
 #include "cli/url_ports.h"
 
+#include "device/port_name.h"
+
 #include <pravik/com_port_path.h>
 #include <pravik/port_url.h>
 
@@ -78,6 +80,7 @@ bool UrlPorts::map(const QStringList& names, QString* error)
             *error = QStringLiteral("cannot keep the port URL in %1").arg(m_dir->path());
             return false;
         }
+        NamePortByUrl(next, url.toStdString());
         m_numbers[url] = next++;
     }
     qputenv("PRAVIK_PORTS_DIR", QFile::encodeName(m_dir->path()));

@@ -1,6 +1,7 @@
 #include "device/link_advice.h"
 
 #include "device/port_explanation.h"
+#include "device/port_name.h"
 #include "localisation/translate.h"
 
 #include <pravik/com_port_path.h>
@@ -18,12 +19,13 @@ QString Tr(const char* id)
     return Translate(QString::fromLatin1(id));
 }
 
-// The port as the port list shows it: COMn and the device it stands for.
-QString PortText(int port)
+// The port as the port list shows it: COMn and the device it stands for
+// (known, or as the port resolves now).
+QString PortText(int port, const std::string& known = {})
 {
     if (port < 0)
         return QStringLiteral("[none]");
-    const std::string device = ComPortTarget(port);
+    const std::string device = known.empty() ? ComPortTarget(port) : known;
     QString text = QStringLiteral("COM%1").arg(port);
     if (!device.empty())
         text += QStringLiteral(" (") + QString::fromStdString(device) + QLatin1Char(')');
@@ -34,8 +36,19 @@ QString PortText(int port)
 
 QString LinkSettingsText(const LinkSettings& link)
 {
-    QStringList lines{Tr("Serial port:") + QLatin1Char(' ') + PortText(link.port),
-                      Tr("Baud rate:") + QStringLiteral(" %1 ").arg(link.speed) + Tr("b/sec.")};
+    // A network port by its URL (beside its COMn when the user picked it
+    // so); the speed only where Pravik sets it, on the far line of an
+    // rfc2217:// port.
+    const std::optional<PortUrl> url = link.port >= 0 ? ComPortUrl(link.port) : std::nullopt;
+    QStringList lines;
+    if (!url)
+        lines << Tr("Serial port:") + QLatin1Char(' ') + PortText(link.port, link.device);
+    else if (PortUrlName(link.port))
+        lines << Tr("Network port:") + QLatin1Char(' ') + QString::fromStdString(url->text);
+    else
+        lines << Tr("Network port:") + QLatin1Char(' ') + PortText(link.port);
+    if (!url || url->kind == PortKind::Rfc2217)
+        lines << Tr("Baud rate:") + QStringLiteral(" %1 ").arg(link.speed) + Tr("b/sec.");
     if (link.wireAddress)
         lines << Tr("Address:") + QStringLiteral(" %1").arg(*link.wireAddress == 255 ? 0 : *link.wireAddress);
     return lines.join(QStringLiteral("\r\n"));

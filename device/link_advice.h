@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace pravik {
 
@@ -18,11 +19,19 @@ struct LinkSettings {
     // The slave address on the wire (255 for the address field's 0); none
     // when nothing was sent yet.
     std::optional<int> wireAddress;
+    // The device the port stood for when it failed while open; empty: the
+    // device it leads to now. A vanished device's name may be taken by
+    // another at once (a new pseudo-terminal, the next adapter plugged in),
+    // so a failed port is named by what it was.
+    std::string device;
 };
 
 // "Serial port: COM7 (/dev/ttyUSB0)", "Baud rate: 9600 b/sec." and, when a
 // request was sent, "Address: 1", one a line with the labels of the
-// "Interface options" page; the device as the port list shows it.
+// "Interface options" page; the device as the port list shows it. A network
+// port is "Network port: COM7 (tcp://...)", or only its URL when the run
+// named it so, and has a speed line only where Pravik sets the far line's
+// speed (rfc2217://).
 QString LinkSettingsText(const LinkSettings& link);
 
 // The cause of a port's failure in the language of the messages, the

@@ -1,6 +1,7 @@
 #include "device/modbus.h"
 
 #include "device/network_master.h"
+#include "device/port_name.h"
 #include "device/traffic_trace.h"
 
 #include <pravik/com_port_path.h>
@@ -192,9 +193,13 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
             return 0;
         }
         auto connection = std::make_unique<Connection>();
+        // The trace names the port as the messages do: a COMn of the run's
+        // own folder by its URL.
         std::string name = portName;
         if (name.rfind("\\\\.\\", 0) == 0)
             name.erase(0, 4);
+        if (const std::optional<int> n = PortNumber(name))
+            name = PortUrlName(*n).value_or(name);
         connection->network = std::make_unique<NetworkMaster>(*url, name);
         connection->path = url->text;
         *handle = connection.release();
@@ -634,6 +639,11 @@ LinkResult WriteWaitMultiRegisters(Handle handle, int slave, std::uint16_t start
 int getLastExceptionCode(Handle handle)
 {
     return handle ? handle->lastExceptionCode : 0;
+}
+
+int LateAnswers(Handle handle)
+{
+    return handle && handle->network ? handle->network->lateAnswers() : 0;
 }
 
 const PortFailure* PortFailureOf(Handle handle)

@@ -76,6 +76,11 @@ int SetMBnoRetry(Handle handle, int retries);
 // Exception code of the last exception answer on this connection.
 int getLastExceptionCode(Handle handle);
 
+// How many answers came after their time-out and were dropped on this
+// connection (network ports; a local line drops them unseen): a sign the
+// time-out is too short for the way to the device.
+int LateAnswers(Handle handle);
+
 // Why the port of this connection failed while open (path: the device it
 // resolved to when opened); null while it works.
 const PortFailure* PortFailureOf(Handle handle);

@@ -9,6 +9,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace pravik::modbus {
 
 namespace {
@@ -79,19 +81,24 @@ void NetworkMaster::trace(const char* direction, const QByteArray& bytes, bool r
 {
     if (!m_trace)
         return;
-    QByteArray rtu = bytes;
-    if (m_url.kind == PortKind::ModbusTcp && !bytes.isEmpty()) {
-        rtu = bytes.mid(6);
-        const std::uint16_t crc = Crc16(rtu.constData(), rtu.size());
-        rtu.append(char(crc & 0xFF));
-        rtu.append(char(crc >> 8));
-    }
+    const QByteArray rtu = rtuFrame(bytes);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     std::string what = note;
     if (what.empty())
         what = DecodeModbusFrame(reinterpret_cast<const std::uint8_t*>(rtu.constData()),
                                  std::size_t(rtu.size()), request);
     m_trace->frame(direction, m_port, data, std::size_t(bytes.size()), what);
+}
+
+QByteArray NetworkMaster::rtuFrame(const QByteArray& bytes) const
+{
+    if (m_url.kind != PortKind::ModbusTcp || bytes.isEmpty())
+        return bytes;
+    QByteArray rtu = bytes.mid(6);
+    const std::uint16_t crc = Crc16(rtu.constData(), rtu.size());
+    rtu.append(char(crc & 0xFF));
+    rtu.append(char(crc >> 8));
+    return rtu;
 }
 
 void NetworkMaster::fail(const std::string& reason, const std::string& argument)
@@ -141,8 +148,12 @@ bool NetworkMaster::connectToPeer()
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         // Without an error of the socket's own, the limit ran out (a name
         // that does not resolve in time, a host that never answers).
-        if (m_socket.error() != QAbstractSocket::UnknownSocketError)
+        if (m_socket.error() == QAbstractSocket::HostNotFoundError)
+            fail("cannot connect: the host name %s does not resolve", m_url.host);
+        else if (m_socket.error() != QAbstractSocket::UnknownSocketError)
             fail("cannot connect: %s", m_socket.errorString().toStdString());
+        else if (m_socket.state() == QAbstractSocket::HostLookupState)
+            fail("cannot connect: the host name %s did not resolve within 2 s", m_url.host);
         else
             fail("cannot connect: no answer within 2 s");
         return false;
@@ -180,52 +191,109 @@ void NetworkMaster::take()
         send(QByteArray(reply.data(), qsizetype(reply.size())));
 }
 
-// Where the answer in m_in stands. request is the PDU that was sent.
+namespace {
+
+// The length of the RTU answer at the start of in, whatever request it
+// answers: 0 while too few bytes have come to tell, -1 when no answer
+// starts so.
+qsizetype RtuAnswerLength(const QByteArray& in)
+{
+    if (in.size() < 2)
+        return 0;
+    const std::uint8_t function = Byte(in, 1);
+    if (function & 0x80)
+        return 5;
+    if (function == 0x06 || function == 0x10)
+        return 8;  // the echo of a write
+    if (function != 0x03)
+        return -1;
+    return in.size() < 3 ? 0 : 5 + Byte(in, 2);
+}
+
+bool CrcGood(const QByteArray& frame, qsizetype length)
+{
+    const std::uint16_t crc = Crc16(frame.constData(), length - 2);
+    return Byte(frame, length - 2) == (crc & 0xFF) && Byte(frame, length - 1) == (crc >> 8);
+}
+
+// An answer that belongs to no request, for the message: its first bytes
+// in hexadecimal, which read the same in every language.
+std::string Described(const QByteArray& rtu)
+{
+    constexpr qsizetype shown = 12;
+    std::string text = rtu.left(shown).toHex(' ').toStdString();
+    if (rtu.size() > shown)
+        text += " ...";
+    return text;
+}
+
+// Requests whose late answers a Modbus TCP peer may still send: an answer
+// with the number of one of the last so many is dropped.
+constexpr int RememberedTransactions = 64;
+
+}  // namespace
+
+// Where the frame at the start of m_in stands. request is the PDU that was
+// sent.
 NetworkMaster::Status NetworkMaster::status(int slave, const QByteArray& request, qsizetype* length) const
 {
     const std::uint8_t function = Byte(request, 0);
     const auto functionOk = [&](std::uint8_t f) { return f == function || f == (function | 0x80); };
     if (m_url.kind == PortKind::ModbusTcp) {
         // Transaction, protocol 0, length, unit, then the PDU.
-        if (m_in.size() >= 2 && (Byte(m_in, 0) << 8 | Byte(m_in, 1)) != m_transaction)
-            return Status::Garbage;
+        bool earlier = false;
+        if (m_in.size() >= 2) {
+            const int behind = std::uint16_t(m_transaction - (Byte(m_in, 0) << 8 | Byte(m_in, 1)));
+            earlier = behind > 0 && behind < std::min(m_transactionsSent, RememberedTransactions);
+            if (behind != 0 && !earlier)
+                return Status::Garbage;
+        }
         if (m_in.size() >= 4 && (Byte(m_in, 2) != 0 || Byte(m_in, 3) != 0))
             return Status::Garbage;
-        if (m_in.size() < 8)
+        if (m_in.size() < 6)
             return Status::NeedMore;
         const int announced = Byte(m_in, 4) << 8 | Byte(m_in, 5);
         if (announced > MaxMbapLength)
             return Status::TooLong;
-        if (announced < 2 || Byte(m_in, 6) != slave || !functionOk(Byte(m_in, 7)))
+        if (announced < 2)
             return Status::Garbage;
         *length = 6 + announced;
-        return m_in.size() >= *length ? Status::Complete : Status::NeedMore;
+        if (m_in.size() < *length)
+            return Status::NeedMore;
+        if (earlier)
+            return Status::Late;
+        if (Byte(m_in, 6) != slave || !functionOk(Byte(m_in, 7)))
+            return Status::Foreign;
+        return Status::Complete;
     }
     // Address, function code, data, CRC.
-    if (!m_in.isEmpty() && Byte(m_in, 0) != slave)
+    *length = RtuAnswerLength(m_in);
+    if (*length < 0)
         return Status::Garbage;
-    if (m_in.size() < 2)
+    if (*length == 0 || m_in.size() < *length)
         return Status::NeedMore;
     const std::uint8_t answered = Byte(m_in, 1);
-    if (!functionOk(answered))
-        return Status::Garbage;
-    if (answered & 0x80) {
-        *length = 5;
-    } else if (function == 0x03) {
-        if (m_in.size() < 3)
-            return Status::NeedMore;
-        if (Byte(m_in, 2) != ReadAnswerBytes(request))
-            return Status::Garbage;
-        *length = 5 + Byte(m_in, 2);
-    } else {
-        *length = 8;  // the echo of a write
-    }
-    if (m_in.size() < *length)
-        return Status::NeedMore;
-    const std::uint16_t crc = Crc16(m_in.constData(), *length - 2);
-    if (Byte(m_in, *length - 2) != (crc & 0xFF) || Byte(m_in, *length - 1) != (crc >> 8))
+    const bool matches = Byte(m_in, 0) == slave && functionOk(answered) &&
+                         (function != 0x03 || (answered & 0x80) || Byte(m_in, 2) == ReadAnswerBytes(request));
+    if (!CrcGood(m_in, *length))
         return Status::Damaged;
-    return Status::Complete;
+    if (matches)
+        return Status::Complete;
+    // A whole answer to something else: late, when its slave still owes one.
+    return m_owing.count(Byte(m_in, 0)) != 0 ? Status::Late : Status::Foreign;
+}
+
+bool NetworkMaster::wholeRtuAnswer() const
+{
+    const qsizetype length = RtuAnswerLength(m_in);
+    return length > 0 && m_in.size() >= length && CrcGood(m_in, length);
+}
+
+void NetworkMaster::dropLate(qsizetype length)
+{
+    trace("rx", m_in.left(length), false, "answer dropped: it came after its time-out");
+    m_in.remove(0, length);
+    ++m_lateAnswers;
 }
 
 NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request)
@@ -237,19 +305,35 @@ NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request
     const auto look = [&] {
         take();
         qsizetype length = 0;
-        switch (status(slave, request, &length)) {
+        Status now = status(slave, request, &length);
+        while (now == Status::Late) {
+            dropLate(length);
+            now = status(slave, request, &length);
+        }
+        switch (now) {
         case Status::NeedMore:
+        case Status::Late:
             return;
         case Status::Complete:
-            if (m_in.size() > length) {
+            // More than the answer is a peer out of step, unless earlier
+            // tries of this request may still be answered (their answers
+            // are absorbed before the next request) or Modbus TCP numbers
+            // tell what follows.
+            if (m_in.size() > length && m_url.kind != PortKind::ModbusTcp && m_owing.count(slave) == 0) {
                 fail("the answer ran on past the end of its frame");
                 outcome = Outcome::Failed;
             } else {
+                m_answerLength = length;
                 outcome = Outcome::Complete;
             }
             break;
         case Status::Damaged:
             outcome = Outcome::Damaged;
+            break;
+        case Status::Foreign:
+            fail("an answer came that belongs to no request waiting for it (%s)",
+                 Described(rtuFrame(m_in.left(length))));
+            outcome = Outcome::Failed;
             break;
         case Status::Garbage:
             fail("the peer sent bytes that are no Modbus answer%s", PeerText(m_in));
@@ -283,8 +367,7 @@ NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request
         loop.quit();
     });
     limit.start(m_timeout);
-    if (m_socket.bytesAvailable() > 0)
-        look();
+    look();
     if (outcome == Outcome::Silent && !m_failure)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(&m_socket, nullptr, &loop, nullptr);
@@ -292,6 +375,51 @@ NetworkMaster::Outcome NetworkMaster::await(int slave, const QByteArray& request
     if (outcome == Outcome::Silent && !m_in.isEmpty())
         outcome = Outcome::Damaged;
     return outcome;
+}
+
+bool NetworkMaster::drain()
+{
+    m_owing.clear();
+    m_mustDrain = false;
+    QEventLoop loop;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    QTimer limit;
+    limit.setSingleShot(true);
+    const auto absorb = [&] {
+        take();
+        if (m_in.isEmpty())
+            return;
+        trace("rx", m_in, false, "answer dropped: it came after its time-out");
+        ++m_lateAnswers;
+        m_in.clear();
+        quiet.start(m_timeout);
+    };
+    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        fail("the line did not fall quiet after an answer that came late");
+        loop.quit();
+    });
+    QObject::connect(&m_socket, &QTcpSocket::readyRead, &loop, absorb);
+    QObject::connect(&m_socket, &QTcpSocket::disconnected, &loop, [&] {
+        if (!m_failure)
+            fail("the peer closed the connection");
+        loop.quit();
+    });
+    QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &loop, [&] {
+        if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
+            return;
+        fail("the connection failed: %s", m_socket.errorString().toStdString());
+        loop.quit();
+    });
+    quiet.start(m_timeout);
+    // However late answers keep coming, the wait ends.
+    limit.start(4 * m_timeout);
+    absorb();
+    if (!m_failure)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(&m_socket, nullptr, &loop, nullptr);
+    return !m_failure;
 }
 
 LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteArray* answer,
@@ -305,14 +433,30 @@ LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteAr
     }
     if (!connectToPeer())
         return LinkNoResponse;
+    const bool rtu = m_url.kind != PortKind::ModbusTcp;
+    if (rtu) {
+        // What came since the last answer: late answers the account
+        // expects, else a peer out of step.
+        take();
+        const auto owing = m_owing.find(slave);
+        if (m_mustDrain || (owing != m_owing.end() && owing->second != request)) {
+            if (!drain())
+                return LinkNoResponse;
+        } else if (!m_in.isEmpty() && m_owing.empty()) {
+            if (wholeRtuAnswer())
+                fail("an answer came that belongs to no request waiting for it (%s)",
+                     Described(m_in.left(RtuAnswerLength(m_in))));
+            else
+                fail("the peer sent bytes that are no Modbus answer%s", PeerText(m_in));
+            return LinkNoResponse;
+        }
+    }
     bool damaged = false;
     for (int attempt = 0; attempt <= m_retries; ++attempt) {
-        // Whatever came since the last answer belongs to no request.
-        take();
-        m_in.clear();
         QByteArray frame;
-        if (m_url.kind == PortKind::ModbusTcp) {
+        if (!rtu) {
             ++m_transaction;
+            ++m_transactionsSent;
             const qsizetype length = request.size() + 1;
             const char header[] = {char(m_transaction >> 8), char(m_transaction & 0xFF), 0,          0,
                                    char(length >> 8),        char(length & 0xFF),        char(slave)};
@@ -332,10 +476,12 @@ LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteAr
         send(frame);
         switch (await(slave, request)) {
         case Outcome::Complete: {
-            trace("rx", m_in, false);
-            const qsizetype headerSize = m_url.kind == PortKind::ModbusTcp ? 7 : 1;
-            const qsizetype trailerSize = m_url.kind == PortKind::ModbusTcp ? 0 : 2;
-            *answer = m_in.mid(headerSize, m_in.size() - headerSize - trailerSize);
+            const QByteArray received = m_in.left(m_answerLength);
+            m_in.remove(0, m_answerLength);
+            trace("rx", received, false);
+            const qsizetype headerSize = rtu ? 1 : 7;
+            const qsizetype trailerSize = rtu ? 2 : 0;
+            *answer = received.mid(headerSize, received.size() - headerSize - trailerSize);
             if (Byte(*answer, 0) & 0x80) {
                 *exceptionCode = answer->size() > 1 ? Byte(*answer, 1) : 0xFF;
                 return LinkException;
@@ -345,9 +491,19 @@ LinkResult NetworkMaster::transact(int slave, const QByteArray& request, QByteAr
         case Outcome::Damaged:
             trace("rx", m_in, false, "answer dropped: damaged or cut short");
             damaged = true;
+            if (rtu) {
+                // The rest of a damaged answer may still come: the stream
+                // is quiet again before the next request.
+                m_mustDrain = true;
+                m_owing[slave] = request;
+                if (attempt < m_retries && !drain())
+                    return LinkNoResponse;
+            }
             break;
         case Outcome::Silent:
             trace("rx", {}, false, "time-out: no answer within " + std::to_string(m_timeout) + " ms");
+            if (rtu)
+                m_owing[slave] = request;
             break;
         case Outcome::Failed:
             return LinkNoResponse;

@@ -10,6 +10,19 @@
 // closes mid-frame ends the transfer within its time-out, and the
 // connection is then dead for good with the cause kept for the message. The
 // next task opens a new one.
+//
+// An answer that comes after its time-out is never taken for the answer to
+// another request. Over Modbus TCP the transaction number tells: an answer
+// with the number of an earlier request is dropped and the wait goes on.
+// RTU frames carry no such number, so the master keeps account of the
+// requests whose answers may still come (each try that timed out) and
+// absorbs them: a retry of the same request takes whichever answer comes
+// first, since both are answers to it; an answer from another slave that
+// still owes one is dropped; and before a different request to a slave that
+// owes one, or after a damaged answer, the master drains what arrives until
+// the line has been quiet for a time-out. Bytes that no such account
+// expects mean the stream is out of step, and the transfer fails rather
+// than guess. On a line where nothing went wrong none of this waits.
 #pragma once
 
 #include "device/modbus.h"
@@ -22,6 +35,7 @@
 #include <QTcpSocket>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 namespace pravik::modbus {
@@ -47,6 +61,10 @@ class NetworkMaster {
     LinkResult transact(int slave, const QByteArray& request, QByteArray* answer, int* exceptionCode);
 
     const std::optional<PortFailure>& failure() const { return m_failure; }
+    // How many answers came too late for their request and were dropped
+    // since the connection was made: a sign the time-out is too short for
+    // the network.
+    int lateAnswers() const { return m_lateAnswers; }
     void close();
 
     // No connection is waited for longer than this, whatever the time-out.
@@ -54,7 +72,7 @@ class NetworkMaster {
 
   private:
     enum class Outcome { Complete, Damaged, Silent, Failed };
-    enum class Status { NeedMore, Complete, Damaged, Garbage, TooLong };
+    enum class Status { NeedMore, Complete, Damaged, Late, Foreign, Garbage, TooLong };
 
     bool connectToPeer();
     // reason: an English message identifier; a "%s" in it stands for
@@ -64,10 +82,23 @@ class NetworkMaster {
     // Moves what the socket holds into m_in (telnet framing taken off).
     void take();
     Outcome await(int slave, const QByteArray& request);
+    // Where the frame at the start of m_in stands; *length gets its length
+    // once known.
     Status status(int slave, const QByteArray& request, qsizetype* length) const;
+    // Drops an answer that came too late, with a line in the trace.
+    void dropLate(qsizetype length);
+    // Absorbs what arrives until the line has been quiet for a time-out;
+    // false when the connection failed meanwhile.
+    bool drain();
+    // Whether the bytes at the start of m_in are a whole, undamaged RTU
+    // answer of any request.
+    bool wholeRtuAnswer() const;
     // A line of the traffic trace, when one is installed: the frame as the
     // line carries it (for Modbus TCP the unit, PDU and CRC it stands for)
     // and what it is.
+    // Modbus TCP bytes as the RTU frame they stand for (unit, PDU, CRC);
+    // other bytes as they are.
+    QByteArray rtuFrame(const QByteArray& bytes) const;
     void trace(const char* direction, const QByteArray& bytes, bool request,
                const std::string& note = {}) const;
 
@@ -81,7 +112,15 @@ class NetworkMaster {
     int m_baud = 9600;
     bool m_connected = false;
     std::uint16_t m_transaction = 0;
+    int m_transactionsSent = 0;
     QByteArray m_in;
+    // RTU: the slaves that may still answer a request that timed out, with
+    // that request; and whether damaged bytes must be drained before the
+    // next request.
+    std::map<int, QByteArray> m_owing;
+    bool m_mustDrain = false;
+    int m_lateAnswers = 0;
+    qsizetype m_answerLength = 0;  // of the answer await() found complete
     std::optional<PortFailure> m_failure;
 };
 

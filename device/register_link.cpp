@@ -1,6 +1,7 @@
 #include "device/register_link.h"
 
 #include "device/port_explanation.h"
+#include "device/port_name.h"
 #include "device/task_report.h"
 #include "localisation/translate.h"
 
@@ -43,6 +44,10 @@ QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure
 
 QString PortFailureDetail(int portNumber, const modbus::PortFailure& failure)
 {
+    // A port the run named by its URL: the URL once.
+    if (PortUrlName(portNumber))
+        return QStringLiteral(" (%1: %2)")
+            .arg(QString::fromStdString(failure.path), PortFailureReason(failure));
     return QStringLiteral(" (COM%1: %2: %3)")
         .arg(portNumber)
         .arg(QString::fromStdString(failure.path), PortFailureReason(failure));
@@ -140,7 +145,7 @@ LinkResult RegisterLink::WriteRegisters(std::uint16_t slave, std::uint16_t start
 
 LinkSettings RegisterLink::settings() const
 {
-    return {m_portNumber, m_speed, m_lastSlave};
+    return {m_portNumber, m_speed, m_lastSlave, {}};
 }
 
 bool RegisterLink::CheckLinkResult(LinkResult result)
@@ -148,8 +153,11 @@ bool RegisterLink::CheckLinkResult(LinkResult result)
     QString noResponseDetail;
     if (result == LinkNoResponse) {
         const modbus::PortFailure* failure = modbus::PortFailureOf(m_handle);
+        LinkSettings link = settings();
+        if (failure && !failure->network)
+            link.device = failure->path;
         noResponseDetail = (failure ? PortFailureDetail(m_portNumber, *failure) : QString()) +
-                           LinkFailureLines(settings(), NoResponseAdvice(failure));
+                           LinkFailureLines(link, NoResponseAdvice(failure));
     }
     return pravik::CheckLinkResult(
         m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail);

@@ -52,6 +52,9 @@ class RegisterLink : public DeviceLink {
     void CloseLink() override;
     // False also once the open port has failed.
     bool isOpen() const override { return m_handle != nullptr && !modbus::PortFailureOf(m_handle); }
+    // Answers that came after their time-out and were dropped since the
+    // link opened (network ports): the time-out is short for the network.
+    int lateAnswers() const { return modbus::LateAnswers(m_handle); }
 
     void setAnswerLimits(int timeoutMs, int retries) override;
 

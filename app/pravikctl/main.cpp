@@ -36,6 +36,7 @@
 #include "cli/url_ports.h"
 
 #include "bench/bench.h"
+#include "device/port_name.h"
 #include "device/traffic_trace.h"
 #include "localisation/translate.h"
 
@@ -524,8 +525,7 @@ int main(int argc, char** argv)
     if (isDiff)
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
-            cli.isSet(json), [&] { return ops.readDeviceTask(target); }, image,
-            QStringLiteral("COM%1").arg(target.port)));
+            cli.isSet(json), [&] { return ops.readDeviceTask(target); }, image, PortName(target.port)));
     if (isFileCommand) {
         const bool done = foundFile->second.run(tools, target, fileNames);
         if (cli.isSet(json))

@@ -50,7 +50,7 @@ TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
                              "Address: 0\nCheck that the adapter is still plugged in and its cable "
                              "connected; the next task opens the port afresh.\n")
                   .arg(Port)
-                  .arg(sim.linePath(), ports.link(Port)));
+                  .arg(sim.linePath(), sim.linePath()));
 }
 
 TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)

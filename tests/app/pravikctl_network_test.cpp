@@ -6,17 +6,99 @@
 #include "tests/support/wire_peer.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <semaphore>
 
 using namespace pravik::testing;
 
 namespace {
 
 constexpr int Port = 25;
+
+// A relay in front of a device server, as a slow network that holds one
+// answer back: the answers from the server leave latencyMs after they came,
+// but the one numbered held (from 1) leaves delayMs after, behind the
+// answers that follow it. It runs in a thread of its own, since the test
+// waits for pravikctl meanwhile.
+class HoldingRelay : public QThread {
+  public:
+    HoldingRelay(int serverPort, int latencyMs, int held, int delayMs)
+        : m_serverPort(serverPort), m_latencyMs(latencyMs), m_held(held), m_delayMs(delayMs)
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~HoldingRelay() override
+    {
+        quit();
+        wait();
+    }
+    QString url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port.load()); }
+    int answers() const { return m_answers.load(); }
+
+  protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* client = server.nextPendingConnection())
+                relay(client);
+        });
+        m_port = server.serverPort();
+        m_ready.release();
+        exec();
+    }
+
+  private:
+    void relay(QTcpSocket* client)
+    {
+        auto* upstream = new QTcpSocket(client);
+        auto* pending = new QByteArray;
+        upstream->connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
+        QObject::connect(client, &QTcpSocket::readyRead, upstream,
+                         [client, upstream] { upstream->write(client->readAll()); });
+        QObject::connect(client, &QTcpSocket::disconnected, upstream, [upstream, pending] {
+            upstream->disconnectFromHost();
+            delete pending;
+        });
+        // Answers are cut apart by their RTU length: an exception 5 bytes,
+        // a read 5 and its byte count, a write's echo 8.
+        QObject::connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, pending] {
+            *pending += upstream->readAll();
+            while (pending->size() >= 3) {
+                const std::uint8_t function = std::uint8_t(pending->at(1));
+                const qsizetype length = function & 0x80    ? 5
+                                         : function == 0x03 ? 5 + std::uint8_t(pending->at(2))
+                                                            : 8;
+                if (pending->size() < length)
+                    break;
+                const QByteArray answer = pending->left(length);
+                pending->remove(0, length);
+                QTimer::singleShot(++m_answers == m_held ? m_delayMs : m_latencyMs, client,
+                                   [client, answer] { client->write(answer); });
+            }
+        });
+    }
+
+    int m_serverPort;
+    int m_latencyMs;
+    int m_held;
+    int m_delayMs;
+    std::atomic<int> m_port{0};
+    std::atomic<int> m_answers{0};
+    std::binary_semaphore m_ready{0};
+};
 
 class PravikctlNetwork : public ::testing::Test {
   public:
@@ -26,22 +108,24 @@ class PravikctlNetwork : public ::testing::Test {
     std::unique_ptr<Ser2netPeer> server;
 
     QString path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
+    int speed = 115200;  // of the device's line, and the speed pravikctl is given
+
     void start(const QStringList& args)
     {
         sim = std::make_unique<SimPeer>(
             ports, Port,
-            args + QStringList{QStringLiteral("--speed"), QStringLiteral("115200"),
+            args + QStringList{QStringLiteral("--speed"), QString::number(speed),
                                QStringLiteral("--request-log"), path("requests.log"),
                                QStringLiteral("--boot-log"), path("boot.log"),
                                QStringLiteral("--boot-write-reply"), QStringLiteral("xyzFO")});
         ASSERT_TRUE(sim->ready());
-        server = std::make_unique<Ser2netPeer>(sim->linePath(), 115200);
+        server = std::make_unique<Ser2netPeer>(sim->linePath(), speed);
         ASSERT_TRUE(server->ready()) << server->output().toStdString();
     }
     Outcome run(const QString& url, const QStringList& args)
     {
         return RunPravikctl(
-            QStringList{QStringLiteral("--port"), url, QStringLiteral("--speed"), QStringLiteral("115200")} +
+            QStringList{QStringLiteral("--port"), url, QStringLiteral("--speed"), QString::number(speed)} +
             args);
     }
     QStringList lines(const char* name) const
@@ -151,6 +235,70 @@ TEST_F(PravikctlNetwork, UpdateIsRefusedOverRawTcpAndModbusTcpBeforeAnythingIsSe
     }
     EXPECT_EQ(lines("requests.log"), QStringList{});
     EXPECT_EQ(lines("boot.log"), QStringList{});
+}
+
+// An answer that comes after its time-out (the 20th of 25, held 1.1 s
+// behind the ones that follow) is not taken for the next request's: the read gets the
+// device's configuration as a read without the delay does, or fails and
+// leaves no file; never a file shifted by one answer.
+TEST_F(PravikctlNetwork, ALateAnswerDoesNotShiftARead)
+{
+    start({QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--serial"),
+           QStringLiteral("00AB:0CD")});
+    Outcome r = run(server->rawUrl(), {QStringLiteral("read"), QStringLiteral("--out"), path("direct.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(server->waitUntilLineFree());
+    // Each answer takes 150 ms, so the reads after the held answer outlast
+    // its delay, and the held answer comes before its retry's.
+    HoldingRelay relay(QUrl(server->rawUrl()).port(), 150, 20, 1100);
+    r = run(relay.url(), {QStringLiteral("read"), QStringLiteral("--out"), path("late.dlc")});
+    EXPECT_GT(relay.answers(), 20);
+    QFile direct(path("direct.dlc"));
+    QFile late(path("late.dlc"));
+    ASSERT_TRUE(direct.open(QIODevice::ReadOnly));
+    if (r.exitCode == 0) {
+        ASSERT_TRUE(late.open(QIODevice::ReadOnly));
+        EXPECT_EQ(late.readAll(), direct.readAll());
+    } else {
+        EXPECT_FALSE(late.exists()) << r.err.toStdString();
+    }
+}
+
+// A port named by its URL goes by the URL in messages and the trace, under
+// a headline that stays as it is: "Network port:" for the port, a speed
+// line only where the far line's speed is set from here, and a host that
+// does not resolve said as such.
+TEST_F(PravikctlNetwork, APortNamedByUrlGoesByItsUrl)
+{
+    const int nobody = FreeLoopbackPort();
+    const struct {
+        QString url;
+        const char* cause;
+        bool speedLine;
+    } cases[] = {
+        {QStringLiteral("tcp://127.0.0.1:%1").arg(nobody), "cannot connect: ", false},
+        {QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(nobody), "cannot connect: ", false},
+        {QStringLiteral("rfc2217://127.0.0.1:%1").arg(nobody), "cannot connect: ", true},
+        {QStringLiteral("tcp://no-such-host.invalid:4001"),
+         "cannot connect: the host name no-such-host.invalid d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const QString trace = path("trace.txt");
+        const Outcome r = run(c.url, {QStringLiteral("--trace"), trace, QStringLiteral("identify")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Communication error: Device not responding (%1: %2")
+                                         .arg(c.url, QLatin1String(c.cause))))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("\nNetwork port: %1\n").arg(c.url))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("\nBaud rate: 115200 b/sec.\n")), c.speedLine)
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("COM"))) << r.err.toStdString();
+        const QStringList traced = lines("trace.txt");
+        ASSERT_FALSE(traced.isEmpty());
+        for (const QString& line : traced)
+            EXPECT_EQ(line.section(QLatin1Char('\t'), 2, 2), c.url) << line.toStdString();
+    }
 }
 
 TEST_F(PravikctlNetwork, ABadUrlIsAUsageError)

@@ -196,6 +196,8 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
         // Every later transfer on the dead link ends the same way at once.
         EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkNoResponse);
         EXPECT_LT(t.elapsed(), RegisterLink::Timeout);
+        // The port is named by the device it stood for: once the link has
+        // let it go, another program's new pseudo-terminal may take its name.
         EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
         EXPECT_EQ(m_op.errors,
                   QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
@@ -204,7 +206,7 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
                                              "Address: 0\r\nCheck that the adapter is still plugged in and "
                                              "its cable connected; the next task opens the port afresh.")
                                   .arg(Port)
-                                  .arg(sim->linePath(), m_ports.link(Port))});
+                                  .arg(sim->linePath(), sim->linePath())});
         m_link.CloseLink();
     }
 }

@@ -37,8 +37,11 @@ struct DecodeCase {
 
 TEST(TrafficTrace, FramesAreDecodedWithSlaveFunctionRegistersValuesExceptionAndCrc)
 {
+    // Damaged in the CRC's high byte, and in its low byte only.
     std::vector<std::uint8_t> damaged = Framed({0x01, 0x03, 0x00, 0x21, 0x00, 0x01});
     damaged.back() ^= 0x5A;
+    std::vector<std::uint8_t> damagedLow = Framed({0x01, 0x03, 0x02, 0x12, 0x34});
+    damagedLow[damagedLow.size() - 2] ^= 0x01;
     const DecodeCase cases[] = {
         {Framed({0xFF, 0x03, 0x00, 0x21, 0x00, 0x01}), true, "slave 255 read 0x0021 (1), CRC good"},
         {Framed({0x01, 0x03, 0x00, 0x28, 0x00, 0x06}), true, "slave 1 read 0x0028..0x002D (6), CRC good"},
@@ -53,6 +56,7 @@ TEST(TrafficTrace, FramesAreDecodedWithSlaveFunctionRegistersValuesExceptionAndC
          "slave 1 function 3 exception 2 (illegal data address), CRC good"},
         {Framed({0x01, 0x90, 0xA0}), false, "slave 1 function 16 exception 160 (unknown), CRC good"},
         {damaged, true, "slave 1 read 0x0021 (1), CRC bad"},
+        {damagedLow, false, "slave 1 read answer, 1 word = 1234, CRC bad"},
         // A count that disagrees with the bytes, a function nobody uses.
         {Framed({0x01, 0x10, 0x00, 0x60, 0x00, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02}), true,
          "slave 1 function 16, not understood, CRC good"},
