@@ -6,6 +6,7 @@
 #include "tests/support/wire_peer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,75 @@ using namespace pravik::testing;
 namespace {
 
 constexpr int Port = 25;
+
+// A TCP proxy on loopback that holds everything it passes on, either way,
+// for a while: a slow network between pravikctl and a device server.
+class DelayingProxy {
+  public:
+    DelayingProxy(int targetPort, int delayMs) : m_port(FreeLoopbackPort())
+    {
+        static const char* const script = R"(
+import asyncio, sys
+listen, target, delay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]) / 1000
+
+async def pipe(reader, writer):
+    loop = asyncio.get_running_loop()
+    queue = asyncio.Queue()
+    async def send():
+        while True:
+            due, data = await queue.get()
+            if data is None:
+                break
+            await asyncio.sleep(max(0, due - loop.time()))
+            writer.write(data)
+            await writer.drain()
+        writer.close()
+    sender = asyncio.create_task(send())
+    try:
+        while data := await reader.read(4096):
+            queue.put_nowait((loop.time() + delay, data))
+    finally:
+        queue.put_nowait((0, None))
+        await sender
+
+async def serve(client_reader, client_writer):
+    server_reader, server_writer = await asyncio.open_connection('127.0.0.1', target)
+    await asyncio.gather(pipe(client_reader, server_writer), pipe(server_reader, client_writer),
+                         return_exceptions=True)
+
+async def main():
+    server = await asyncio.start_server(serve, '127.0.0.1', listen)
+    print('listening', flush=True)
+    async with server:
+        await server.serve_forever()
+
+asyncio.run(main())
+)";
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PRAVIK_SYSTEM_PYTHON),
+                        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(m_port),
+                         QString::number(targetPort), QString::number(delayMs)});
+        while (m_process.waitForReadyRead(15000))
+            if (m_process.readAll().contains("listening")) {
+                m_ready = true;
+                break;
+            }
+    }
+    ~DelayingProxy()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    DelayingProxy(const DelayingProxy&) = delete;
+    DelayingProxy& operator=(const DelayingProxy&) = delete;
+    bool ready() const { return m_ready; }
+    QString url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+
+  private:
+    QProcess m_process;
+    int m_port;
+    bool m_ready = false;
+};
 
 class PravikctlNetwork : public ::testing::Test {
   public:
@@ -74,6 +144,68 @@ TEST_F(PravikctlNetwork, ScanFindsTheDevicesBehindAUrl)
                              "%1-3,%1,115200,3,19,0025 P 003,\n"
                              "%1-7,%1,115200,7,7,0025 P 007,\n")
                   .arg(url));
+}
+
+// A raw TCP port's line speed is the server's: every speed would find the
+// same devices, so the bus is scanned once and the note says so, and the
+// inventory has one row a device. rfc2217:// sets the far line's speed, so
+// there each speed is asked and only the bus's own finds the devices.
+TEST_F(PravikctlNetwork, ScanAsksEverySpeedOnlyWhereItCanSetIt)
+{
+    start({QStringLiteral("--device"), QStringLiteral("3:19::00250003"), QStringLiteral("--device"),
+           QStringLiteral("7:7::00250007")});
+    const struct {
+        QString url;
+        const char* speeds;
+        int foundAt;  // the speed the found lines give
+        bool note;
+    } cases[] = {
+        {server->rawUrl(), "all", 1200, true},
+        {server->rfc2217Url(), "57600,115200", 115200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        ASSERT_TRUE(server->waitUntilLineFree());
+        const QString inventory = path("found.csv");
+        const Outcome r =
+            RunPravikctl({QStringLiteral("scan"), QStringLiteral("--port"), c.url, QStringLiteral("--speeds"),
+                          QString::fromLatin1(c.speeds), QStringLiteral("--addresses"), QStringLiteral("1-9"),
+                          QStringLiteral("--inventory-out"), inventory});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("found: ")), 2) << r.out.toStdString();
+        for (const int address : {3, 7})
+            EXPECT_TRUE(r.out.contains(
+                QStringLiteral("found: %1 %2 bit/s address %3: ").arg(c.url).arg(c.foundAt).arg(address)))
+                << r.out.toStdString();
+        const QString note =
+            QStringLiteral("note: %1: the server sets this network port's line speed, pravikctl cannot: "
+                           "scanned once, listed at 1200 bit/s\n")
+                .arg(c.url);
+        EXPECT_EQ(r.out.count(note), c.note ? 2 : 0) << r.out.toStdString();  // live and in the summary
+        QFile file(inventory);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QLatin1Char('\n')), 3);
+    }
+}
+
+// Over a network port the answers come as late as the network makes them:
+// here 100 ms each way, four times the scan's own time-out at this speed. The
+// probe waits as a task would, the walk as long as the probe's answer took
+// and more, and the three devices are all found.
+TEST_F(PravikctlNetwork, AScanThroughASlowNetworkFindsEveryDevice)
+{
+    start({QStringLiteral("--device"), QStringLiteral("2:19"), QStringLiteral("--device"),
+           QStringLiteral("4:7"), QStringLiteral("--device"), QStringLiteral("6:2")});
+    DelayingProxy proxy(server->rawUrl().section(QLatin1Char(':'), -1).toInt(), 100);
+    ASSERT_TRUE(proxy.ready());
+    const Outcome r = RunPravikctl({QStringLiteral("scan"), QStringLiteral("--port"), proxy.url(),
+                                    QStringLiteral("--speed"), QStringLiteral("115200"),
+                                    QStringLiteral("--addresses"), QStringLiteral("1-7")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("found: ")), 3) << r.out.toStdString();
+    for (const char* device : {"address 2: kind 19", "address 4: kind 7", "address 6: kind 2"})
+        EXPECT_TRUE(r.out.contains(QStringLiteral("found: %1 115200 bit/s %2").arg(proxy.url(), device)))
+            << r.out.toStdString();
 }
 
 // Every device command through both accepters, as through a local port.
