@@ -348,7 +348,7 @@ TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
     ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
     const QString groupName = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
     ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0660), 0);
-    const modbus::PortFailure denied{device.toStdString(), EACCES, "Permission denied"};
+    const modbus::PortFailure denied{device.toStdString(), EACCES, "Permission denied", {}};
     EXPECT_EQ(PortOpenFailureDetail(17, denied), QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied)"));
     EXPECT_EQ(
         PortOpenAdvice(denied),
@@ -361,14 +361,14 @@ TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
                              "usually by membership in the dialout group)"));
     EXPECT_TRUE(PortOpenAdvice(denied).isEmpty());
 
-    modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied"};
+    modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied", {}};
     EXPECT_EQ(PortOpenFailureDetail(17, f),
               QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
                              "usually by membership in the dialout group)"));
-    f = {"/dev/ttyUSB0", EBUSY, "Device or resource busy"};
+    f = {"/dev/ttyUSB0", EBUSY, "Device or resource busy", {}};
     EXPECT_EQ(PortOpenFailureDetail(17, f), QStringLiteral(" 17 (/dev/ttyUSB0: Device or resource busy)"));
     // What to check: nothing more where the message names the access needed.
-    EXPECT_TRUE(PortOpenAdvice({"/dev/ttyUSB0", EACCES, "Permission denied"}).isEmpty());
+    EXPECT_TRUE(PortOpenAdvice({"/dev/ttyUSB0", EACCES, "Permission denied", {}}).isEmpty());
     EXPECT_FALSE(PortOpenAdvice(f).isEmpty());
 }
 
