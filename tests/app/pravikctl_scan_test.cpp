@@ -177,7 +177,10 @@ TEST(PravikctlScanAnswers, DamagedExceptionAndSilentAnswersAreTakenForWhatTheyAr
                     file.close();
                 }
             }
-            EXPECT_EQ(heard, QStringList(qsizetype(c.heard), QStringLiteral("255 3 0021 1")))
+            EXPECT_EQ(heard.join(QLatin1Char('|')).toStdString(),
+                      QStringList(qsizetype(c.heard), QStringLiteral("255 3 0021 1"))
+                          .join(QLatin1Char('|'))
+                          .toStdString())
                 << r.out.toStdString();
         }
     }
