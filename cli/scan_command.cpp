@@ -117,6 +117,14 @@ struct Shared {
     std::mutex mutex;
     std::vector<ScanDevice> found;
     std::vector<QString> collisions;
+    std::vector<QString> notes;  // what is no fault: several devices on a line, a speed the server sets
+    struct Tried {
+        std::vector<int> speeds;
+        int shortestTimeout = 0;
+        int longestTimeout = 0;
+    };
+    std::map<int, Tried> tried;     // port -> the speeds asked and the time-outs used
+    std::set<int> serverSetsSpeed;  // the ports scanned once, their line speed being the server's
     std::map<int, QString> trying;  // port -> what it asks now
     std::map<int, QString> names;   // port -> its name on the command line (COMn or a URL)
     std::atomic<bool> stop{false};
@@ -174,15 +182,36 @@ class PortListener : public ScanListener {
     {
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
         const QString text =
-            address == 255
-                ? QStringLiteral("collision: %1 %2 bit/s: several devices answer address 255")
-                      .arg(m_shared.name(port))
-                      .arg(speed)
-                : QStringLiteral("collision: %1: the answers are always damaged (several devices on one "
-                                 "address?)")
-                      .arg(Where(m_shared.name(port), speed, address));
+            QStringLiteral("collision: %1: the answers are always damaged (two devices share this address?)")
+                .arg(Where(m_shared.name(port), speed, address));
         m_shared.collisions.push_back(text);
         m_shared.print(m_shared.lines(), text + QLatin1Char('\n'));
+    }
+    void severalDevices(int port, int speed) override
+    {
+        note(QStringLiteral("note: %1 %2 bit/s: several devices on this line (they all answer address 255 at "
+                            "once; each is asked at its own address)")
+                 .arg(m_shared.name(port))
+                 .arg(speed));
+    }
+    void speedNotSet(int port, int speed) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_shared.mutex);
+            m_shared.serverSetsSpeed.insert(port);
+        }
+        note(QStringLiteral("note: %1: the server sets this network port's line speed, pravikctl cannot: "
+                            "scanned once, listed at %2 bit/s")
+                 .arg(m_shared.name(port))
+                 .arg(speed));
+    }
+    void tried(int port, int speed, int timeoutMs) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        Shared::Tried& t = m_shared.tried[port];
+        t.speeds.push_back(speed);
+        t.shortestTimeout = t.shortestTimeout > 0 ? std::min(t.shortestTimeout, timeoutMs) : timeoutMs;
+        t.longestTimeout = std::max(t.longestTimeout, timeoutMs);
     }
     void noise(int port, int speed, int address) override
     {
@@ -194,15 +223,74 @@ class PortListener : public ScanListener {
     bool cancelled() const override { return m_shared.stop; }
 
   private:
+    void note(const QString& text)
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_shared.notes.push_back(text);
+        m_shared.print(m_shared.lines(), text + QLatin1Char('\n'));
+    }
+
     Shared& m_shared;
     bool m_first;
 };
 
-QString Summary(const Shared& shared)
+// "1-12,17,40": the addresses asked, ranges joined.
+QString AddressesText(const std::vector<int>& addresses)
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < addresses.size();) {
+        std::size_t j = i;
+        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(addresses[i])
+                         : QStringLiteral("%1-%2").arg(addresses[i]).arg(addresses[j]));
+        i = j + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// What "No device found." was the outcome of, port by port, and what to try
+// next: every speed, then a longer time-out.
+QString NothingFoundText(const Shared& shared, const ScanSettings& settings)
+{
+    if (shared.tried.empty())
+        return {};  // no port could be asked: its error says why
+    QString text;
+    bool everySpeed = true;
+    int longest = 0;
+    for (const auto& [port, t] : shared.tried) {
+        QStringList speeds;
+        for (const int speed : t.speeds)
+            speeds << QString::number(speed);
+        const QString timeouts = t.shortestTimeout == t.longestTimeout
+                                     ? QString::number(t.longestTimeout)
+                                     : QStringLiteral("%1-%2").arg(t.shortestTimeout).arg(t.longestTimeout);
+        text += QStringLiteral("Tried: %1 at %2 bit/s, addresses %3, time-out %4 ms a request.\n")
+                    .arg(shared.name(port), speeds.join(QLatin1Char(',')), AddressesText(settings.addresses),
+                         timeouts);
+        // Another speed finds nothing new behind a port whose speed is the
+        // server's.
+        everySpeed = everySpeed && (settings.speeds.size() == std::size(LineSpeeds) ||
+                                    shared.serverSetsSpeed.count(port) != 0);
+        longest = std::max(longest, t.longestTimeout);
+    }
+    const int longer = std::min(10000, std::max(500, 4 * longest));
+    if (!everySpeed)
+        text += QStringLiteral("Next: --speeds all to try every line speed, or a longer time-out such as "
+                               "--timeout %1.\n")
+                    .arg(longer);
+    else
+        text += QStringLiteral("Next: a longer time-out such as --timeout %1, and a look at the wiring and "
+                               "the devices' power.\n")
+                    .arg(longer);
+    return text;
+}
+
+QString Summary(const Shared& shared, const ScanSettings& settings)
 {
     QString text;
     if (shared.found.empty()) {
-        text += QStringLiteral("No device found.\n");
+        text += QStringLiteral("No device found.\n") + NothingFoundText(shared, settings);
     } else {
         text += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7\n")
                     .arg(QStringLiteral("Port"), -6)
@@ -239,6 +327,8 @@ QString Summary(const Shared& shared)
     }
     for (const QString& c : shared.collisions)
         text += c + QLatin1Char('\n');
+    for (const QString& n : shared.notes)
+        text += n + QLatin1Char('\n');
     return text;
 }
 
@@ -269,9 +359,13 @@ QJsonObject SummaryJson(const Shared& shared)
     QJsonArray collisions;
     for (const QString& c : shared.collisions)
         collisions.append(c);
+    QJsonArray notes;
+    for (const QString& n : shared.notes)
+        notes.append(n);
     QJsonObject document = JsonDocument(QStringLiteral("scan"), ExitStatus(shared));
     document.insert(QStringLiteral("devices"), devices);
     document.insert(QStringLiteral("collisions"), collisions);
+    document.insert(QStringLiteral("notes"), notes);
     return document;
 }
 
@@ -317,7 +411,7 @@ bool WriteInventory(const Shared& shared, const QString& path)
     return false;
 }
 
-void PrintSummary(Shared& shared)
+void PrintSummary(Shared& shared, const ScanSettings& settings)
 {
     if (shared.json) {
         if (shared.progressShown) {
@@ -326,7 +420,7 @@ void PrintSummary(Shared& shared)
         }
         PrintJson(SummaryJson(shared));
     } else {
-        shared.print(stdout, Summary(shared));
+        shared.print(stdout, Summary(shared, settings));
     }
 }
 
@@ -383,7 +477,7 @@ int RunScan(const QStringList& portNames, const ScanSettings& settings, bool jso
             shared.stop = true;
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.print(stderr, QStringLiteral("pravikctl: scan stopped\n"));
-            PrintSummary(shared);
+            PrintSummary(shared, settings);
             const bool written = inventoryOut.isEmpty() || WriteInventory(shared, inventoryOut);
             std::fflush(nullptr);
             std::_Exit(written ? ExitStatus(shared) : ExitFailed);
@@ -403,7 +497,7 @@ int RunScan(const QStringList& portNames, const ScanSettings& settings, bool jso
     for (auto& t : threads)
         t->wait();
     const std::lock_guard<std::mutex> lock(shared.mutex);
-    PrintSummary(shared);
+    PrintSummary(shared, settings);
     if (!inventoryOut.isEmpty() && !WriteInventory(shared, inventoryOut))
         return ExitFailed;
     return ExitStatus(shared);

@@ -3,6 +3,9 @@
 #include "model/config_image.h"
 #include "model/registers.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <array>
 
 namespace pravik {
@@ -65,72 +68,119 @@ ScanDevice BusScan::identify(int port, int speed, int address, int timeoutMs)
     return d;
 }
 
+int BusScan::LearnedTimeout(int speed, int probeAnswerMs)
+{
+    return std::min(DamagedRetryTimeout, DefaultScanTimeout(speed) + 2 * probeAnswerMs);
+}
+
 BusScan::End BusScan::run(int port, const ScanSettings& settings)
 {
-    const auto end = [this](End e) {
-        m_link.CloseLink();
-        return e;
-    };
     for (const int speed : settings.speeds) {
-        if (m_listener.cancelled())
-            return end(End::Cancelled);
-        m_link.OpenLink(port, speed);
-        if (!m_link.isOpen())
-            return end(End::PortFailed);
-        const int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : DefaultScanTimeout(speed);
-        m_link.setAnswerLimits(timeoutMs, 0);
-
-        // A damaged answer is asked once more with the full time-out.
-        const auto askWithRetry = [&](int address) {
-            Answer a = ask(address);
-            if (a != Answer::Damaged || portFailed(m_last))
-                return a;
-            m_link.setAnswerLimits(DamagedRetryTimeout, 0);
-            const Answer again = ask(address);
-            m_link.setAnswerLimits(timeoutMs, 0);
-            if (again == Answer::None)
-                m_listener.noise(port, speed, address);
-            return again;
-        };
-
-        m_listener.trying(port, speed, 255);
-        Answer probe = askWithRetry(255);
-        if (probe == Answer::None && !portFailed(m_last) && !m_listener.cancelled())
-            probe = askWithRetry(255);  // a lone device may have missed one request
-        if (portFailed(m_last))
-            return end(End::PortFailed);
-        if (probe == Answer::None)
-            continue;  // nobody at this speed
-        if (probe == Answer::Damaged)
-            m_listener.collision(port, speed, 255);
-        if (probe == Answer::Clean && settings.first) {
-            const ScanDevice d = identify(port, speed, 255, timeoutMs);
-            if (portFailed(m_last))
-                return end(End::PortFailed);
-            m_listener.found(d);
-            return end(End::FirstFound);
+        if (m_listener.cancelled()) {
+            m_link.CloseLink();
+            return End::Cancelled;
         }
-
-        for (const int address : settings.addresses) {
-            if (m_listener.cancelled())
-                return end(End::Cancelled);
-            m_listener.trying(port, speed, address);
-            const Answer a = askWithRetry(address);
-            if (portFailed(m_last))
-                return end(End::PortFailed);
-            if (a == Answer::Damaged) {
-                m_listener.collision(port, speed, address);
-            } else if (a == Answer::Clean) {
-                const ScanDevice d = identify(port, speed, address, timeoutMs);
-                if (portFailed(m_last))
-                    return end(End::PortFailed);
-                m_listener.found(d);
-                if (settings.first)
-                    return end(End::FirstFound);
-            }
+        if (const std::optional<End> end = runSpeed(port, speed, settings)) {
+            m_link.CloseLink();
+            return *end;
+        }
+        if (m_link.lineKind() == LineKind::NetworkSpeedFixed) {
+            m_listener.speedNotSet(port, speed);
+            break;
         }
     }
-    return end(End::Done);
+    m_link.CloseLink();
+    return End::Done;
+}
+
+std::optional<BusScan::End> BusScan::runSpeed(int port, int speed, const ScanSettings& settings)
+{
+    m_link.OpenLink(port, speed);
+    if (!m_link.isOpen())
+        return End::PortFailed;
+    const bool network = m_link.lineKind() != LineKind::Local;
+    const bool learn = network && settings.timeoutMs <= 0;
+    int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : DefaultScanTimeout(speed);
+    // Over a network port the probe waits as long as a task would.
+    const int probeTimeoutMs = learn ? DamagedRetryTimeout : timeoutMs;
+    m_link.setAnswerLimits(probeTimeoutMs, 0);
+
+    // A damaged answer is asked once more with the full time-out.
+    const auto askWithRetry = [&](int address, int askTimeoutMs) {
+        Answer a = ask(address);
+        if (a != Answer::Damaged || portFailed(m_last))
+            return a;
+        m_link.setAnswerLimits(DamagedRetryTimeout, 0);
+        const Answer again = ask(address);
+        m_link.setAnswerLimits(askTimeoutMs, 0);
+        if (again == Answer::None)
+            m_listener.noise(port, speed, address);
+        return again;
+    };
+
+    // The probe, timed: its fastest answer tells how late a network port's
+    // answers come.
+    std::optional<qint64> fastestMs;
+    const auto probe255 = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        Answer a = ask(255);
+        if (a != Answer::None)
+            fastestMs = clock.elapsed();
+        if (a != Answer::Damaged || portFailed(m_last))
+            return a;
+        m_link.setAnswerLimits(DamagedRetryTimeout, 0);
+        clock.restart();
+        a = ask(255);
+        if (a != Answer::None)
+            fastestMs = std::min(*fastestMs, clock.elapsed());
+        else
+            m_listener.noise(port, speed, 255);
+        m_link.setAnswerLimits(probeTimeoutMs, 0);
+        return a;
+    };
+
+    m_listener.trying(port, speed, 255);
+    Answer probe = probe255();
+    if (probe == Answer::None && !portFailed(m_last) && !m_listener.cancelled())
+        probe = probe255();  // a lone device may have missed one request
+    if (portFailed(m_last))
+        return End::PortFailed;
+    if (learn && fastestMs)
+        timeoutMs = LearnedTimeout(speed, int(std::min<qint64>(*fastestMs, DamagedRetryTimeout)));
+    m_link.setAnswerLimits(timeoutMs, 0);
+    m_listener.tried(port, speed, probe == Answer::None ? probeTimeoutMs : timeoutMs);
+    if (probe == Answer::None)
+        return std::nullopt;  // nobody at this speed
+    if (probe == Answer::Damaged)
+        m_listener.severalDevices(port, speed);
+    if (probe == Answer::Clean && settings.first) {
+        const ScanDevice d = identify(port, speed, 255, timeoutMs);
+        if (portFailed(m_last))
+            return End::PortFailed;
+        m_listener.found(d);
+        return End::FirstFound;
+    }
+
+    for (const int address : settings.addresses) {
+        if (m_listener.cancelled())
+            return End::Cancelled;
+        m_listener.trying(port, speed, address);
+        const Answer a = askWithRetry(address, timeoutMs);
+        if (portFailed(m_last))
+            return End::PortFailed;
+        if (a == Answer::Damaged) {
+            m_listener.collision(port, speed, address);
+        } else if (a == Answer::Clean) {
+            const ScanDevice d = identify(port, speed, address, timeoutMs);
+            if (portFailed(m_last))
+                return End::PortFailed;
+            m_listener.found(d);
+            if (settings.first)
+                return End::FirstFound;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace pravik

@@ -11,6 +11,13 @@
 // devices share the address (a collision), a clean answer a device behind
 // noise, silence noise alone. Every device found is identified at once.
 //
+// A network port's answers come later than the line speed says, by as much
+// as the network takes. Unless a time-out is given, the 255 probe there
+// waits as long as a task's request, and the walk's time-out is learned from
+// how long the probe's answer took. Behind a port whose line speed is the
+// server's (tcp://, modbus-tcp://) every speed would find the same devices,
+// so the bus is scanned once, at the first speed of the list.
+//
 // The request is the identification read every task begins with (register
 // 33, one word). The scan opens and closes the link itself and goes through
 // the same register link as every task; its time-outs apply to its own
@@ -61,9 +68,18 @@ class ScanListener {
     virtual ~ScanListener() = default;
     virtual void trying(int /*port*/, int /*speed*/, int /*address*/) {}
     virtual void found(const ScanDevice& device) = 0;
-    // Answers at this address are always damaged: several devices answer
-    // it (for 255: more than one device at this speed).
+    // Answers at this address (1 to 247) are always damaged: two devices
+    // share it.
     virtual void collision(int port, int speed, int address) = 0;
+    // The answers to 255 are always damaged: more than one device listens
+    // at this speed, as on any bus of several devices.
+    virtual void severalDevices(int /*port*/, int /*speed*/) {}
+    // The walk of this speed asks each address with this time-out (after a
+    // silent probe: the probe's own); told once a speed's probe is over.
+    virtual void tried(int /*port*/, int /*speed*/, int /*timeoutMs*/) {}
+    // The port's line speed is the server's: the bus was scanned once, at
+    // this speed, which only names it.
+    virtual void speedNotSet(int /*port*/, int /*speed*/) {}
     // One damaged answer, then silence.
     virtual void noise(int /*port*/, int /*speed*/, int /*address*/) {}
     // Polled between requests: true ends the scan.
@@ -84,11 +100,16 @@ class BusScan {
     static constexpr int DamagedRetryTimeout = 1000;
     // Identification reads of a device found may be repeated once.
     static constexpr int IdentifyRetries = 1;
+    // Over a network port the walk waits twice the probe's answer time on
+    // top of the line's own time, but never longer than a task's request.
+    static int LearnedTimeout(int speed, int probeAnswerMs);
 
   private:
     enum class Answer { None, Clean, Damaged };
     Answer ask(int address);
     bool portFailed(LinkResult result);
+    // One speed of run(); none when the scan goes on with the next speed.
+    std::optional<End> runSpeed(int port, int speed, const ScanSettings& settings);
     ScanDevice identify(int port, int speed, int address, int timeoutMs);
 
     DeviceLink& m_link;

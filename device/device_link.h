@@ -10,6 +10,12 @@
 
 namespace pravik {
 
+// What carries the open connection: a serial port of this computer, or a
+// network port, whose answers come later than the line speed alone says.
+// Only an rfc2217:// port sets the far line's speed; behind tcp:// and
+// modbus-tcp:// the line runs at whatever speed the server gives it.
+enum class LineKind { Local, NetworkSpeedSet, NetworkSpeedFixed };
+
 class DeviceLink : public RegisterTransfers {
   public:
     // Opens the connection to COM<portNumber> at the given line speed,
@@ -23,6 +29,8 @@ class DeviceLink : public RegisterTransfers {
     // repeats an unanswered request, until the next open sets the link's
     // own values again. Only a search of the bus shortens them.
     virtual void setAnswerLimits(int /*timeoutMs*/, int /*retries*/) {}
+    // What carries the open connection; Local when none is open.
+    virtual LineKind lineKind() const { return LineKind::Local; }
 };
 
 }  // namespace pravik

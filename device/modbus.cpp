@@ -132,6 +132,7 @@ class TransferTrace;
 struct Connection {
     std::unique_ptr<QModbusRtuSerialClient> client;  // a local port
     std::unique_ptr<NetworkMaster> network;          // a network port
+    PortKind networkKind = PortKind::Tcp;            // its scheme
     std::string path;                                // the device the port name resolved to
     int lastExceptionCode = 0;
     std::optional<PortFailure> failure;  // set once the port has failed
@@ -202,6 +203,7 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
             name = PortUrlName(*n).value_or(name);
         connection->network = std::make_unique<NetworkMaster>(*url, name);
         connection->path = url->text;
+        connection->networkKind = url->kind;
         *handle = connection.release();
         return 1;
     }
@@ -271,6 +273,14 @@ void CloseModBusRTUMaster(Handle* handle)
         (*handle)->client->disconnectDevice();
     delete *handle;
     *handle = nullptr;
+}
+
+PortNature PortNatureOf(Handle handle)
+{
+    if (!handle || !handle->network)
+        return PortNature::Local;
+    return handle->networkKind == PortKind::Rfc2217 ? PortNature::NetworkSpeedSet
+                                                    : PortNature::NetworkSpeedFixed;
 }
 
 int setCOMSpeed(Handle handle, int speed)

@@ -59,6 +59,11 @@ std::string EnglishReason(const PortFailure& failure);
 // Closes the connection stored at *handle and nulls it.
 void CloseModBusRTUMaster(Handle* handle);
 
+// Whether the connection is a network port and, if so, whether setCOMSpeed
+// reaches the far line (only rfc2217:// does).
+enum class PortNature { Local, NetworkSpeedSet, NetworkSpeedFixed };
+PortNature PortNatureOf(Handle handle);
+
 // Line speed in bit/s.
 int setCOMSpeed(Handle handle, int speed);
 // Time an answer may take to begin, in milliseconds.

@@ -79,6 +79,18 @@ void RegisterLink::setAnswerLimits(int timeoutMs, int retries)
     modbus::SetMBnoRetry(m_handle, retries);
 }
 
+LineKind RegisterLink::lineKind() const
+{
+    switch (modbus::PortNatureOf(m_handle)) {
+    case modbus::PortNature::NetworkSpeedSet:
+        return LineKind::NetworkSpeedSet;
+    case modbus::PortNature::NetworkSpeedFixed:
+        return LineKind::NetworkSpeedFixed;
+    default:
+        return LineKind::Local;
+    }
+}
+
 void RegisterLink::CloseLink()
 {
     closeConnection();
@@ -159,8 +171,17 @@ bool RegisterLink::CheckLinkResult(LinkResult result)
         noResponseDetail = (failure ? PortFailureDetail(m_portNumber, *failure) : QString()) +
                            LinkFailureLines(link, NoResponseAdvice(failure));
     }
+    // Every device on the line answers address 0 (255 on the wire): on a bus
+    // of several devices the answers collide and come damaged.
+    QString transmissionDetail;
+    if (result == LinkTransmissionError && m_lastSlave && (*m_lastSlave == 0 || *m_lastSlave == 255))
+        transmissionDetail = LinkFailureLines(
+            settings(), Translate(QStringLiteral("Address 0 reaches every device on the line: with several "
+                                                 "devices there, their answers collide. Choose the device's "
+                                                 "own address.")));
     return pravik::CheckLinkResult(
-        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail);
+        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail,
+        transmissionDetail);
 }
 
 void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)

@@ -57,6 +57,7 @@ class RegisterLink : public DeviceLink {
     int lateAnswers() const { return modbus::LateAnswers(m_handle); }
 
     void setAnswerLimits(int timeoutMs, int retries) override;
+    LineKind lineKind() const override;
 
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;

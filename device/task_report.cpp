@@ -39,7 +39,8 @@ constexpr ErrorMessage Errors[] = {
     // below which port, speed and address were used and what to check.
     {eiNoResponse, "Communication error: Device not responding", Detail::Appended},
     {eiUnknownQuery, "Device error: Unknown query", Detail::Ignored},
-    {eiTransmissionError, "Device error: Transmission error", Detail::Ignored},
+    // The detail, for address 0 only, says why several devices garble it.
+    {eiTransmissionError, "Device error: Transmission error", Detail::Appended},
     {eiModbusException, "Device error: Modbus exception", Detail::Appended},
     {eiWriteLocked,
      "Write to registers is locked !\r\nTo enable writing you must change \"Config change\"\r\nsettings in "
@@ -146,7 +147,7 @@ QString ExceptionText(int code)
 }
 
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
-                     const QString& noResponseDetail)
+                     const QString& noResponseDetail, const QString& transmissionDetail)
 {
     if (result == LinkOk)
         return true;
@@ -159,7 +160,7 @@ bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>
         ShowError(op, eiUnknownQuery);
         break;
     case LinkTransmissionError:
-        ShowError(op, eiTransmissionError);
+        ShowError(op, eiTransmissionError, transmissionDetail);
         break;
     case LinkException:
         ShowError(op, eiModbusException,

@@ -42,6 +42,8 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "AL2 mode:",
     "AND",
     "Address",
+    "Address 0 reaches every device on the line: with several devices there, their answers collide. Choose "
+    "the device's own address.",
     "Address:",
     "Addresses:",
     "An error occur when erasing memory!\nDevice not ready",
@@ -64,8 +66,9 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "afresh.",
     "Check that the device is switched on and wired to this port, and that its RS485 speed and address are "
     "as above.",
-    "Check that the serial server is reachable at this address and its port is free; the next task "
-    "connects afresh.",
+    "Check that the devices are switched on and wired to this port.",
+    "Check that the serial server is reachable at this address and its port is free; the next task connects "
+    "afresh.",
     "Check to activate averaging",
     "Check to activate channel",
     "Check to configure channel",
@@ -144,6 +147,7 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "Mode:",
     "Name:",
     "Network port:",
+    "Next, search at all speeds.",
     "No device found.",
     "No write permission - check 23h register",
     "OR",
@@ -188,16 +192,18 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "The device belongs to group %s: add yourself with \"sudo usermod -aG %s $USER\", then log in again.",
     "The device does not exist, and no serial port is present.",
     "The device does not exist. Ports present: %s",
-    "The firmware cannot be updated through %1: a Modbus TCP gateway passes only Modbus, not the "
-    "bootloader. Use an rfc2217:// port of a serial server on that line, or a local port.",
-    "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from "
-    "here. Use an rfc2217:// port of the serial server, or a local port.",
+    "The firmware cannot be updated through %1: a Modbus TCP gateway passes only Modbus, not the bootloader. "
+    "Use an rfc2217:// port of a serial server on that line, or a local port.",
+    "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from here. Use "
+    "an rfc2217:// port of the serial server, or a local port.",
     "The range is limited to %s for firmware %s.",
+    "The server of this network port sets its line speed: searched once.",
     "Threshold 1:",
     "Threshold 2:",
     "Time left:",
     "To perform device memory erase:\n\t- run MAIN MENU of device\n\t- go to \"Device information\" "
     "menu\n\t- press \"OK\" button located below\n\nTo cancel memory erase press \"CANCEL\" button",
+    "Tried %s at %s bit/s, addresses %s-%s, time-out %s ms.",
     "Triggering:",
     "Type",
     "Type:",

@@ -146,7 +146,8 @@ int RunBus(QCoreApplication& app, sim::PtyLine& line, const std::vector<sim::Bus
             "%04X%04X%s%s\n",
             d.modbus.address, d.profile.kind, d.profile.idByte(), d.profile.traits().channels,
             d.profile.version >> 8, d.profile.version & 0xFF, d.profile.build, d.profile.serial1,
-            d.profile.serial2, d.modbus.noAnswer ? ", no answer" : "", d.modbus.badCrc ? ", bad CRC" : "");
+            d.profile.serial2, d.modbus.noAnswer ? ", no answer" : "",
+            d.modbus.badCrc || d.modbus.badCrcFirst > 0 ? ", bad CRC" : "");
     std::fflush(stdout);
     const int rc = app.exec();
     line.setPersonality(nullptr);
@@ -221,7 +222,8 @@ int main(int argc, char** argv)
         QStringLiteral("device"),
         QStringLiteral("A device of a bus on this line (repeatable): address 1-247, kind 0-21, firmware "
                        "MAJOR.MINOR, serial number as eight hexadecimal digits, faults no-answer, bad-crc, "
-                       "drop=N. Answers given together (address 255, a shared address) collide."),
+                       "bad-crc=N (the first N answers), drop=N. Answers given together (address 255, a "
+                       "shared address) collide."),
         QStringLiteral("ADDR:KIND[:VERSION[:SERIAL[:FAULTS]]]"));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
                     drop, badCrc, exception, ignoreWrite, log, bootloader, busDevice});

@@ -148,7 +148,10 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
     if (address == 0)
         return;  // broadcasts are carried out silently
     QByteArray answer = WithCrc(char(address) + pdu);
-    if (m_options.badCrc)
+    const bool damaged = m_options.badCrc || m_options.badCrcFirst > 0;
+    if (m_options.badCrcFirst > 0)
+        --m_options.badCrcFirst;
+    if (damaged)
         answer[answer.size() - 1] = char(answer[answer.size() - 1] ^ 0x5A);
     if (m_options.log) {
         std::printf("-> %s\n", answer.toHex(' ').constData());

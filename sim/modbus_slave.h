@@ -27,6 +27,7 @@ struct ModbusOptions {
     bool noAnswer = false;                         // hear everything, answer nothing
     int dropFirst = 0;                             // ignore this many requests, then answer
     bool badCrc = false;                           // damage the CRC of every answer
+    int badCrcFirst = 0;                           // damage the CRC of this many answers, then answer well
     QMap<std::uint16_t, std::uint8_t> exceptions;  // register -> exception code for any access to it
     QSet<std::uint16_t> ignoredWrites;  // registers whose writes are answered as done but not stored
     bool log = false;                   // print every request and answer

@@ -92,8 +92,10 @@ std::optional<BusDeviceSpec> ParseBusDevice(const QString& text, const DevicePro
                 spec.modbus.badCrc = true;
             else if (fault.startsWith(QLatin1String("drop=")) && ParseInt(fault.mid(5), 0, 1000000, &n))
                 spec.modbus.dropFirst = n;
+            else if (fault.startsWith(QLatin1String("bad-crc=")) && ParseInt(fault.mid(8), 0, 1000000, &n))
+                spec.modbus.badCrcFirst = n;
             else
-                return fail(QStringLiteral("faults no-answer, bad-crc, drop=N"));
+                return fail(QStringLiteral("faults no-answer, bad-crc, bad-crc=N, drop=N"));
         }
     }
     return spec;

@@ -32,7 +32,8 @@ struct BusDeviceSpec {
 // "ADDR:KIND[:VERSION[:SERIAL[:FAULTS]]]" over the defaults given: address
 // 1-247, kind 0-21, version MAJOR.MINOR (empty: the kind's default), serial
 // number as eight hexadecimal digits (empty: 1234 and 5600 plus the
-// address), faults a comma list of no-answer, bad-crc and drop=N. Nothing
+// address), faults a comma list of no-answer, bad-crc (every answer),
+// bad-crc=N (the first N answers) and drop=N. Nothing
 // and a message in *error when the text is not of that form.
 std::optional<BusDeviceSpec> ParseBusDevice(const QString& text, const DeviceProfile& profile,
                                             const ModbusOptions& modbus, QString* error);

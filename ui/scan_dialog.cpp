@@ -63,6 +63,17 @@ class DialogListener : public ScanListener {
             m_dialog, [d = m_dialog, speed, address] { d->showCollision(speed, address); },
             Qt::QueuedConnection);
     }
+    void tried(int /*port*/, int speed, int timeoutMs) override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog, speed, timeoutMs] { d->showTried(speed, timeoutMs); },
+            Qt::QueuedConnection);
+    }
+    void speedNotSet(int /*port*/, int /*speed*/) override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog] { d->showSpeedNotSet(); }, Qt::QueuedConnection);
+    }
     bool cancelled() const override { return m_stop; }
 
   private:
@@ -187,6 +198,10 @@ void ScanDialog::startScan()
 
     m_ui.scanFound->clear();
     m_rows.clear();
+    m_triedSpeeds.clear();
+    m_shortestTimeout = 0;
+    m_longestTimeout = 0;
+    m_speedNotSet = false;
     m_failure.clear();
     m_stop = false;
     m_ui.scanProgress->setRange(0, int(m_speeds.size()) * (m_addressCount + 1));
@@ -251,12 +266,42 @@ void ScanDialog::showFound(const ScanDevice& device)
 
 void ScanDialog::showCollision(int speed, int address)
 {
-    // Several devices at 255 is what a bus is; the walk finds them one by one.
-    if (address == 255)
-        return;
     addRow({QString::number(address), QString::number(speed), Tr("several devices (collision)"), QString(),
             QString()},
            {m_port, speed, address, false});
+}
+
+void ScanDialog::showTried(int speed, int timeoutMs)
+{
+    m_triedSpeeds.push_back(speed);
+    m_shortestTimeout = m_shortestTimeout > 0 ? std::min(m_shortestTimeout, timeoutMs) : timeoutMs;
+    m_longestTimeout = std::max(m_longestTimeout, timeoutMs);
+}
+
+void ScanDialog::showSpeedNotSet()
+{
+    m_speedNotSet = true;
+}
+
+QString ScanDialog::nothingFoundText() const
+{
+    const auto range = [](int low, int high) {
+        return low == high ? QString::number(low) : QStringLiteral("%1-%2").arg(low).arg(high);
+    };
+    QString speeds = m_triedSpeeds.empty() ? QString::number(m_speeds.front()) : QString();
+    if (!m_triedSpeeds.empty())
+        speeds = range(*std::min_element(m_triedSpeeds.begin(), m_triedSpeeds.end()),
+                       *std::max_element(m_triedSpeeds.begin(), m_triedSpeeds.end()));
+    const QString tried = Filled(
+        Tr("Tried %s at %s bit/s, addresses %s-%s, time-out %s ms."),
+        {QStringLiteral("COM%1").arg(m_port), speeds, QString::number(m_firstAddress),
+         QString::number(m_firstAddress + m_addressCount - 1), range(m_shortestTimeout, m_longestTimeout)});
+    // A search of one speed goes on at every speed; one of every speed
+    // leaves the line itself to check.
+    const bool oneSpeed = m_speeds.size() == 1 && !m_speedNotSet;
+    return Tr("No device found.") + QLatin1Char('\n') + tried + QLatin1Char('\n') +
+           (oneSpeed ? Tr("Next, search at all speeds.")
+                     : Tr("Check that the devices are switched on and wired to this port."));
 }
 
 void ScanDialog::addRow(const QStringList& texts, const Row& row)
@@ -286,9 +331,12 @@ void ScanDialog::scanEnded()
     else if (end == BusScan::End::PortFailed)
         m_ui.scanState->setText(Tr("Search ended with an error."));
     else if (m_rows.empty())
-        m_ui.scanState->setText(Tr("No device found."));
+        m_ui.scanState->setText(nothingFoundText());
     else
         m_ui.scanState->setText(Tr("Search finished."));
+    if (m_speedNotSet)
+        m_ui.scanState->setText(m_ui.scanState->text() + QLatin1Char('\n') +
+                                Tr("The server of this network port sets its line speed: searched once."));
     showButtons();
     emit scanRunning(false);
     if (end == BusScan::End::PortFailed && !m_failure.isEmpty())

@@ -51,6 +51,10 @@ class ScanDialog : public QDialog {
     void showTrying(int speed, int address);
     void showFound(const ScanDevice& device);
     void showCollision(int speed, int address);
+    // A speed's walk asks with this time-out; the port's line speed is its
+    // server's (the bus was searched once).
+    void showTried(int speed, int timeoutMs);
+    void showSpeedNotSet();
 
     // Every text in the current language.
     void retranslate();
@@ -84,6 +88,8 @@ class ScanDialog : public QDialog {
     void use(QTreeWidgetItem* item);
     void showButtons();
     void addRow(const QStringList& texts, const Row& row);
+    // What was tried and what to try next, below "No device found.".
+    QString nothingFoundText() const;
 
     Ui::ScanDialog m_ui;
     std::unique_ptr<QThread> m_thread;
@@ -94,6 +100,10 @@ class ScanDialog : public QDialog {
     std::vector<int> m_speeds;
     int m_firstAddress = 1;
     int m_addressCount = 0;
+    std::vector<int> m_triedSpeeds;
+    int m_shortestTimeout = 0;
+    int m_longestTimeout = 0;
+    bool m_speedNotSet = false;
     std::vector<Row> m_rows;  // by the list's row
     bool m_closePending = false;
     int m_pendingResult = 0;

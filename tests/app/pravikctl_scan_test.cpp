@@ -2,7 +2,10 @@
 #include "tests/app/pravikctl_process.h"
 #include "tests/support/wire_peer.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,11 +48,14 @@ TEST(PravikctlScan, FindsEveryDeviceOfABusAndReportsCollisionsAndSharedSerials)
     EXPECT_TRUE(r.out.contains(found + "40: kind 2  ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(found + "12: kind 19  ")) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("found: ")), 4) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(
-        QStringLiteral("collision: COM%1 115200 bit/s: several devices answer address 255").arg(Port)))
+    // Several devices on one line is what a bus is: a note, not a collision.
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("note: COM%1 115200 bit/s: several devices on this line").arg(Port)))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("collision: COM%1 115200 bit/s address 9: ").arg(Port)))
         << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("collision: ")), 2)
+        << r.out.toStdString();  // live and in the summary
     EXPECT_TRUE(r.out.contains(QStringLiteral("same serial number BEEF P 123: COM%1 115200 bit/s address 12, "
                                               "COM%1 115200 bit/s address 17")
                                    .arg(Port)))
@@ -84,7 +90,119 @@ TEST(PravikctlScan, NothingOnTheLineExitsOne)
     ASSERT_TRUE(sim.ready());
     const Outcome r = Scan({"--speed", "9600", "--addresses", "1-3", "--timeout", "30"});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("No device found."))) << r.out.toStdString();
+    // What was tried, and what to try next.
+    EXPECT_TRUE(
+        r.out.endsWith(QStringLiteral("No device found.\n"
+                                      "Tried: COM%1 at 9600 bit/s, addresses 1-3, time-out 30 ms a "
+                                      "request.\n"
+                                      "Next: --speeds all to try every line speed, or a longer time-out "
+                                      "such as --timeout 500.\n")
+                           .arg(Port)))
+        << r.out.toStdString();
+    // Every speed tried already, each at its own time-out: a longer one is
+    // what is left.
+    const Outcome all = Scan({"--speeds", "all", "--addresses", "1-3,7,9-10"});
+    EXPECT_EQ(all.exitCode, 1) << all.err.toStdString();
+    EXPECT_TRUE(
+        all.out.endsWith(QStringLiteral("No device found.\n"
+                                        "Tried: COM%1 at 1200,2400,4800,9600,19200,38400,57600,115200 "
+                                        "bit/s, addresses 1-3,7,9-10, time-out 52-217 ms a request.\n"
+                                        "Next: a longer time-out such as --timeout 868, and a look at the "
+                                        "wiring and the devices' power.\n")
+                             .arg(Port)))
+        << all.out.toStdString();
+}
+
+// How the scan tells a device from silence, noise and a shared address:
+// each case has a device that answers in one of the ways that must still
+// count as someone there, or a silence that must end the speed.
+TEST(PravikctlScanAnswers, DamagedExceptionAndSilentAnswersAreTakenForWhatTheyAre)
+{
+    const struct {
+        const char* what;
+        QStringList bus;
+        QStringList scan;
+        QStringList found;  // the found lines' "address N: ..." parts
+        int collisions;
+        int heard;  // requests the device at 115200 heard; -1: not counted
+    } cases[] = {
+        // A lone device whose first answer is damaged: the probe is asked
+        // again and finds it as the lone device it is.
+        {"damaged once, lone", {"--device", "5:19:::bad-crc=1"}, {"--first"}, {"address 255 (any"}, 0, -1},
+        // Device 9 damages its first three answers: the two to the probe
+        // (collided anyway) and the first to its own address, which asked
+        // again answers clean. Noise, not a shared address.
+        {"damaged once at its address",
+         {"--device", "3:19", "--device", "9:19:::bad-crc=3"},
+         {"--addresses", "1-10"},
+         {"address 3: kind 19", "address 9: kind 19"},
+         0,
+         -1},
+        // A device that answers its identification only with an exception
+        // is someone there, though it does not identify itself.
+        {"exception only",
+         {"--device", "7:19", "--exception", "33:2"},
+         {"--addresses", "5-9"},
+         {"address 7: a device that does not identify itself"},
+         0,
+         -1},
+        // Silence on both probes ends the speed: the two probes are all the
+        // device hears, so its own address is never asked.
+        {"silent probes", {"--device", "2:19:::drop=2"}, {"--addresses", "1-3"}, {}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortsFolder ports;
+        QTemporaryDir work;
+        const QString log = work.filePath(QStringLiteral("requests.log"));
+        SimPeer bus(ports, Port, QStringList{"--speed", "115200", "--request-log", log} + c.bus);
+        ASSERT_TRUE(bus.ready());
+        const Outcome r = Scan(QStringList{"--speed", "115200", "--timeout", "200"} + c.scan);
+        EXPECT_EQ(r.exitCode, c.found.isEmpty() ? 1 : 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("found: ")), c.found.size()) << r.out.toStdString();
+        for (const QString& found : c.found)
+            EXPECT_TRUE(r.out.contains(QStringLiteral("found: COM%1 115200 bit/s %2").arg(Port).arg(found)))
+                << r.out.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("collision: ")), c.collisions) << r.out.toStdString();
+        if (c.heard >= 0) {
+            // The device logs a request as it hears it; it may be behind
+            // the scan on a busy machine, so the count is taken once it has
+            // heard as many as it should.
+            QFile file(log);
+            QStringList heard;
+            for (int i = 0; i < 500 && heard.size() < c.heard; ++i) {
+                QThread::msleep(20);
+                if (file.open(QIODevice::ReadOnly)) {
+                    heard = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                    file.close();
+                }
+            }
+            EXPECT_EQ(heard.join(QLatin1Char('|')).toStdString(),
+                      QStringList(qsizetype(c.heard), QStringLiteral("255 3 0021 1"))
+                          .join(QLatin1Char('|'))
+                          .toStdString())
+                << r.out.toStdString();
+        }
+    }
+}
+
+// --first over several ports: the first device found on any port ends the
+// scan of every other.
+TEST(PravikctlScanAnswers, FirstStopsEveryPort)
+{
+    PortsFolder ports;
+    SimPeer lone(ports, Port, Bus({"1:19"}));
+    // The other bus's devices lie far along its walk: reached only when
+    // nothing stops it.
+    SimPeer far(ports, Port + 1, Bus({"120:19", "121:7"}));
+    ASSERT_TRUE(lone.ready());
+    ASSERT_TRUE(far.ready());
+    const Outcome r = RunPravikctl({"scan", "--port", QStringLiteral("COM%1,COM%2").arg(Port).arg(Port + 1),
+                                    "--speed", "115200", "--timeout", "100", "--first"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("found: ")), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("found: COM%1 115200 bit/s address 255").arg(Port)))
+        << r.out.toStdString();
 }
 
 TEST(PravikctlScan, CtrlCStopsAtOnceWithWhatWasFound)

@@ -229,15 +229,30 @@ TEST_F(SimLink, ASilentDeviceIsReportedWithThePortSpeedAndAddressUsed)
     EXPECT_EQ(m_op.errors, (QStringList{message.arg(17), message.arg(0)}));
 }
 
-TEST_F(SimLink, DamagedAnswersEndAsTransmissionError)
+TEST_F(SimLink, DamagedAnswersEndAsTransmissionErrorAndAddressZeroSaysWhy)
 {
-    // Every answer is damaged, and the result is told apart from silence only
-    // if one arrives within an attempt: windows a busy machine does not miss.
-    auto sim = startSim({QStringLiteral("--bad-crc")}, 250, 1);
+    // Two devices on the line: both answer address 0 (255 on the wire) at
+    // once, and device 5 damages every answer of its own. The result is told
+    // apart from silence only if one arrives within an attempt: windows a
+    // busy machine does not miss.
+    auto sim =
+        startSim({QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--device"),
+                  QStringLiteral("3:19"), QStringLiteral("--device"), QStringLiteral("5:19:::bad-crc")},
+                 250, 1);
     std::uint16_t w = 0;
+    EXPECT_EQ(m_link.ReadRegisters(5, 33, 1, &w), LinkTransmissionError);
+    EXPECT_FALSE(m_link.CheckLinkResult(LinkTransmissionError));
     EXPECT_EQ(m_link.ReadRegisters(255, 33, 1, &w), LinkTransmissionError);
     EXPECT_FALSE(m_link.CheckLinkResult(LinkTransmissionError));
-    EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Device error: Transmission error")});
+    EXPECT_EQ(
+        m_op.errors,
+        (QStringList{QStringLiteral("Device error: Transmission error"),
+                     QStringLiteral("Device error: Transmission error\r\n\r\nSerial port: COM%1 (%2)\r\n"
+                                    "Baud rate: 115200 b/sec.\r\nAddress: 0\r\nAddress 0 reaches every "
+                                    "device on the line: with several devices there, their answers "
+                                    "collide. Choose the device's own address.")
+                         .arg(Port)
+                         .arg(sim->linePath())}));
 }
 
 TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)

@@ -24,7 +24,8 @@ const ErrorCase ErrorCases[] = {
     {eiNoResponse, " (COM7: /dev/pts/5: the port failed: Input/output error)",
      "Communication error: Device not responding (COM7: /dev/pts/5: the port failed: Input/output error)"},
     {eiUnknownQuery, "x", "Device error: Unknown query"},
-    {eiTransmissionError, "x", "Device error: Transmission error"},
+    // Only address 0 gives this one a detail: why several devices garble it.
+    {eiTransmissionError, "\r\n\r\nAddress: 0", "Device error: Transmission error\r\n\r\nAddress: 0"},
     {eiModbusException, " (02h - Illegal register address)",
      "Device error: Modbus exception (02h - Illegal register address)"},
     {eiWriteLocked, "x",

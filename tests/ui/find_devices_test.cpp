@@ -105,10 +105,14 @@ TEST_F(FindDevices, TheListFillsWhileTheSearchRunsStopEndsItAndADoubleClickTakes
 
     auto* list = in<QTreeWidget>(dialog, "scanFound");
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 3; }, 30000));
-    // The walk goes on to 199: these came while it runs.
+    // The walk goes on to 199: these came while it runs. The bar stands at
+    // least at 17, the address of the last device found; the search tells
+    // the next address only once it asks it.
     EXPECT_TRUE(dialog->scanning());
     EXPECT_EQ(commands(), AllOff);
-    EXPECT_GT(in<QProgressBar>(dialog, "scanProgress")->value(), 17);
+    auto* bar = in<QProgressBar>(dialog, "scanProgress");
+    EXPECT_GE(bar->value(), 17);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 17; }, 10000));
     EXPECT_TRUE(in<QLabel>(dialog, "scanState")
                     ->text()
                     .startsWith(QStringLiteral("Searching: 115200 bit/s, address ")));
@@ -189,6 +193,31 @@ TEST_F(FindDevices, EverySpeedFindsTheDeviceAndUseTakesItsSpeed)
     EXPECT_EQ(w.find<QComboBox>("Transmisja")->currentText(), QStringLiteral("57600"));
     EXPECT_EQ(w.panel().linkTarget().slave, 5);
     EXPECT_EQ(w.panel().linkTarget().port, Port);
+}
+
+// Nothing at the page's speed: the line under the bar says what was tried
+// and what to try next.
+TEST_F(FindDevices, NothingFoundSaysWhatWasTriedAndWhatNext)
+{
+    start(Bus("57600", {"5:2"}), 3);
+    ScanDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 30000));
+    EXPECT_EQ(in<QLabel>(dialog, "scanState")->text(),
+              QStringLiteral("No device found.\nTried COM%1 at 9600 bit/s, addresses 1-199, time-out 71 ms.\n"
+                             "Next, search at all speeds.")
+                  .arg(Port));
+    // Every speed tried: what is left is the line itself.
+    in<QComboBox>(dialog, "scanSpeed")->setCurrentIndex(in<QComboBox>(dialog, "scanSpeed")->count() - 1);
+    in<QSpinBox>(dialog, "scanFrom")->setValue(6);
+    in<QSpinBox>(dialog, "scanTo")->setValue(8);
+    QTest::mouseClick(in<QPushButton>(dialog, "scanStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 30000));
+    EXPECT_EQ(
+        in<QLabel>(dialog, "scanState")->text(),
+        QStringLiteral("No device found.\nTried COM%1 at 1200-115200 bit/s, addresses 6-8, time-out 52-217 "
+                       "ms.\nCheck that the devices are switched on and wired to this port.")
+            .arg(Port));
 }
 
 TEST_F(FindDevices, ClosingDuringTheSearchWaitsForItsEndAndKeepsThePage)

@@ -42,6 +42,17 @@ using namespace pravik::testing;
 
 namespace {
 
+// "%s" in a message filled in order.
+QString Filled(QString text, std::initializer_list<const char*> values)
+{
+    for (const char* value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            text.replace(at, 2, QString::fromLatin1(value));
+    }
+    return text;
+}
+
 int TextWidth(const QFont& font, const QString& text)
 {
     const QFontMetrics metrics(font);
@@ -320,7 +331,12 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
             check.control(&scan);
             check.texts(scan.findChild<QLabel*>(QStringLiteral("scanState")),
                         Translated({"Search stopped.", "Search ended with an error.", "No device found.",
-                                    "Search finished."})
+                                    "Search finished.", "Next, search at all speeds.",
+                                    "Check that the devices are switched on and wired to this port.",
+                                    "The server of this network port sets its line speed: searched once."})
+                            << Filled(Translate(QStringLiteral(
+                                          "Tried %s at %s bit/s, addresses %s-%s, time-out %s ms.")),
+                                      {"COM199", "1200-115200", "199", "199", "217-1000"})
                             << Translate(QStringLiteral("Searching: %s bit/s, address %s"))
                                    .replace(QStringLiteral("%s"), QStringLiteral("115200")));
         }
