@@ -1,14 +1,11 @@
 #include "device/register_link.h"
 
-#include "device/port_explanation.h"
 #include "device/task_report.h"
-#include "localisation/translate.h"
 
 #include <pravik/com_port_path.h>
 
 #include <QIODevice>
 
-#include <cerrno>
 #include <string>
 
 namespace pravik {
@@ -31,13 +28,7 @@ QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure
     detail += QStringLiteral(" (") + QString::fromStdString(listed.empty() ? failure.path : listed);
     if (!failure.reason.empty())
         detail += QStringLiteral(": ") + PortFailureReason(failure);
-    // Without a group to name, the general hint; the group and the command
-    // that gives access follow the message, with what to check.
-    if ((failure.error == EACCES || failure.error == EPERM) &&
-        PortOpenExplanation(failure.path, failure.error).isEmpty())
-        detail += QStringLiteral(". ") +
-                  Translate(QStringLiteral("You need access to the serial device, usually by membership "
-                                           "in the dialout group"));
+    // What access is needed follows the message, with the advice.
     return detail + QStringLiteral(")");
 }
 

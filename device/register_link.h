@@ -52,6 +52,7 @@ class RegisterLink : public DeviceLink {
     void CloseLink() override;
     // False also once the open port has failed.
     bool isOpen() const override { return m_handle != nullptr && !modbus::PortFailureOf(m_handle); }
+    int portNumber() const override { return m_portNumber; }
 
     void setAnswerLimits(int timeoutMs, int retries) override;
 
@@ -100,9 +101,9 @@ class RegisterLink : public DeviceLink {
 };
 
 // The detail shown after "Cannot open COM port" on its line: a space, the
-// number, then the device the port list shows for it and why it failed (with
-// a hint when the user lacks the permission): " 7 (/dev/ttyS6: No such file
-// or directory)".
+// number, then the device the port list shows for it and why it failed, in
+// the language of the messages: " 7 (/dev/ttyS6: the device does not
+// exist)". What to do about it is PortOpenAdvice's.
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure);
 // The detail shown after "Communication error: Device not responding" on its
 // line when the port failed while open: " (COM7: /dev/pts/5: the port
