@@ -2,6 +2,8 @@
 
 #include "localisation/translate.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <pravik/port_list.h>
@@ -68,13 +70,16 @@ QString MissingLinkTarget(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
-        ::stat(path.c_str(), &st) == 0)
+        ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
         return {};
     std::vector<char> target(4096);
     const ssize_t size = ::readlink(path.c_str(), target.data(), target.size() - 1);
     if (size <= 0)
         return {};
-    return QString::fromLocal8Bit(target.data(), size);
+    // A relative target is taken from the link's folder, as the system does.
+    const QString link = QString::fromStdString(path);
+    return QDir::cleanPath(
+        QFileInfo(link).dir().absoluteFilePath(QString::fromLocal8Bit(target.data(), size)));
 }
 
 QString PresentPorts()

@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace pravik::testing;
@@ -107,11 +109,11 @@ TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
 TEST(PravikctlLink, ALinkOfThePortsFolderThatLeadsNowhereNamesItsTarget)
 {
     // The adapter the link was made for is unplugged: the message names the
-    // device the link wants, and leaves out another program holding a port
-    // that is not there.
+    // device the link wants (a relative target from the link's folder), and
+    // leaves out another program holding a port that is not there.
     PortsFolder ports;
     const QString target = ports.path() + QStringLiteral("/ttyUSB-gone");
-    ASSERT_TRUE(QFile::link(target, ports.link(Port)));
+    ASSERT_EQ(::symlink("ttyUSB-gone", ports.link(Port).toLocal8Bit().constData()), 0);
     const Outcome r = RunPravikctl(Args(QStringLiteral("9600"), {QStringLiteral("identify")}));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     const QStringList lines = r.err.split(QLatin1Char('\n'));

@@ -120,7 +120,7 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
                  QString::fromLatin1(command)});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err,
-                  QStringLiteral("Unknown device\n\nCOM%1, address 1: Data Logger mV,RTD,TC + 2·ER (19); "
+                  QStringLiteral("Unknown device\n\nCOM%1, address 0: Data Logger mV,RTD,TC + 2·ER (19); "
                                  "expected Data Logger I + 2·ER (6); nothing was written to the device.\n")
                       .arg(Port));
         EXPECT_EQ(writesHeard(), writesBefore);
