@@ -30,4 +30,9 @@ bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
     return !t.verify || VerifyWrite(t.image, t.link, *t.op, target, t.backup);
 }
 
+bool IdentifyBeforeAsking(Tools& t, const LinkTarget& target)
+{
+    return t.ops.identifyTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt);
+}
+
 }  // namespace pravik::cli

@@ -36,4 +36,9 @@ Tools ToolsOf(Bench& bench);
 // is never written. With verify the configuration is read back and compared.
 bool WriteFile(Tools& t, const LinkTarget& target, const QString& path);
 
+// clock, lock, erase: the device is identified before the command asks its
+// question, so a device of another kind than --kind gives is refused before
+// anyone is asked anything; without --kind the device's own kind is taken.
+bool IdentifyBeforeAsking(Tools& t, const LinkTarget& target);
+
 }  // namespace pravik::cli

@@ -25,6 +25,8 @@ class DeviceLink : public RegisterTransfers {
     // Closes the connection if one is open; harmless otherwise.
     virtual void CloseLink() = 0;
     virtual bool isOpen() const = 0;
+    // The port of the last OpenLink, for naming it in messages; -1 before.
+    virtual int portNumber() const { return -1; }
     // How long the open connection waits for an answer and how often it
     // repeats an unanswered request, until the next open sets the link's
     // own values again. Only a search of the bus shortens them.

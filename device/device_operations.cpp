@@ -3,6 +3,7 @@
 #include "device/task_report.h"
 #include "localisation/translate.h"
 
+#include "model/device_catalogue.h"
 #include "model/registers.h"
 #include "model/update_mode.h"
 
@@ -38,6 +39,30 @@ constexpr int DialogWithBar = 92;
 QString Tr(const char* id)
 {
     return Translate(QString::fromLatin1(id));
+}
+
+// A kind as the device list names it: the role word and the inputs.
+QString KindDescription(DeviceKind kind)
+{
+    const KindRow& row = KindInfo(kind);
+    QString inputs = QString::fromUtf8(row.inputsText.data(), qsizetype(row.inputsText.size()));
+    inputs.remove(QLatin1String("<B>")).remove(QLatin1String("</B>"));
+    return Tr(row.role == Role::Logger ? "Data Logger" : "Indicator") + QLatin1Char(' ') + inputs.trimmed() +
+           QStringLiteral(" (%1)").arg(int(kind));
+}
+
+// Each "%s" of text in turn replaced by the next of values.
+QString Fill(QString text, const QStringList& values)
+{
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
 }
 
 std::int64_t SteadyMilliseconds()
@@ -185,6 +210,24 @@ void DeviceOperations::showOfferedVersion()
     }
 }
 
+QString DeviceOperations::unknownDeviceDetail(std::uint16_t wireAddress, const QString& found,
+                                              std::optional<DeviceKind> expected, bool stops) const
+{
+    const int number = m_link.portNumber();
+    const QString port = number < 0 ? QStringLiteral("[none]") : QStringLiteral("COM%1").arg(number);
+    const QString address = QString::number(wireAddress == 255 ? 0 : wireAddress);
+    QString line;
+    if (!expected)
+        line = Fill(Tr("%s, address %s: the identification %s is not one of a known device; nothing was "
+                       "written to the device."),
+                    {port, address, found});
+    else
+        line = Fill(Tr(stops ? "%s, address %s: %s; expected %s; nothing was written to the device."
+                             : "%s, address %s: %s; expected %s."),
+                    {port, address, found, KindDescription(*expected)});
+    return QStringLiteral("\r\n\r\n") + line;
+}
+
 bool DeviceOperations::Identify(int slave, IdentifyMode mode)
 {
     m_op.clearDeviceInfo();
@@ -201,7 +244,10 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
         return false;
     id.identificationByte = static_cast<std::uint8_t>(word & 0xFF);
     if (!IsValidIdentificationByte(id.identificationByte)) {
-        ShowError(m_op, eiUnknownDevice);
+        ShowError(
+            m_op, eiUnknownDevice,
+            unknownDeviceDetail(a, QStringLiteral("0x%1").arg(id.identificationByte, 2, 16, QLatin1Char('0')),
+                                std::nullopt, true));
         return false;
     }
 
@@ -223,8 +269,15 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
         }
     } else {
         const std::optional<DeviceKind> updating = updateKind();
-        if (id.code != DeviceCodeOf(updating.value_or(m_image.kind()))) {
-            ShowError(m_op, eiUnknownDevice);
+        const DeviceKind expected = updating.value_or(m_image.kind());
+        if (id.code != DeviceCodeOf(expected)) {
+            // The device's own kind, or its code when no kind has it.
+            const DeviceKind found = KindFromDeviceCode(id.code);
+            const QString what = DeviceCodeOf(found) == id.code
+                                     ? KindDescription(found)
+                                     : QStringLiteral("0x%1").arg(unsigned(id.code), 3, 16, QLatin1Char('0'));
+            // An update goes on with the kind it was asked for.
+            ShowError(m_op, eiUnknownDevice, unknownDeviceDetail(a, what, expected, !updating));
             if (!updating)
                 return false;
         }

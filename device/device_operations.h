@@ -144,6 +144,11 @@ class DeviceOperations {
     void setStep(TaskKind kind, const char* text);
     bool read(std::uint16_t address, std::uint16_t start, std::uint16_t count, std::uint16_t* words);
     bool identifyForWriting(int slave);
+    // The line below "Unknown device": port and address, what the device is
+    // (its kind, or the identification found) and the kind expected, and
+    // whether the task stops there with the device unchanged.
+    QString unknownDeviceDetail(std::uint16_t wireAddress, const QString& found,
+                                std::optional<DeviceKind> expected, bool stops) const;
 
     ConfigImage& m_image;
     DeviceLink& m_link;

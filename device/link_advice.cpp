@@ -70,12 +70,28 @@ QString PortOpenAdvice(const modbus::PortFailure& failure)
     const QString explanation = PortOpenExplanation(failure.path, failure.error);
     if (!explanation.isEmpty())
         lines << explanation;
-    // A device the user may not open needs access, not another look at the
-    // adapter; the message names the access needed.
-    if (failure.error != EACCES && failure.error != EPERM)
-        lines << Tr(
-            "Check that the adapter is plugged in, that this is its port and that no other program is "
-            "using it.");
+    // Then what to check, as far as it can be the cause: a device the user
+    // may not open needs access, not another look at the adapter; one that
+    // is not there is not held by another program.
+    switch (failure.error) {
+    case EACCES:
+    case EPERM:
+        break;
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ELOOP:
+    case EISDIR:
+        lines << Tr("Check that the adapter is plugged in and that this is its port.");
+        break;
+    default:
+        if (failure.path.empty())
+            lines << Tr("Check that the adapter is plugged in and that this is its port.");
+        else
+            lines << Tr("Check that the adapter is plugged in, that this is its port and that no other "
+                        "program is using it.");
+    }
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -95,7 +111,7 @@ QString LinkFailureLines(const LinkSettings& link, const QString& advice)
 {
     QString lines = QStringLiteral("\r\n\r\n") + LinkSettingsText(link);
     if (!advice.isEmpty())
-        lines += QStringLiteral("\r\n") + advice;
+        lines += QStringLiteral("\r\n\r\n") + advice;
     return lines;
 }
 

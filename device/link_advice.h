@@ -45,8 +45,8 @@ QString PortOpenAdvice(const modbus::PortFailure& failure);
 // it was open, or null when the port is fine and the device stays silent.
 QString NoResponseAdvice(const modbus::PortFailure* failure);
 
-// What follows the message: an empty line, the settings, and the advice on a
-// line of its own when there is one.
+// What follows the message: an empty line, the settings, and when there is
+// advice, another empty line and the advice.
 QString LinkFailureLines(const LinkSettings& link, const QString& advice);
 
 }  // namespace pravik

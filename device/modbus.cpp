@@ -125,6 +125,47 @@ int DeadDescriptorError(int fd)
     return EIO;
 }
 
+// The cause of a failed open in words of our own, as a message identifier;
+// "%s" (the system's words) for the errors a port rarely gives.
+const char* OpenFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "no permission to open the device";
+    case ENOENT:
+    case ENOTDIR:
+        return "the device does not exist";
+    case ENXIO:
+    case ENODEV:
+        return "the device is not connected";
+    case EBUSY:
+        return "the device is in use";
+    case EIO:
+        return "input/output error on the device";
+    case EISDIR:
+        return "a folder, not a device";
+    case ELOOP:
+        return "the links form a loop";
+    default:
+        return "%s";
+    }
+}
+
+// The cause of a port that failed while open: the device gone is what a
+// dead descriptor almost always means.
+const char* PortFailedReason(int error)
+{
+    switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+        return "the port failed: the device was disconnected";
+    default:
+        return "the port failed: %s";
+    }
+}
+
 class TransferTrace;
 
 }  // namespace
@@ -158,7 +199,7 @@ struct Connection {
         if (!serial || !DescriptorDead(int(serial->handle())))
             return;
         const int cause = DeadDescriptorError(int(serial->handle()));
-        failure = PortFailure{path, cause, "the port failed: %s", std::strerror(cause)};
+        failure = PortFailure{path, cause, PortFailedReason(cause), std::strerror(cause)};
         if (waiting)
             waiting->quit();
         else
@@ -217,7 +258,7 @@ int OpenModBusRTUMaster(Handle* handle, const char* portName, PortFailure* failu
     const int fd = ::open(f.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         f.error = errno;
-        f.reason = "%s";
+        f.reason = OpenFailureReason(f.error);
         f.argument = std::strerror(f.error);
         return 0;
     }
@@ -410,7 +451,9 @@ class TransferTrace {
     void finished(QModbusDevice::Error error)
     {
         if (m_connection.failure) {
-            note("the port failed: " + EnglishReason(*m_connection.failure));
+            // A local port's cause says so already; a network port's does not.
+            const std::string reason = EnglishReason(*m_connection.failure);
+            note(reason.rfind("the port failed", 0) == 0 ? reason : "the port failed: " + reason);
         } else if (error == QModbusDevice::TimeoutError || !m_reply) {
             if (!m_tryAnswered)
                 noteTimeOut();

@@ -1,6 +1,5 @@
 #include "device/register_link.h"
 
-#include "device/port_explanation.h"
 #include "device/port_name.h"
 #include "device/task_report.h"
 #include "localisation/translate.h"
@@ -9,7 +8,6 @@
 
 #include <QIODevice>
 
-#include <cerrno>
 #include <string>
 
 namespace pravik {
@@ -32,13 +30,7 @@ QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure
     detail += QStringLiteral(" (") + QString::fromStdString(listed.empty() ? failure.path : listed);
     if (!failure.reason.empty())
         detail += QStringLiteral(": ") + PortFailureReason(failure);
-    // Without a group to name, the general hint; the group and the command
-    // that gives access follow the message, with what to check.
-    if ((failure.error == EACCES || failure.error == EPERM) &&
-        PortOpenExplanation(failure.path, failure.error).isEmpty())
-        detail += QStringLiteral(". ") +
-                  Translate(QStringLiteral("You need access to the serial device, usually by membership "
-                                           "in the dialout group"));
+    // What access is needed follows the message, with the advice.
     return detail + QStringLiteral(")");
 }
 

@@ -55,6 +55,7 @@ class RegisterLink : public DeviceLink {
     // Answers that came after their time-out and were dropped since the
     // link opened (network ports): the time-out is short for the network.
     int lateAnswers() const { return modbus::LateAnswers(m_handle); }
+    int portNumber() const override { return m_portNumber; }
 
     void setAnswerLimits(int timeoutMs, int retries) override;
     LineKind lineKind() const override;
@@ -104,9 +105,9 @@ class RegisterLink : public DeviceLink {
 };
 
 // The detail shown after "Cannot open COM port" on its line: a space, the
-// number, then the device the port list shows for it and why it failed (with
-// a hint when the user lacks the permission): " 7 (/dev/ttyS6: No such file
-// or directory)".
+// number, then the device the port list shows for it and why it failed, in
+// the language of the messages: " 7 (/dev/ttyS6: the device does not
+// exist)". What to do about it is PortOpenAdvice's.
 QString PortOpenFailureDetail(int portNumber, const modbus::PortFailure& failure);
 // The detail shown after "Communication error: Device not responding" on its
 // line when the port failed while open: " (COM7: /dev/pts/5: the port

@@ -34,7 +34,8 @@ struct ErrorMessage {
 };
 
 constexpr ErrorMessage Errors[] = {
-    {eiUnknownDevice, "Unknown device", Detail::Ignored},
+    // The detail names the device found and the one expected, below.
+    {eiUnknownDevice, "Unknown device", Detail::Appended},
     // The detail says why, when the port itself failed, and on the lines
     // below which port, speed and address were used and what to check.
     {eiNoResponse, "Communication error: Device not responding", Detail::Appended},

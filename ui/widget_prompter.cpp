@@ -103,6 +103,9 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const QString& cap
     // Messages carry file names and device texts: never read them as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(BoxText(text));
+    // The text can be selected and copied: a command it gives, a path, the
+    // lines to pass on to whoever helps.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setDefaultButton(ButtonOf(defaultButton));
     // Closing the box with Escape or its title bar counts as the safe answer.
     box->setEscapeButton(buttons == Operator::Buttons::YesNo      ? QMessageBox::No

@@ -192,13 +192,22 @@ int main(int argc, char** argv)
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.clockSyncTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) {
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.clockSyncTask(target);
+          },
+          nullptr}},
         {QStringLiteral("lock"),
          {"lock register writes (unlocking is done on the device)", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.lockWriteTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) {
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.lockWriteTask(target);
+          },
+          nullptr}},
         {QStringLiteral("erase"),
          {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
-          [](Tools& t, const LinkTarget& target) { return t.ops.eraseMemoryTask(target); }, nullptr}},
+          [](Tools& t, const LinkTarget& target) {
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.eraseMemoryTask(target);
+          },
+          nullptr}},
         {QStringLiteral("update"),
          {"update the device firmware to what Pravik offers for its kind (see --slow, --recover)", false,
           [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },

@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace pravik::testing;
@@ -44,13 +46,14 @@ TEST(PravikctlLink, ADeviceThatVanishesEndsTheCommandWithTheCause)
     const auto sinceKill = std::chrono::steady_clock::now() - sim.killTime();
     EXPECT_LT(sinceKill, std::chrono::seconds(3));  // one second per attempt, four attempts at most
     EXPECT_EQ(tool.exitCode(), 1);
-    EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
-              QStringLiteral("Communication error: Device not responding (COM%1: %2: the port failed: "
-                             "Input/output error)\n\nSerial port: COM%1 (%3)\nBaud rate: 4800 b/sec.\n"
-                             "Address: 0\nCheck that the adapter is still plugged in and its cable "
-                             "connected; the next task opens the port afresh.\n")
-                  .arg(Port)
-                  .arg(sim.linePath(), sim.linePath()));
+    EXPECT_EQ(
+        QString::fromLocal8Bit(tool.readAllStandardError()),
+        QStringLiteral("Communication error: Device not responding (COM%1: %2: the port failed: "
+                       "the device was disconnected)\n\nSerial port: COM%1 (%3)\nBaud rate: 4800 b/sec.\n"
+                       "Address: 0\n\nCheck that the adapter is still plugged in and its cable "
+                       "connected; the next task opens the port afresh.\n")
+            .arg(Port)
+            .arg(sim.linePath(), sim.linePath()));
 }
 
 TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)
@@ -101,6 +104,33 @@ TEST(PravikctlLink, AddressZeroGoesOutAs255AndAbove199IsRefused)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_EQ(firstRequest(), c.heard);
     }
+}
+
+TEST(PravikctlLink, ALinkOfThePortsFolderThatLeadsNowhereNamesItsTarget)
+{
+    // The adapter the link was made for is unplugged: the message names the
+    // device the link wants (a relative target from the link's folder), and
+    // leaves out another program holding a port that is not there.
+    PortsFolder ports;
+    const QString target = ports.path() + QStringLiteral("/ttyUSB-gone");
+    ASSERT_EQ(::symlink("ttyUSB-gone", ports.link(Port).toLocal8Bit().constData()), 0);
+    const Outcome r = RunPravikctl(Args(QStringLiteral("9600"), {QStringLiteral("identify")}));
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 8) << r.err.toStdString();
+    EXPECT_EQ(
+        lines.mid(0, 6),
+        (QStringList{
+            QStringLiteral("Cannot open COM port %1 (%2: the device does not exist)")
+                .arg(Port)
+                .arg(ports.link(Port)),
+            QString(), QStringLiteral("Serial port: COM%1 (%2)").arg(Port).arg(ports.link(Port)),
+            QStringLiteral("Baud rate: 9600 b/sec."), QString(),
+            QStringLiteral("The link %1 leads to %2, which does not exist.").arg(ports.link(Port), target)}))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.endsWith(QStringLiteral("\nCheck that the adapter is plugged in and that this is its port.\n")))
+        << r.err.toStdString();
 }
 
 }  // namespace

@@ -93,12 +93,12 @@ TEST_F(PravikctlUpdate, RecoverWritesTheGivenKindIntoADeviceInItsBootloader)
     const Outcome r = run({QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--recover"),
                            QStringLiteral("--slow"), QStringLiteral("update")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.err,
-              QStringLiteral("Communication error: Device not responding\n\nSerial port: COM%1 (%2)\n"
-                             "Baud rate: 115200 b/sec.\nAddress: 0\nCheck that the device is switched on and "
-                             "wired to this port, and that its RS485 speed and address are as above.\n")
-                  .arg(Port)
-                  .arg(sim->linePath()));
+    EXPECT_EQ(r.err, QStringLiteral(
+                         "Communication error: Device not responding\n\nSerial port: COM%1 (%2)\n"
+                         "Baud rate: 115200 b/sec.\nAddress: 0\n\nCheck that the device is switched on and "
+                         "wired to this port, and that its RS485 speed and address are as above.\n")
+                         .arg(Port)
+                         .arg(sim->linePath()));
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Updating software: DONE\n")));
     const QStringList boot = lines("boot.log");
     EXPECT_TRUE(boot.contains(QStringLiteral("speed 38400")));

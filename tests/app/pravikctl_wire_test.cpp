@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,16 @@ class Pravikctl : public ::testing::Test {
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
                                 args,
                             outputFile);
+    }
+    // Writes the device heard: function 6 or 16.
+    int writesHeard()
+    {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        static const QRegularExpression Write(QStringLiteral("^\\d+ (6|16) "),
+                                              QRegularExpression::MultilineOption);
+        return int(QString::fromLatin1(file.readAll()).count(Write));
     }
     int requestsHeard()
     {
@@ -90,7 +101,7 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
     Outcome r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("clock")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Do you want to execute synchronization ?\n-> No")));
-    EXPECT_EQ(requestsHeard(), 0);
+    EXPECT_EQ(writesHeard(), 0);
 
     r = run(
         {QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--yes"), QStringLiteral("erase")});
@@ -99,10 +110,21 @@ TEST_F(Pravikctl, QuestionsNeedYesAndFailuresExitNonZero)
         r.err.endsWith(QStringLiteral("Device memory erased.\nAfter automatic restart\ndevice will be ready "
                                       "to work.\n")));
 
-    // The device is of another kind: the program's message, exit 1.
-    r = run({QStringLiteral("--kind"), QStringLiteral("6"), QStringLiteral("lock")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Unknown device\n"));
+    // The device is of another kind: the program's message with what the
+    // device is and what was expected, exit 1, before any question is asked
+    // (even with --yes) and with nothing written.
+    const int writesBefore = writesHeard();
+    for (const char* command : {"clock", "lock", "erase"}) {
+        SCOPED_TRACE(command);
+        r = run({QStringLiteral("--kind"), QStringLiteral("6"), QStringLiteral("--no-backup"),
+                 QString::fromLatin1(command)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  QStringLiteral("Unknown device\n\nCOM%1, address 0: Data Logger mV,RTD,TC + 2·ER (19); "
+                                 "expected Data Logger I + 2·ER (6); nothing was written to the device.\n")
+                      .arg(Port));
+        EXPECT_EQ(writesHeard(), writesBefore);
+    }
 
     r = run({QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("lock")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -226,7 +248,7 @@ TEST(PortPermission, APortOfAnotherGroupNamesTheGroupAndTheCommand)
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     // The port is named by the device its link leads to, as the port list
     // shows it.
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot open COM port 9 (%1: Permission denied)")
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot open COM port 9 (%1: no permission to open the device)")
                                    .arg(QFileInfo(ports.filePath(QStringLiteral("COM9"))).symLinkTarget())))
         << err.toStdString();
     EXPECT_TRUE(

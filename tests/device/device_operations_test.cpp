@@ -60,7 +60,10 @@ TEST_F(DeviceOps, OnlyTheLowByteOfRegister33IsTheIdentificationByte)
         openLink();
         EXPECT_FALSE(m_ops.Identify(17, IdentifyMode::Adopt));
         EXPECT_EQ(m_device.requests(), QStringList{Read(17, 0x21, 1)});
-        EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+        EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Unknown device\r\n\r\nCOM7, address 17: the "
+                                                          "identification 0x%1 is not one of a known device; "
+                                                          "nothing was written to the device.")
+                                               .arg(word & 0xFF, 2, 16, QLatin1Char('0'))});
     }
     // An accepted low byte is enough, whatever the high byte holds.
     m_op.clearRecord();
@@ -160,7 +163,10 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
     EXPECT_FALSE(m_ops.Identify(0, IdentifyMode::Verify));
     EXPECT_EQ(m_image.kind(), 19);
     EXPECT_EQ(m_device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
-    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+    EXPECT_EQ(m_op.errors,
+              QStringList{"Unknown device\r\n\r\nCOM7, address 0: Data Logger I + 2·ER (6); "
+                          "expected Data Logger mV,RTD,TC + 2·ER (19); nothing was written to the "
+                          "device."});
 
     // Update mode 7 updates kind 6: the expected kind is the update's, not the selected one.
     m_op.clearRecord();
@@ -174,7 +180,9 @@ TEST_F(DeviceOps, VerifyRefusesAnotherKindUnlessAnUpdateFixesTheKind)
     m_op.clearRecord();
     m_ops.setUpdateMode(20);
     EXPECT_TRUE(m_ops.Identify(0, IdentifyMode::VerifyUpdate));
-    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+    // The update goes on, so nothing is said about the device being unchanged.
+    EXPECT_EQ(m_op.errors, QStringList{"Unknown device\r\n\r\nCOM7, address 0: Data Logger I + 2·ER (6); "
+                                       "expected Data Logger mV,RTD,TC + 2·ER (19)."});
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, true));
 
     // 0, 255 and values outside 1 to 22 fix no kind: the selected one counts.
@@ -283,7 +291,12 @@ TEST_F(DeviceOps, WritingToAnotherKindShowsUnknownDeviceAndWritesNothing)
     use(Device(7));
     m_image.SelectKind(19);
     EXPECT_FALSE(m_ops.writeDeviceTask(m_target));
-    EXPECT_EQ(m_op.errors, QStringList{"Unknown device"});
+    // Below the message: where the device was found, what it is, what was
+    // expected, and that it is unchanged.
+    EXPECT_EQ(m_op.errors,
+              QStringList{"Unknown device\r\n\r\nCOM7, address 0: Data Logger RTD + 2·ER (7); "
+                          "expected Data Logger mV,RTD,TC + 2·ER (19); nothing was written to the "
+                          "device."});
     EXPECT_EQ(m_device.requests(), (QStringList{Read(255, 0x21, 1), Read(255, 0x28, 2)}));
     EXPECT_EQ(m_op.statePanel, "ERROR");
     EXPECT_FALSE(m_device.isOpen());

@@ -190,14 +190,15 @@ TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
         EXPECT_FALSE(ok);
         // Well within one time-out of the link and its retries.
         EXPECT_LT(sinceKill, std::chrono::milliseconds(RegisterLink::Timeout * RegisterLink::Retries));
-        EXPECT_EQ(m_op.errors,
-                  QStringList{QStringLiteral("Communication error: Device not responding (COM%1: "
-                                             "%2: the port failed: Input/output error)\r\n\r\n"
-                                             "Serial port: COM%1 (%3)\r\nBaud rate: 4800 b/sec.\r\n"
-                                             "Address: 0\r\nCheck that the adapter is still plugged in and "
-                                             "its cable connected; the next task opens the port afresh.")
-                                  .arg(Port)
-                                  .arg(line, m_ports.link(Port))});
+        EXPECT_EQ(
+            m_op.errors,
+            QStringList{QStringLiteral("Communication error: Device not responding (COM%1: "
+                                       "%2: the port failed: the device was disconnected)\r\n\r\n"
+                                       "Serial port: COM%1 (%3)\r\nBaud rate: 4800 b/sec.\r\n"
+                                       "Address: 0\r\n\r\nCheck that the adapter is still plugged in and "
+                                       "its cable connected; the next task opens the port afresh.")
+                            .arg(Port)
+                            .arg(line, m_ports.link(Port))});
         EXPECT_EQ(m_op.statePanel, "ERROR");
         EXPECT_GT(m_op.events.lastIndexOf("dialog: hidden"),
                   m_op.events.indexOf("error: " + m_op.errors.value(0)));

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -199,14 +200,15 @@ TEST_F(SimLink, APortThatVanishedBetweenTransfersFailsTheNextOneAtOnce)
         // The port is named by the device it stood for: once the link has
         // let it go, another program's new pseudo-terminal may take its name.
         EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
-        EXPECT_EQ(m_op.errors,
-                  QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
-                                             "the port failed: Input/output error)\r\n\r\n"
-                                             "Serial port: COM%1 (%3)\r\nBaud rate: 115200 b/sec.\r\n"
-                                             "Address: 0\r\nCheck that the adapter is still plugged in and "
-                                             "its cable connected; the next task opens the port afresh.")
-                                  .arg(Port)
-                                  .arg(sim->linePath(), sim->linePath())});
+        EXPECT_EQ(
+            m_op.errors,
+            QStringList{QStringLiteral("Communication error: Device not responding (COM%1: %2: "
+                                       "the port failed: the device was disconnected)\r\n\r\n"
+                                       "Serial port: COM%1 (%3)\r\nBaud rate: 115200 b/sec.\r\n"
+                                       "Address: 0\r\n\r\nCheck that the adapter is still plugged in and "
+                                       "its cable connected; the next task opens the port afresh.")
+                            .arg(Port)
+                            .arg(sim->linePath(), sim->linePath())});
         m_link.CloseLink();
     }
 }
@@ -221,9 +223,10 @@ TEST_F(SimLink, ASilentDeviceIsReportedWithThePortSpeedAndAddressUsed)
     EXPECT_FALSE(m_link.CheckLinkResult(LinkNoResponse));
     // The address as the address field gives it: 0 for the 255 on the wire.
     const QString message =
-        QStringLiteral("Communication error: Device not responding\r\n\r\nSerial port: COM%1 (%2)\r\n"
-                       "Baud rate: 115200 b/sec.\r\nAddress: %3\r\nCheck that the device is switched on and "
-                       "wired to this port, and that its RS485 speed and address are as above.")
+        QStringLiteral(
+            "Communication error: Device not responding\r\n\r\nSerial port: COM%1 (%2)\r\n"
+            "Baud rate: 115200 b/sec.\r\nAddress: %3\r\n\r\nCheck that the device is switched on and "
+            "wired to this port, and that its RS485 speed and address are as above.")
             .arg(Port)
             .arg(sim->linePath());
     EXPECT_EQ(m_op.errors, (QStringList{message.arg(17), message.arg(0)}));
@@ -282,8 +285,8 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
     // The lock's own wording is the serial port library's. The port is named
     // by the device the port list shows for it: the pseudo-terminal behind
     // the link, or the link itself when it leads nowhere.
-    const QString check = QStringLiteral("\r\nCheck that the adapter is plugged in, that this is its port "
-                                         "and that no other program is using it.");
+    const QString check = QStringLiteral("\r\n\r\nCheck that the adapter is plugged in, that this is its "
+                                         "port and that no other program is using it.");
     EXPECT_TRUE(m_op.errors[0].startsWith(
         QStringLiteral("Cannot open COM port 7 (%1: busy or cannot be set up (").arg(sim->linePath())))
         << m_op.errors[0].toStdString();
@@ -291,22 +294,28 @@ TEST_F(SimLink, ReopeningClosesFirstAndFailuresNameThePort)
         QStringLiteral(")\r\n\r\nSerial port: COM7 (%1)\r\nBaud rate: 9600 b/sec.").arg(sim->linePath()) +
         check))
         << m_op.errors[0].toStdString();
-    // A missing device says so on a line of its own and lists the ports
-    // there are, the virtual device's among them, before what to check.
-    const QString present = QStringLiteral("\r\nThe device does not exist. Ports present: ");
+    // A missing device says so, names where a link that leads nowhere
+    // leads, and lists the ports there are, the virtual device's among
+    // them. Nobody else can be using a device that is not there.
+    const QString present = QStringLiteral("Ports present: ");
     const QStringList expectedStarts{
-        QStringLiteral("Cannot open COM port 5 (%1: No such file or directory)\r\n\r\n"
-                       "Serial port: COM5 (%1)\r\nBaud rate: 9600 b/sec.")
-                .arg(m_ports.link(5)) +
+        QStringLiteral("Cannot open COM port 5 (%1: the device does not exist)\r\n\r\n"
+                       "Serial port: COM5 (%1)\r\nBaud rate: 9600 b/sec.\r\n\r\n"
+                       "The link %1 leads to %2, which does not exist.\r\n")
+                .arg(m_ports.link(5), m_ports.path() + QStringLiteral("/missing")) +
             present,
-        QStringLiteral("Cannot open COM port -1\r\n\r\nSerial port: [none]\r\nBaud rate: 9600 b/sec.") +
+        QStringLiteral(
+            "Cannot open COM port -1\r\n\r\nSerial port: [none]\r\nBaud rate: 9600 b/sec.\r\n\r\n") +
             present};
     for (int i : {1, 2}) {
         const QString& error = m_op.errors[i];
         EXPECT_TRUE(error.startsWith(expectedStarts[i - 1])) << error.toStdString();
         const QString ports = error.mid(expectedStarts[i - 1].size()).section(QStringLiteral("\r\n"), 0, 0);
         EXPECT_TRUE(ports.contains(QStringLiteral("COM%1 (").arg(Port))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(check)) << error.toStdString();
+        EXPECT_TRUE(
+            error.endsWith(QStringLiteral("\r\nCheck that the adapter is plugged in and that this is its "
+                                          "port.")))
+            << error.toStdString();
     }
     EXPECT_TRUE(m_op.statePanel.isEmpty());
 }
@@ -332,11 +341,12 @@ TEST_F(SimLink, LineIs8N1AtTheSpeedGiven)
     }
 }
 
-TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
+TEST(PortOpenFailure, TheAdviceFitsTheCause)
 {
-    // A device whose group may read and write it: the group and the command
-    // that makes the user a member. Without such a group permission, or for
-    // a device that is not there to look at, the general hint.
+    // A device its group may read and write: the group and the command
+    // that makes the user a member. A device no group may open: who may,
+    // and what to ask for. A device that cannot be looked at: the general
+    // hint. Each on a line of its own, the cause itself in the bracket.
     QTemporaryDir dir;
     const QString device = dir.filePath(QStringLiteral("ttyUSB0"));
     QFile node(device);
@@ -349,29 +359,61 @@ TEST(PortOpenFailure, PermissionProblemsSayWhatAccessIsNeeded)
     struct stat st {};
     ASSERT_EQ(::stat(device.toLocal8Bit().constData(), &st), 0);
     const QString groupName = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
-    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0660), 0);
-    const modbus::PortFailure denied{device.toStdString(), EACCES, "Permission denied", {}};
-    EXPECT_EQ(PortOpenFailureDetail(17, denied), QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied)"));
-    EXPECT_EQ(
-        PortOpenAdvice(denied),
-        QStringLiteral("The device belongs to group %1: add yourself with \"sudo usermod -aG %1 $USER\", "
-                       "then log in again.")
-            .arg(groupName));
-    ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), 0600), 0);
-    EXPECT_EQ(PortOpenFailureDetail(17, denied),
-              QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
-                             "usually by membership in the dialout group)"));
-    EXPECT_TRUE(PortOpenAdvice(denied).isEmpty());
-
-    modbus::PortFailure f{"/dev/ttyUSB0", EACCES, "Permission denied", {}};
-    EXPECT_EQ(PortOpenFailureDetail(17, f),
-              QStringLiteral(" 17 (/dev/ttyUSB0: Permission denied. You need access to the serial device, "
-                             "usually by membership in the dialout group)"));
-    f = {"/dev/ttyUSB0", EBUSY, "Device or resource busy", {}};
-    EXPECT_EQ(PortOpenFailureDetail(17, f), QStringLiteral(" 17 (/dev/ttyUSB0: Device or resource busy)"));
-    // What to check: nothing more where the message names the access needed.
-    EXPECT_TRUE(PortOpenAdvice({"/dev/ttyUSB0", EACCES, "Permission denied", {}}).isEmpty());
-    EXPECT_FALSE(PortOpenAdvice(f).isEmpty());
+    const QString owner = QString::fromLocal8Bit(::getpwuid(st.st_uid)->pw_name);
+    const std::string path = device.toStdString();
+    const QString plugged = QStringLiteral("Check that the adapter is plugged in and that this is its port.");
+    struct Case {
+        mode_t mode;
+        modbus::PortFailure failure;
+        QStringList advice;  // "*" for the ports present, which are the machine's
+    };
+    const Case cases[] = {
+        {0660,
+         {path, EACCES, "no permission to open the device", "", false},
+         {QStringLiteral(
+              "The device belongs to group %1: add yourself with \"sudo usermod -aG %1 $USER\", then "
+              "log in again.")
+              .arg(groupName)}},
+        {0600,
+         {path, EACCES, "no permission to open the device", "", false},
+         {QStringLiteral(
+              "Only the user %1 may open the device: ask the administrator for access, for example a "
+              "udev rule that gives it to the dialout group.")
+              .arg(owner)}},
+        {0600,
+         {"/nonexistent/ttyUSB0", EPERM, "no permission to open the device", "", false},
+         {QStringLiteral(
+             "You need access to the serial device, usually by membership in the dialout group.")}},
+        {0600,
+         {"/nonexistent/ttyUSB0", ENOENT, "the device does not exist", "", false},
+         {QStringLiteral("*"), plugged}},
+        {0600, {path, ENXIO, "the device is not connected", "", false}, {QStringLiteral("*"), plugged}},
+        {0600, {path, EISDIR, "a folder, not a device", "", false}, {plugged}},
+        {0600,
+         {path, EBUSY, "the device is in use", "", false},
+         {QStringLiteral(
+             "Check that the adapter is plugged in, that this is its port and that no other program "
+             "is using it.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure.reason + " " + c.failure.path);
+        ASSERT_EQ(::chmod(device.toLocal8Bit().constData(), c.mode), 0);
+        const QStringList advice = PortOpenAdvice(c.failure).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(advice.size(), c.advice.size()) << advice.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < advice.size(); ++i) {
+            if (c.advice[i] != QStringLiteral("*")) {
+                EXPECT_EQ(advice[i], c.advice[i]);
+            } else {
+                EXPECT_TRUE(advice[i].startsWith(QStringLiteral("Ports present: ")) ||
+                            advice[i] == QStringLiteral("No serial port is present."))
+                    << advice[i].toStdString();
+            }
+        }
+    }
+    // The bracket holds the cause only; the device is named as the port
+    // list shows COM17.
+    EXPECT_EQ(PortOpenFailureDetail(17, cases[0].failure),
+              QStringLiteral(" 17 (/dev/ttyUSB0: no permission to open the device)"));
 }
 
 class PymodbusLink : public ::testing::Test {

@@ -40,6 +40,7 @@ QStringList FakeDevice::requests()
 
 void FakeDevice::OpenLink(int portNumber, int)
 {
+    m_portNumber = portNumber;
     m_open = portPresent && (port < 0 || portNumber == port);
     if (!m_open)
         ShowError(m_op, eiPortOpenFailed, PortOpenFailureDetail(portNumber, {}));

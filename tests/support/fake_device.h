@@ -56,6 +56,7 @@ class FakeDevice : public DeviceLink {
     void OpenLink(int portNumber, int speed) override;
     void CloseLink() override { m_open = false; }
     bool isOpen() const override { return m_open; }
+    int portNumber() const override { return m_portNumber; }
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;
     LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value) override;
@@ -76,6 +77,7 @@ class FakeDevice : public DeviceLink {
     std::unique_ptr<sim::RegisterStore> m_registers;
     std::unique_ptr<sim::ServiceRegisters> m_service;
     bool m_open = false;
+    int m_portNumber = -1;
     int m_lastException = 0;
     QStringList m_log;
     int m_seen = 0;

@@ -353,7 +353,7 @@ TEST_F(WindowUpdate, KindUpdateModeWritesTheFixedKindWithoutIdentification)
     EXPECT_EQ(
         window->prompter().texts(),
         QStringList{QStringLiteral("Communication error: Device not responding\r\n\r\nSerial port: COM%1 "
-                                   "(%2)\r\nBaud rate: 115200 b/sec.\r\nAddress: 0\r\n%3")
+                                   "(%2)\r\nBaud rate: 115200 b/sec.\r\nAddress: 0\r\n\r\n%3")
                         .arg(Port)
                         .arg(sim->linePath(), QLatin1String(NoAnswerCheck))});
     EXPECT_EQ(window->panel().statusPanel(3), QStringLiteral("DONE"));

@@ -391,16 +391,19 @@ TEST(Languages, APortThatCannotBeOpenedIsNamedWithWhatToCheck)
     // The ports present are the machine's, so that line is only checked for
     // its start.
     const QStringList lines = w.prompter().texts().front().split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 6) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines.mid(0, 4),
-              (QStringList{QStringLiteral("Nie można otworzyć portu COM 7 (%1: No such file or directory)")
-                               .arg(ports.link(7)),
-                           QString(), QStringLiteral("Port szeregowy: COM7 (%1)").arg(ports.link(7)),
-                           QStringLiteral("Prędkość: 115200 b/s")}));
-    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Urządzenie nie istnieje"))) << lines[4].toStdString();
-    EXPECT_EQ(lines[5],
-              QStringLiteral("Sprawdź, czy adapter jest podłączony, czy to jego port i czy nie używa go "
-                             "inny program."));
+    ASSERT_EQ(lines.size(), 8) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(
+        lines.mid(0, 6),
+        (QStringList{
+            QStringLiteral("Nie można otworzyć portu COM 7 (%1: urządzenie nie istnieje)").arg(ports.link(7)),
+            QString(), QStringLiteral("Port szeregowy: COM7 (%1)").arg(ports.link(7)),
+            QStringLiteral("Prędkość: 115200 b/s"), QString(),
+            QStringLiteral("Dowiązanie %1 wskazuje na %2, a taki plik nie istnieje.")
+                .arg(ports.link(7), device)}));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Dostępne porty: ")) ||
+                lines[6] == QStringLiteral("Nie ma żadnego portu szeregowego."))
+        << lines[6].toStdString();
+    EXPECT_EQ(lines[7], QStringLiteral("Sprawdź, czy adapter jest podłączony i czy to jego port."));
 }
 
 }  // namespace

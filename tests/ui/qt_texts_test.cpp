@@ -7,16 +7,19 @@
 #include "ui/qt_translations.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -175,6 +178,33 @@ TEST(MessageBoxes, AListOfAMessageIsIndentedNotPushedToATabStop)
         EXPECT_GT(metrics.horizontalAdvance(indent), 0);
         EXPECT_LT(metrics.horizontalAdvance(indent), metrics.horizontalAdvance(QStringLiteral("To perform")));
     }
+}
+
+TEST(MessageBoxes, TheTextCanBeCopiedAndEnterStillAnswers)
+{
+    // The command an error box gives is taken with the mouse or the
+    // keyboard, and the label that can be selected does not take the Enter
+    // meant for the default button.
+    const QString text = QStringLiteral(
+        "Cannot open COM port 7 (/dev/ttyUSB0: no permission to open the device)\r\n\r\n"
+        "The device belongs to group dialout: add yourself with \"sudo usermod -aG dialout $USER\", then log "
+        "in again.");
+    const auto box = BuildMessageBox(nullptr, QStringLiteral("Pravik"), text, Operator::Buttons::OkCancel,
+                                     Operator::Icon::None, Operator::Answer::Cancel);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(
+        label->textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    label->setFocus();
+    QTest::keySequence(label, QKeySequence::SelectAll);
+    QTest::keySequence(label, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::Cancel));
 }
 
 }  // namespace

@@ -287,14 +287,15 @@ TEST_F(FirmwareUpdateWire, KindUpdateModeWritesTheFixedKindsImageWithoutAskingTh
     startSim(Args({"--kind", "7", "--bootloader"}));
 
     EXPECT_TRUE(update.BootloadujClick(target, false));
-    EXPECT_EQ(op.errors,
-              QStringList{QStringLiteral("Communication error: Device not responding\r\n\r\n"
-                                         "Serial port: COM%1 (%2)\r\nBaud rate: %3 b/sec.\r\n"
-                                         "Address: 0\r\nCheck that the device is switched on and wired to "
-                                         "this port, and that its RS485 speed and address are as above.")
-                              .arg(Port)
-                              .arg(sim->linePath())
-                              .arg(Speed)});
+    EXPECT_EQ(
+        op.errors,
+        QStringList{QStringLiteral("Communication error: Device not responding\r\n\r\n"
+                                   "Serial port: COM%1 (%2)\r\nBaud rate: %3 b/sec.\r\n"
+                                   "Address: 0\r\n\r\nCheck that the device is switched on and wired to "
+                                   "this port, and that its RS485 speed and address are as above.")
+                        .arg(Port)
+                        .arg(sim->linePath())
+                        .arg(Speed)});
     EXPECT_TRUE(op.events.filter(QRegularExpression(QStringLiteral("^ask: "))).isEmpty());
     EXPECT_EQ(loader.calls.first(), QStringLiteral("load 026B = 0"));
     expectAllPagesWritten(1020);
