@@ -8,6 +8,8 @@
 
 #include "model/register_transfers.h"
 
+#include <QString>
+
 namespace pravik {
 
 class DeviceLink : public RegisterTransfers {
@@ -23,6 +25,10 @@ class DeviceLink : public RegisterTransfers {
     // repeats an unanswered request, until the next open sets the link's
     // own values again. Only a search of the bus shortens them.
     virtual void setAnswerLimits(int /*timeoutMs*/, int /*retries*/) {}
+    // Lines shown below the message of the next failed transfer, after its
+    // own detail, until set again (empty: none): what the failure means for
+    // the task in progress.
+    virtual void setFailureNote(const QString& /*note*/) {}
 };
 
 }  // namespace pravik

@@ -152,7 +152,8 @@ bool RegisterLink::CheckLinkResult(LinkResult result)
                            LinkFailureLines(settings(), NoResponseAdvice(failure));
     }
     return pravik::CheckLinkResult(
-        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail);
+        m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail,
+        m_failureNote);
 }
 
 void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)

@@ -54,6 +54,7 @@ class RegisterLink : public DeviceLink {
     bool isOpen() const override { return m_handle != nullptr && !modbus::PortFailureOf(m_handle); }
 
     void setAnswerLimits(int timeoutMs, int retries) override;
+    void setFailureNote(const QString& note) override { m_failureNote = note; }
 
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;
@@ -90,6 +91,7 @@ class RegisterLink : public DeviceLink {
     LinkSettings settings() const;
 
     Operator& m_operator;
+    QString m_failureNote;
     modbus::Handle m_handle = nullptr;
     int m_portNumber = -1;
     int m_speed = 0;

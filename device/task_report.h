@@ -77,8 +77,9 @@ QString ExceptionText(int code);
 // then the result's message (none for results without one), and returns
 // false. exceptionCode is asked only for LinkException. noResponseDetail
 // follows the no-answer message: why the port failed, when it did, and the
-// lines about the port, speed and address below it.
+// lines about the port, speed and address below it. note, when given, goes
+// on lines of its own below any of the messages.
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
-                     const QString& noResponseDetail = {});
+                     const QString& noResponseDetail = {}, const QString& note = {});
 
 }  // namespace pravik

@@ -126,6 +126,7 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "Inputs settings",
     "Interface options",
     "Invalid input value.\nUse escape key to abandon changes.",
+    "Its configuration from before the write is kept in %1",
     "Lo graph:",
     "Lo value:",
     "Lock write to device",
@@ -143,6 +144,7 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "use \"Rekora Soft\"\n\nDo you want to erase device memory ?",
     "Mode:",
     "Name:",
+    "No copy of its configuration from before the write is kept.",
     "No device found.",
     "No write permission - check 23h register",
     "OR",
@@ -192,6 +194,7 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from "
     "here. Use an rfc2217:// port of the serial server, or a local port.",
     "The range is limited to %s for firmware %s.",
+    "The write stopped partway, at register %1: the device is partly changed.",
     "Threshold 1:",
     "Threshold 2:",
     "Time left:",
