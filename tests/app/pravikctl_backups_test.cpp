@@ -18,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 using namespace pravik::testing;
 
 namespace {
@@ -63,24 +59,13 @@ class Backups : public ::testing::Test {
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
                             args);
     }
-    // The same with every file pravikctl writes capped at limit bytes (and
-    // SIGXFSZ ignored, so that a write past it fails as on a full disk).
+    // The same with every file pravikctl writes capped at limit bytes.
     static Outcome runCapped(rlim_t limit, const QStringList& args)
     {
-        QProcess p;
-        p.setChildProcessModifier([limit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit cap{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &cap);
-        });
-        p.start(QStringLiteral(PRAVIKCTL_PROGRAM),
-                QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
-                            QStringLiteral("--speed"), QStringLiteral("115200")} +
-                    args);
-        p.waitForFinished(30000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        return RunPravikctlCapped(limit,
+                                  QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
+                                              QStringLiteral("--speed"), QStringLiteral("115200")} +
+                                      args);
     }
     // Whether the device was sent a write since the request log had lines lines.
     bool writtenSince(qsizetype lines) const

@@ -132,6 +132,30 @@ TEST_F(Fleet, EachDeviceNamesItsOwnBackupAndAWriteTheConfigurationItReplaced)
     EXPECT_EQ(backupOf(document, "b"), 600u) << r.out.toStdString();
 }
 
+// A report or an inventory cut off by a file-size limit (a full disk plays
+// the same) fails the command and leaves the earlier file as it was.
+TEST_F(Fleet, AReportOrInventoryThatCannotBeWrittenWholeFailsAndLeavesTheEarlierOne)
+{
+    startBus(43, Bus({"1:19::00430001", "2:19::00430002", "3:19::00430003", "4:19::00430004",
+                      "5:19::00430005", "6:19::00430006"}));
+    inventory(QStringLiteral("plant.csv"), "name,port,speed,address\na,COM43,115200,1\nb,COM43,115200,2\n");
+    for (const char* name : {"report.json", "found.csv"})
+        WriteAll(path(QString::fromLatin1(name)), "earlier");
+    Outcome r = RunPravikctlCapped(
+        200, {"--no-backup", "--report", path("report.json"), "fleet", path("plant.csv"), "read"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the report could not be written"))) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(path("report.json")), "earlier");
+    // Room for the port's lock file, not for six rows.
+    r = RunPravikctlCapped(150, {"--port", "COM43", "--speed", "115200", "scan", "--addresses", "1-6",
+                                 "--inventory-out", path("found.csv")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the inventory could not be written")))
+        << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(ReadAll(path("found.csv")), "earlier");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary left
+}
+
 TEST_F(Fleet, BadInventoriesAreRefusedWithTheirLinesBeforeAnyTraffic)
 {
     startBus(31, Bus({"1:19", "2:19"}) + QStringList{"--request-log", path("requests.log")});
