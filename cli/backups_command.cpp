@@ -1,6 +1,7 @@
 #include "cli/backups_command.h"
 
 #include "cli/command_line.h"
+#include "cli/device_actions.h"
 #include "cli/json_output.h"
 #include "cli/printable_text.h"
 
@@ -9,42 +10,40 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <cstdio>
 
 namespace pravik::cli {
 
-DeviceOperations::ReadObserver ConsoleBackupObserver()
+std::shared_ptr<ReadBackups> ConsoleBackups()
 {
-    return BackupAfterRead(LookUpOfferedFirmware, [](const QString& detail) {
+    return std::make_shared<ReadBackups>(LookUpOfferedFirmware, [](const QString& detail) {
         std::fprintf(stderr, "pravikctl: warning: the configuration backup could not be saved: %s\n",
                      PrintableMessage(detail).toLocal8Bit().constData());
     });
 }
 
-bool BackUpFirst(DeviceOperations& ops, Operator& op, const LinkTarget& target, bool kindGiven)
+bool BackUpFirst(Tools& t, const LinkTarget& target)
 {
-    if (ops.readDeviceTask(target, kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
-        return true;
-    op.showError(QStringLiteral("pravikctl: the configuration could not be read for its backup; nothing was "
-                                "changed (--no-backup goes ahead without it)"));
-    return false;
+    if (!t.ops.readDeviceTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt)) {
+        t.op->showError(QStringLiteral("pravikctl: the configuration could not be read for its backup; "
+                                       "nothing was changed (--no-backup goes ahead without it)"));
+        return false;
+    }
+    return BackupKeptBeforeChange(t);
 }
 
-QString ParseSerial(const QString& text)
+SerialNumber ParseSerial(const QString& text)
 {
-    static const QRegularExpression Form(QStringLiteral("^([0-9A-Fa-f]{4})-?([0-9A-Fa-f]{4})$"));
-    const QRegularExpressionMatch m = Form.match(text);
-    if (!m.hasMatch())
-        UsageError(QStringLiteral(
-                       "--serial takes the eight hexadecimal digits of a serial number such as 1234-5601, "
-                       "not \"%1\"")
+    const std::optional<SerialNumber> serial = ParseSerialNumber(text.toStdString());
+    if (!serial)
+        UsageError(QStringLiteral("--serial takes a serial number as the device page shows it, such as "
+                                  "\"1234 P 5601\" (or 1234-5601, 12345601), not \"%1\"")
                        .arg(text));
-    return (m.captured(1) + QLatin1Char('-') + m.captured(2)).toUpper();
+    return *serial;
 }
 
-int ListBackups(const QString& device, bool json)
+int ListBackups(std::optional<SerialNumber> device, bool json)
 {
     const ConfigurationBackups backups;
     const std::vector<BackupRecord> records = backups.list(device);
@@ -66,13 +65,13 @@ int ListBackups(const QString& device, bool json)
         text = QStringLiteral("No backups in %1\n").arg(backups.folder());
     else
         text = QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QStringLiteral("Device"), -10)
+                   .arg(QStringLiteral("Device"), -11)
                    .arg(QStringLiteral("Time (UTC)"), -24)
                    .arg(QStringLiteral("Kind"), -5)
                    .arg(QStringLiteral("File"));
     for (const BackupRecord& r : records)
         text += QStringLiteral("%1 %2 %3 %4\n")
-                    .arg(r.device, -10)
+                    .arg(r.device, -11)
                     .arg(r.time.toString(Qt::ISODateWithMs), -24)
                     .arg(r.kind, -5)
                     .arg(r.path);

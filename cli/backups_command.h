@@ -4,28 +4,35 @@
 // command that lists them.
 #pragma once
 
+#include "device/device_info.h"
 #include "device/device_operations.h"
+#include "files/configuration_backups.h"
 
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace pravik::cli {
 
+struct Tools;
+
 // Keeps every configuration read as a backup; a backup that cannot be kept
-// is reported once on standard error ("pravikctl: warning: ..."), and the
-// command goes on.
-DeviceOperations::ReadObserver ConsoleBackupObserver();
+// is reported once on standard error ("pravikctl: warning: ...").
+std::shared_ptr<ReadBackups> ConsoleBackups();
 
-// Reads the device's configuration (kept as a backup by the observer) before
-// a command changes the device; in Verify mode when the kind was given.
-// False, with a message through op, when it cannot be read: nothing is changed then.
-bool BackUpFirst(DeviceOperations& ops, Operator& op, const LinkTarget& target, bool kindGiven);
+// Reads the device's configuration (kept as a backup by the tools' backups)
+// before a command changes the device; in Verify mode when the kind was
+// given. False, with a message through the tools' operator, when it cannot be
+// read or its backup cannot be kept: nothing is changed then.
+bool BackUpFirst(Tools& t, const LinkTarget& target);
 
-// "1234-5601", "12345601" (any case): the folder name of that device. A
-// usage error for anything else.
-QString ParseSerial(const QString& text);
+// A serial number in any form ParseSerialNumber takes ("1234 P 5601",
+// "1234-5601", "12345601", any case). A usage error for anything else.
+SerialNumber ParseSerial(const QString& text);
 
 // pravikctl backups [--serial S]: one line per backup (device, time, kind,
 // file), oldest first, or the JSON document. Exit status 0.
-int ListBackups(const QString& device, bool json);
+int ListBackups(std::optional<SerialNumber> device, bool json);
 
 }  // namespace pravik::cli

@@ -3,7 +3,9 @@
 
 #include <pravik/port_url.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -82,13 +84,52 @@ QString ParseFileName(const QString& text, const char* what)
     return text;
 }
 
+namespace {
+
+// The absolute path of a file that may not exist yet: its nearest existing
+// folder resolved (links, "..", another spelling), the rest as written.
+QString ResolvedPath(const QString& path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QStringList rest;
+    while (!info.exists() && !info.isSymLink() && !info.isRoot()) {
+        rest.prepend(info.fileName());
+        info = QFileInfo(info.absolutePath());
+    }
+    const QString base = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return rest.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
+}  // namespace
+
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa {
     }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const bool aExists = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool bExists = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (aExists && bExists)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (aExists != bExists)
+        return false;
+    return ResolvedPath(a) == ResolvedPath(b);
+}
+
+void RefuseOverlappingFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs)
+{
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedFile& out = outputs[i];
+        if (out.path.isEmpty())
+            continue;
+        for (const NamedFile& in : inputs)
+            if (!in.path.isEmpty() && SameFile(out.path, in.path))
+                UsageError(QStringLiteral("%1 would overwrite %2 before it is read: both name %3")
+                               .arg(out.what, in.what, out.path));
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (!outputs[j].path.isEmpty() && SameFile(out.path, outputs[j].path))
+                UsageError(QStringLiteral("%1 and %2 name the same file %3: one would overwrite the other")
+                               .arg(out.what, outputs[j].what, out.path));
+    }
 }
 
 sigset_t BlockStopSignals()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <csignal>
+#include <vector>
 
 namespace pravik::cli {
 
@@ -36,9 +37,21 @@ int ParseSpeed(const QString& text);
 // A file name given for what; an empty one is refused.
 QString ParseFileName(const QString& text, const char* what);
 
-// Whether both paths name one existing file (the same file through a
-// symbolic link, a hard link or another spelling of the path).
+// Whether both paths name one file: for existing files the same device and
+// inode (through a symbolic link, a hard link or another spelling of the
+// path), else the same absolute path once the existing folders in it are
+// resolved.
 bool SameFile(const QString& a, const QString& b);
+
+// A file of the command line and what named it: "--trace", "write FILE".
+struct NamedFile {
+    QString what;
+    QString path;
+};
+// A usage error, before anything is opened for writing, when an output names
+// the same file as an input (it would be emptied before it is read) or as
+// another output (one would overwrite the other). Empty paths are left out.
+void RefuseOverlappingFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
 // Blocks Ctrl+C and a termination for the calling thread and every thread
 // it starts from now on, so that the calling thread alone takes them, with

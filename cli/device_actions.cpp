@@ -12,10 +12,45 @@ Tools ToolsOf(Bench& bench)
     return tools;
 }
 
+void KeepBackups(Tools& t, std::shared_ptr<ReadBackups> backups)
+{
+    t.backups = std::move(backups);
+    t.ops.setReadObserver(t.backups ? t.backups->observer() : nullptr);
+    if (!t.backups) {
+        t.ops.setBackupLocator(nullptr);
+        return;
+    }
+    t.ops.setBackupLocator([backups = t.backups](const Identification& id) {
+        return backups->keptConfigurationOf({id.serial1, id.serial2});
+    });
+}
+
+bool BackupKept(const Tools& t)
+{
+    if (!t.backups)
+        return true;
+    const std::optional<ReadBackups::Kept> last = t.backups->last();
+    return last && last->outcome.status != ConfigurationBackups::Outcome::Status::Failed;
+}
+
+bool BackupKeptBeforeChange(const Tools& t)
+{
+    if (BackupKept(t))
+        return true;
+    t.op->showError(QStringLiteral("pravikctl: the configuration backup could not be kept; nothing was "
+                                   "changed (--no-backup goes ahead without one)"));
+    return false;
+}
+
 bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
 {
+    t.keptBefore.clear();
     if (!t.ops.readDeviceTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt))
         return false;
+    if (!BackupKeptBeforeChange(t))
+        return false;
+    if (t.backups)
+        t.keptBefore = t.backups->last()->outcome.path;
     const int missingBefore = t.link.missingParameterReports();
     if (!t.files.OpenConfigurationFile(path))
         return false;
@@ -27,7 +62,8 @@ bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
     }
     if (!t.ops.writeDeviceTask(target))
         return false;
-    return !t.verify || VerifyWrite(t.image, t.link, *t.op, target, t.backup);
+    return !t.verify ||
+           VerifyWrite(t.image, t.link, *t.op, target, t.backups ? t.backups->observer() : nullptr);
 }
 
 bool IdentifyBeforeAsking(Tools& t, const LinkTarget& target)

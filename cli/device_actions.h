@@ -5,8 +5,11 @@
 
 #include "bench/bench.h"
 #include "device/device_operations.h"
+#include "files/configuration_backups.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace pravik::cli {
 
@@ -18,20 +21,33 @@ struct Tools {
     ConfigurationFiles& files;
     FlashDiskTransfer& flashDisk;
     FirmwareUpdate& update;
-    bool slow = false;                                // update at 38400 bit/s
-    bool answerYes = false;                           // --yes
-    bool kindGiven = false;                           // the device must be of the selected kind
-    bool verify = true;                               // write: read back and compare
-    DeviceOperations::ReadObserver backup = nullptr;  // keeps each configuration read
+    bool slow = false;                               // update at 38400 bit/s
+    bool answerYes = false;                          // --yes
+    bool kindGiven = false;                          // the device must be of the selected kind
+    bool verify = true;                              // write: read back and compare
+    std::shared_ptr<ReadBackups> backups = nullptr;  // keeps each configuration read; none: --no-backup
+    QString keptBefore = {};                         // write: the backup of the configuration it replaced
     Operator* op = nullptr;
 };
+
+// Keeps every configuration read of t.ops as a backup through backups, and
+// names the backup of the device's configuration when a write is cut off.
+void KeepBackups(Tools& t, std::shared_ptr<ReadBackups> backups);
+
+// Whether the configuration read last was kept as a backup; with no backups
+// kept (--no-backup) always true.
+bool BackupKept(const Tools& t);
+// The same before a command changes the device; when the backup was not
+// kept, says so through the operator: the device must not be changed then.
+bool BackupKeptBeforeChange(const Tools& t);
 
 // The tools of a bench, its own operator speaking for them.
 Tools ToolsOf(Bench& bench);
 
-// write: the device's own configuration is read first and the file loaded
-// over it, so that every word the file lacks keeps the device's value rather
-// than that of an empty image. A file that lacks parameters (each reported
+// write: the device's own configuration is read first (its backup, which
+// must be kept unless backups are off) and the file loaded over it, so that
+// every word the file lacks keeps the device's value rather than that of an
+// empty image. A file that lacks parameters (each reported
 // as the load goes) is written only with answerYes; a file the load refuses
 // is never written. With verify the configuration is read back and compared.
 bool WriteFile(Tools& t, const LinkTarget& target, const QString& path);

@@ -1,6 +1,7 @@
 #include "cli/fleet_command.h"
 #include "cli/fleet_report.h"
 
+#include "cli/backups_command.h"
 #include "cli/command_line.h"
 #include "cli/configuration_fields.h"
 #include "cli/configuration_text.h"
@@ -15,12 +16,13 @@
 #include "fleet/fleet_run.h"
 #include "update/offered_firmware.h"
 
+#include <pravik/atomic_file.h>
 #include <pravik/trace_line.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -61,9 +63,8 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
                           QStringLiteral("--yes")};
     if (options.slow)
         arguments << QStringLiteral("--slow");
-    if (!options.backup)
-        arguments << QStringLiteral("--no-backup");
-    arguments << QStringLiteral("update");
+    // The run has kept the device's backup already.
+    arguments << QStringLiteral("--no-backup") << QStringLiteral("update");
     QProcess update;
     update.setStandardOutputFile(QProcess::nullDevice());
     // The run's trace descriptor is not the child's: its loader must not
@@ -103,24 +104,30 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
     t.slow = options.slow;
     t.answerYes = options.yes;
     t.verify = options.verify;
-    if (options.backup)
-        t.backup = BackupAfterRead(LookUpOfferedFirmware, [&op](const QString& detail) {
-            op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
-        });
-    t.ops.setReadObserver(t.backup);
+    // The backups of this device's own reads: another device of the same
+    // serial number on another bus keeps its own.
+    KeepBackups(t, options.backup ? std::make_shared<ReadBackups>(
+                                        LookUpOfferedFirmware,
+                                        [&op](const QString& detail) {
+                                            op.note(QStringLiteral("warning: the configuration backup "
+                                                                   "could not be saved: %1")
+                                                        .arg(detail));
+                                        })
+                                  : nullptr);
     const auto identified = [&] {
         out.kind = t.image.kind();
         out.serial = QString::fromStdString(
             SerialNumberText(t.ops.identification().serial1, t.ops.identification().serial2));
         return Mismatch(d, t.image.kind(), t.ops.identification());
     };
+    // The backup the device's last read kept; false when it could not be kept.
     const auto keptBackup = [&] {
-        if (!options.backup)
-            return;
-        const std::vector<BackupRecord> kept = ConfigurationBackups().list(
-            BackupDeviceName(t.ops.identification().serial1, t.ops.identification().serial2));
-        if (!kept.empty())
-            out.backup = kept.back().path;
+        if (!t.backups)
+            return true;
+        if (!BackupKept(t))
+            return false;
+        out.backup = t.backups->last()->outcome.path;
+        return true;
     };
 
     const bool changes =
@@ -133,16 +140,23 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
             return fail(Result::Refused, QStringLiteral("not the inventory's device: %1").arg(why));
         t.kindGiven = true;  // the device must stay of the kind just seen
         if (options.action == QLatin1String("write")) {
-            if (!WriteFile(t, target, d.file))
+            // The backup named is the configuration the write replaced, also
+            // (above all) when the write was cut off midway.
+            const bool written = WriteFile(t, target, d.file);
+            out.backup = t.keptBefore;
+            if (!written)
                 return fail(Result::Failed, {});
-            keptBackup();
             out.result = Result::Done;
             out.message = t.verify ? QStringLiteral("written and verified") : QStringLiteral("written");
             return out;
         }
+        // The update's backup is read here, so that it is this device's own
+        // and the update is not started when it cannot be kept.
+        if (t.backups && !BackUpFirst(t, target))
+            return fail(Result::Failed, {});
+        static_cast<void>(keptBackup());
         if (!UpdateApart(options, d, op))
             return fail(Result::Failed, {});
-        keptBackup();
         out.result = Result::Done;
         out.message = QStringLiteral("firmware updated");
         return out;
@@ -150,7 +164,8 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
 
     if (!t.ops.readDeviceTask(target))
         return fail(Result::Failed, {});
-    keptBackup();
+    if (!keptBackup())
+        return fail(Result::Failed, QStringLiteral("the configuration backup could not be kept"));
     if (const QString why = identified(); !why.isEmpty())
         return fail(Result::Failed, QStringLiteral("not the inventory's device: %1").arg(why));
     if (options.action == QLatin1String("read")) {
@@ -214,11 +229,10 @@ bool Confirmed(const FleetOptions& options, const std::vector<InventoryDevice>& 
 
 bool WriteReport(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (WriteFileAtomically(path, bytes, &reason))
         return true;
-    PrintError(QStringLiteral("pravikctl: the report could not be written to %1: %2\n")
-                   .arg(path, file.errorString()));
+    PrintError(QStringLiteral("pravikctl: the report could not be written to %1: %2\n").arg(path, reason));
     return false;
 }
 
@@ -228,6 +242,19 @@ bool IsFleetAction(const QString& action)
 {
     return action == QLatin1String("read") || action == QLatin1String("check") ||
            action == QLatin1String("write") || action == QLatin1String("update");
+}
+
+std::vector<NamedFile> FleetInputs(const QString& inventory)
+{
+    std::vector<NamedFile> inputs{{QStringLiteral("the inventory"), inventory}};
+    // A pipe is read once, by the run itself.
+    if (!QFileInfo(inventory).isFile())
+        return inputs;
+    for (const InventoryDevice& d : ReadInventory(inventory).devices)
+        inputs.push_back(
+            {QStringLiteral("the file of device \"%1\" (inventory line %2)").arg(d.name).arg(d.line),
+             d.file});
+    return inputs;
 }
 
 int RunFleet(const FleetOptions& options)

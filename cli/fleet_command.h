@@ -18,7 +18,11 @@
 // device is contacted).
 #pragma once
 
+#include "cli/command_line.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace pravik::cli {
 
@@ -35,6 +39,11 @@ struct FleetOptions {
 
 // Whether action is one of the four.
 bool IsFleetAction(const QString& action);
+
+// The files a run reads: the inventory and the file of each device it
+// names (as far as the inventory can be read; its problems are reported by
+// the run).
+std::vector<NamedFile> FleetInputs(const QString& inventory);
 
 int RunFleet(const FleetOptions& options);
 

@@ -12,7 +12,8 @@
 #include "device/unattended_operator.h"
 #include "fleet/inventory.h"
 
-#include <QSaveFile>
+#include <pravik/atomic_file.h>
+
 #include <QStringList>
 #include <QThread>
 
@@ -401,13 +402,12 @@ QByteArray InventoryText(const Shared& shared)
 
 bool WriteInventory(const Shared& shared, const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = InventoryText(shared);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (WriteFileAtomically(path, InventoryText(shared), &reason))
         return true;
     std::fprintf(stderr, "pravikctl: the inventory could not be written to %s: %s\n",
                  PrintableMessage(path).toLocal8Bit().constData(),
-                 PrintableMessage(file.errorString()).toLocal8Bit().constData());
+                 PrintableMessage(reason).toLocal8Bit().constData());
     return false;
 }
 

@@ -56,6 +56,54 @@ std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2)
     return Format("%04X P %03X", unsigned{serial1}, unsigned{serial2});
 }
 
+std::optional<SerialNumber> ParseSerialNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    const auto word = [&digit](std::string_view digits) -> std::optional<std::uint16_t> {
+        unsigned value = 0;
+        for (const char c : digits) {
+            const int d = digit(c);
+            if (d < 0)
+                return std::nullopt;
+            value = value << 4 | unsigned(d);
+        }
+        return static_cast<std::uint16_t>(value);
+    };
+    if (text.size() < 4)
+        return std::nullopt;
+    const std::optional<std::uint16_t> first = word(text.substr(0, 4));
+    std::string_view rest = text.substr(4);
+    std::size_t separators = 0;
+    bool mark = false;  // "P" or "-"
+    while (!rest.empty() &&
+           (blank(rest.front()) ||
+            ((rest.front() == 'P' || rest.front() == 'p' || rest.front() == '-') && !mark))) {
+        mark = mark || !blank(rest.front());
+        rest.remove_prefix(1);
+        ++separators;
+    }
+    const std::size_t least = separators == 0 ? 3 : 1;
+    if (!first || rest.size() < least || rest.size() > 4)
+        return std::nullopt;
+    const std::optional<std::uint16_t> second = word(rest);
+    if (!second)
+        return std::nullopt;
+    return SerialNumber{*first, *second};
+}
+
 RemainingTime FormatRemainingTime(std::uint32_t s)
 {
     struct Step {

@@ -7,8 +7,11 @@
 
 #include "model/firmware_features.h"
 
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pravik {
 
@@ -24,8 +27,23 @@ std::string UsbVersionText(std::uint16_t usbVersion);
 // "2.38  ( b.1, USB v2.2.0A )".
 std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText);
 
-// "%04X P %03X" of the two serial number words (registers 42 and 43).
+// "%04X P %03X" of the two serial number words (registers 42 and 43): the
+// one form of a serial number wherever the program or pravikctl shows or
+// names one (device page, scan, inventories, reports, backup folders).
 std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2);
+
+struct SerialNumber {
+    std::uint16_t serial1 = 0;  // register 42
+    std::uint16_t serial2 = 0;  // register 43
+    friend auto operator<=>(const SerialNumber&, const SerialNumber&) = default;
+};
+
+// A serial number in any form a person may type: the device page's
+// "1234 P 5603" (also "1234 P 003" or "1234P5603"), "1234-5603", "1234 5603"
+// or "12345603", in either letter case, blanks around it ignored. The first
+// word takes four hexadecimal digits; the second one to four after a
+// separator, three or four without one. None for anything else.
+std::optional<SerialNumber> ParseSerialNumber(std::string_view text);
 
 // How long the free memory lasts: a number and the message identifier of
 // its unit. Both are empty for 0 seconds.

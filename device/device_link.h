@@ -8,6 +8,8 @@
 
 #include "model/register_transfers.h"
 
+#include <QString>
+
 namespace pravik {
 
 // What carries the open connection: a serial port of this computer, or a
@@ -33,6 +35,10 @@ class DeviceLink : public RegisterTransfers {
     virtual void setAnswerLimits(int /*timeoutMs*/, int /*retries*/) {}
     // What carries the open connection; Local when none is open.
     virtual LineKind lineKind() const { return LineKind::Local; }
+    // Lines shown below the message of the next failed transfer, after its
+    // own detail, until set again (empty: none): what the failure means for
+    // the task in progress.
+    virtual void setFailureNote(const QString& /*note*/) {}
 };
 
 }  // namespace pravik

@@ -71,6 +71,57 @@ std::int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The link of a configuration write, which counts the writes the device
+// acknowledged: when one fails after any was taken, the device holds part of
+// the new configuration, and the failure's message says so and names where
+// its configuration from before is kept.
+class WriteWatch : public RegisterTransfers {
+  public:
+    WriteWatch(DeviceLink& link, std::function<QString()> keptConfiguration)
+        : m_link(link), m_keptConfiguration(std::move(keptConfiguration))
+    {
+    }
+    ~WriteWatch() override { m_link.setFailureNote({}); }
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+
+    LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
+                             std::uint16_t* words) override
+    {
+        return m_link.ReadRegisters(slave, start, count, words);
+    }
+    LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value) override
+    {
+        return watch(reg, m_link.WriteRegister(slave, reg, value));
+    }
+    LinkResult WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
+                              const std::uint16_t* words) override
+    {
+        return watch(start, m_link.WriteRegisters(slave, start, count, words));
+    }
+    bool CheckLinkResult(LinkResult result) override { return m_link.CheckLinkResult(result); }
+
+  private:
+    LinkResult watch(std::uint16_t reg, LinkResult result)
+    {
+        if (result == LinkOk) {
+            ++m_taken;
+        } else if (m_taken > 0) {
+            const QString kept = m_keptConfiguration ? m_keptConfiguration() : QString();
+            m_link.setFailureNote(
+                Tr("The write stopped partway, at register %1: the device is partly changed.").arg(reg) +
+                QStringLiteral("\r\n") +
+                (kept.isEmpty() ? Tr("No copy of its configuration from before the write is kept.")
+                                : Tr("Its configuration from before the write is kept in %1").arg(kept)));
+        }
+        return result;
+    }
+
+    DeviceLink& m_link;
+    std::function<QString()> m_keptConfiguration;
+    int m_taken = 0;
+};
+
 }  // namespace
 
 std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind)
@@ -380,7 +431,10 @@ bool DeviceOperations::writeDevice(int slave)
     if (!identifyForWriting(slave))
         return false;
     setStep(tkWriteDevice, "Device registers writing");
-    return WriteConfiguration(m_image, m_link, WireAddress(slave));
+    WriteWatch watch(m_link, [this]() -> QString {
+        return m_backupLocator ? m_backupLocator(m_identification) : QString();
+    });
+    return WriteConfiguration(m_image, watch, WireAddress(slave));
 }
 
 bool DeviceOperations::synchroniseClock(int slave)

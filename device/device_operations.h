@@ -127,6 +127,11 @@ class DeviceOperations {
     // the image and the identification of the device (backups keep it).
     using ReadObserver = std::function<void(const ConfigImage&, const Identification&)>;
     void setReadObserver(ReadObserver observer) { m_readObserver = std::move(observer); }
+    // Where the configuration a device held before a write is kept (the
+    // path of its backup; empty: nowhere), named when a write is cut off
+    // after the device took part of it. None: nowhere.
+    using BackupLocator = std::function<QString(const Identification&)>;
+    void setBackupLocator(BackupLocator locator) { m_backupLocator = std::move(locator); }
     void setOfferedFirmwareLookup(OfferedFirmwareLookup lookup) { m_offerLookup = std::move(lookup); }
     // The millisecond tick count and the erase time limit; tests shorten them.
     void setTickSource(std::function<std::int64_t()> ticks) { m_ticks = std::move(ticks); }
@@ -158,6 +163,7 @@ class DeviceOperations {
     int m_updateMode = 0;
     ConfigurationReadHook* m_readHook = nullptr;
     ReadObserver m_readObserver;
+    BackupLocator m_backupLocator;
     OfferedFirmwareLookup m_offerLookup = NoOfferedFirmware;
     std::function<std::int64_t()> m_ticks;
     std::int64_t m_eraseLimitMs = DefaultEraseLimitMs;

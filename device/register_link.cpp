@@ -173,7 +173,7 @@ bool RegisterLink::CheckLinkResult(LinkResult result)
                                                  "own address.")));
     return pravik::CheckLinkResult(
         m_operator, result, [this] { return modbus::getLastExceptionCode(m_handle); }, noResponseDetail,
-        transmissionDetail);
+        transmissionDetail, m_failureNote);
 }
 
 void RegisterLink::appendRecord(std::uint16_t reg, std::uint16_t value)

@@ -59,6 +59,7 @@ class RegisterLink : public DeviceLink {
 
     void setAnswerLimits(int timeoutMs, int retries) override;
     LineKind lineKind() const override;
+    void setFailureNote(const QString& note) override { m_failureNote = note; }
 
     LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
                              std::uint16_t* words) override;
@@ -95,6 +96,7 @@ class RegisterLink : public DeviceLink {
     LinkSettings settings() const;
 
     Operator& m_operator;
+    QString m_failureNote;
     modbus::Handle m_handle = nullptr;
     int m_portNumber = -1;
     int m_speed = 0;

@@ -148,29 +148,33 @@ QString ExceptionText(int code)
 }
 
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
-                     const QString& noResponseDetail, const QString& transmissionDetail)
+                     const QString& noResponseDetail, const QString& transmissionDetail, const QString& note)
 {
     if (result == LinkOk)
         return true;
     op.setStatePanel(TaskStateText(tsError));
+    QString text;
     switch (result) {
     case LinkNoResponse:
-        ShowError(op, eiNoResponse, noResponseDetail);
+        text = ErrorText(eiNoResponse, noResponseDetail);
         break;
     case LinkUnknownQuery:
-        ShowError(op, eiUnknownQuery);
+        text = ErrorText(eiUnknownQuery);
         break;
     case LinkTransmissionError:
-        ShowError(op, eiTransmissionError, transmissionDetail);
+        text = ErrorText(eiTransmissionError, transmissionDetail);
         break;
     case LinkException:
-        ShowError(op, eiModbusException,
-                  QStringLiteral(" (") + ExceptionText(exceptionCode ? exceptionCode() : 0) +
-                      QStringLiteral(")"));
+        text = ErrorText(eiModbusException, QStringLiteral(" (") +
+                                                ExceptionText(exceptionCode ? exceptionCode() : 0) +
+                                                QStringLiteral(")"));
         break;
     default:
-        break;  // a failure without a message of its own
+        return false;  // a failure without a message of its own
     }
+    if (!note.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + note;
+    op.showError(text);
     return false;
 }
 

@@ -78,8 +78,10 @@ QString ExceptionText(int code);
 // false. exceptionCode is asked only for LinkException. noResponseDetail
 // follows the no-answer message: why the port failed, when it did, and the
 // lines about the port, speed and address below it; transmissionDetail
-// follows the transmission-error message.
+// follows the transmission-error message. note, when given, goes on lines
+// of its own below any of the messages.
 bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>& exceptionCode,
-                     const QString& noResponseDetail = {}, const QString& transmissionDetail = {});
+                     const QString& noResponseDetail = {}, const QString& transmissionDetail = {},
+                     const QString& note = {});
 
 }  // namespace pravik

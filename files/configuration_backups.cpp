@@ -11,7 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <pravik/atomic_file.h>
 
 #include <algorithm>
 #include <memory>
@@ -27,12 +28,6 @@ const QRegularExpression& BackupName()
 {
     static const QRegularExpression Form(
         QStringLiteral("^(\\d{8}T\\d{6}\\.\\d{3})Z-kind(\\d{1,2})(?:-(\\d{1,4}))?\\.dlc$"));
-    return Form;
-}
-
-const QRegularExpression& DeviceName()
-{
-    static const QRegularExpression Form(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}$"));
     return Form;
 }
 
@@ -77,12 +72,9 @@ QString DefaultBackupFolder()
     return data + QStringLiteral("/pravik/backups");
 }
 
-QString BackupDeviceName(std::uint16_t serial1, std::uint16_t serial2)
+QString BackupDeviceName(SerialNumber serial)
 {
-    return QStringLiteral("%1-%2")
-        .arg(serial1, 4, 16, QLatin1Char('0'))
-        .arg(serial2, 4, 16, QLatin1Char('0'))
-        .toUpper();
+    return QString::fromStdString(SerialNumberText(serial.serial1, serial.serial2));
 }
 
 QByteArray RegisterFileBytes(const ConfigImage& image, FirmwareVersion offered)
@@ -107,41 +99,42 @@ QByteArray RegisterFileBytes(const ConfigImage& image, FirmwareVersion offered)
 
 ConfigurationBackups::ConfigurationBackups(QString folder) : m_folder(std::move(folder)) {}
 
-std::vector<BackupRecord> ConfigurationBackups::list(const QString& device) const
+std::vector<BackupRecord> ConfigurationBackups::list(std::optional<SerialNumber> device) const
 {
-    std::vector<std::tuple<QString, QDateTime, int, BackupRecord>> found;
+    // Every folder whose name is a form of a serial number: the device page's,
+    // the earlier "1234-5601", any letter case.
+    std::vector<std::tuple<SerialNumber, QDateTime, int, QString, BackupRecord>> found;
     const QDir root(m_folder);
-    const QStringList devices = device.isEmpty()
-                                    ? root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
-                                    : QStringList{device};
-    for (const QString& name : devices) {
-        if (!DeviceName().match(name).hasMatch())
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const std::optional<SerialNumber> serial = ParseSerialNumber(name.toStdString());
+        if (!serial || (device && *serial != *device))
             continue;
         const QDir folder(root.filePath(name));
         for (const QFileInfo& file : folder.entryInfoList(QDir::Files, QDir::Name)) {
             const std::optional<ParsedName> parsed = ParseName(file.fileName());
             if (!parsed)
                 continue;
-            found.emplace_back(name, parsed->time, parsed->sequence,
-                               BackupRecord{name, parsed->time, parsed->kind, file.absoluteFilePath()});
+            found.emplace_back(
+                *serial, parsed->time, parsed->sequence, file.absoluteFilePath(),
+                BackupRecord{BackupDeviceName(*serial), parsed->time, parsed->kind, file.absoluteFilePath()});
         }
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
-               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
     });
     std::vector<BackupRecord> records;
     records.reserve(found.size());
     for (auto& entry : found)
-        records.push_back(std::move(std::get<3>(entry)));
+        records.push_back(std::move(std::get<4>(entry)));
     return records;
 }
 
-ConfigurationBackups::Outcome ConfigurationBackups::keep(const QByteArray& bytes, const QString& device,
+ConfigurationBackups::Outcome ConfigurationBackups::keep(const QByteArray& bytes, SerialNumber device,
                                                          int kind, const QDateTime& time) const
 {
     using Status = Outcome::Status;
-    const QString folderPath = QDir(m_folder).filePath(device);
+    const QString folderPath = QDir(m_folder).filePath(BackupDeviceName(device));
     const std::vector<BackupRecord> earlier = list(device);
     if (!earlier.empty()) {
         const std::optional<QByteArray> newest = ReadSmallFile(earlier.back().path);
@@ -151,58 +144,79 @@ ConfigurationBackups::Outcome ConfigurationBackups::keep(const QByteArray& bytes
     if (!QDir().mkpath(folderPath))
         return {Status::Failed, {}, folderPath + QStringLiteral(": the folder cannot be made")};
 
+    // Put in place only whole, and never over another backup: a name taken
+    // meanwhile (another bus's device of the same serial number in the same
+    // millisecond) moves on to the next.
     const QString stamp = time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz"));
-    QString path;
     for (int sequence = 0; sequence < 10000; ++sequence) {
         const QString name = sequence == 0
                                  ? QStringLiteral("%1Z-kind%2.dlc").arg(stamp).arg(kind)
                                  : QStringLiteral("%1Z-kind%2-%3.dlc").arg(stamp).arg(kind).arg(sequence);
-        const QString candidate = QDir(folderPath).filePath(name);
-        if (!QFileInfo::exists(candidate)) {
-            path = candidate;
-            break;
-        }
+        const QString path = QDir(folderPath).filePath(name);
+        if (QFileInfo::exists(path))
+            continue;
+        QString reason;
+        if (WriteFileAtomically(path, bytes, &reason, ExistingFile::Keep))
+            return {Status::Written, path, {}};
+        if (!QFileInfo::exists(path))
+            return {Status::Failed, {}, path + QStringLiteral(": ") + reason};
     }
-    if (path.isEmpty())
-        return {Status::Failed, {}, folderPath + QStringLiteral(": no free name")};
-
-    // Written beside its name and renamed into place only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {Status::Failed, {}, path + QStringLiteral(": ") + file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {Status::Failed, {}, path + QStringLiteral(": ") + reason};
-    }
-    if (!file.commit())
-        return {Status::Failed, {}, path + QStringLiteral(": ") + file.errorString()};
-    return {Status::Written, path, {}};
+    return {Status::Failed, {}, folderPath + QStringLiteral(": no free name")};
 }
 
-std::function<void(const ConfigImage&, const Identification&)>
-BackupAfterRead(OfferedFirmwareLookup offered, BackupWarning warn, QString folder)
+struct ReadBackups::State {
+    OfferedFirmwareLookup offered;
+    BackupWarning warn;
+    ConfigurationBackups backups;
+    std::optional<Kept> last;
+    bool failing = false;  // the last backup failed: one warning for a run of failures
+};
+
+ReadBackups::ReadBackups(OfferedFirmwareLookup offered, BackupWarning warn, QString folder)
+    : m_state(std::make_shared<State>(
+          State{std::move(offered), std::move(warn), ConfigurationBackups(std::move(folder)), {}, false}))
 {
-    // Whether the last backup failed: one warning for a run of failures.
-    auto failing = std::make_shared<bool>(false);
-    const ConfigurationBackups backups(std::move(folder));
-    return [offered = std::move(offered), warn = std::move(warn), failing,
-            backups](const ConfigImage& image, const Identification& id) {
+}
+
+DeviceOperations::ReadObserver ReadBackups::observer() const
+{
+    return [state = m_state](const ConfigImage& image, const Identification& id) {
         FirmwareVersion version{};
-        if (offered)
-            if (const std::optional<OfferedFirmware> o = offered(image.kind()))
+        if (state->offered)
+            if (const std::optional<OfferedFirmware> o = state->offered(image.kind()))
                 version = FirmwareVersionOf(o->major, o->minor, o->build);
-        const ConfigurationBackups::Outcome outcome =
-            backups.keep(RegisterFileBytes(image, version), BackupDeviceName(id.serial1, id.serial2),
-                         int(image.kind()), QDateTime::currentDateTimeUtc());
-        if (outcome.status != ConfigurationBackups::Outcome::Status::Failed) {
-            *failing = false;
+        const SerialNumber device{id.serial1, id.serial2};
+        state->last = Kept{device, state->backups.keep(RegisterFileBytes(image, version), device,
+                                                       int(image.kind()), QDateTime::currentDateTimeUtc())};
+        if (state->last->outcome.status != ConfigurationBackups::Outcome::Status::Failed) {
+            state->failing = false;
             return;
         }
-        if (!*failing && warn)
-            warn(outcome.error);
-        *failing = true;
+        if (!state->failing && state->warn)
+            state->warn(state->last->outcome.error);
+        state->failing = true;
     };
+}
+
+std::optional<ReadBackups::Kept> ReadBackups::last() const
+{
+    return m_state->last;
+}
+
+QString ReadBackups::keptConfigurationOf(SerialNumber device) const
+{
+    const std::optional<Kept>& last = m_state->last;
+    if (last && last->device == device &&
+        last->outcome.status != ConfigurationBackups::Outcome::Status::Failed)
+        return last->outcome.path;
+    const std::vector<BackupRecord> kept = m_state->backups.list(device);
+    return kept.empty() ? QString() : kept.back().path;
+}
+
+DeviceOperations::ReadObserver BackupAfterRead(OfferedFirmwareLookup offered, BackupWarning warn,
+                                               QString folder)
+{
+    return ReadBackups(std::move(offered), std::move(warn), std::move(folder)).observer();
 }
 
 }  // namespace pravik

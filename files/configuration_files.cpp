@@ -9,10 +9,12 @@
 #include "model/register_map.h"
 #include "model/registers.h"
 
+#include <pravik/atomic_file.h>
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,15 +139,15 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     m_operator.applyEditor();
     ReportTask(m_operator, tkSaveFile, tsRunning);
 
-    // The records go to a temporary file beside the target, which replaces
-    // the target only when everything was written: a failed save leaves the
-    // previous file untouched. Unbuffered, so that a short write (a full
-    // disk) shows at the record that did not fit instead of being lost in a
-    // late flush.
-    QSaveFile file(path);
+    // The records are gathered in memory, then written whole to a temporary
+    // file beside the target, which replaces the target only once every byte
+    // is written and synced: a failed save (a full disk) leaves the previous
+    // file untouched.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     bool written = false;
-    if (SaveTargetAllowed(path) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_link.setOutputFile(&file);
+    if (SaveTargetAllowed(path) && buffer.open(QIODevice::WriteOnly)) {
+        m_link.setOutputFile(&buffer);
         try {
             const DeviceKind kind = m_image.kind();
             // Pseudo-slave writes fail only by OutputFileError.
@@ -154,18 +156,18 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
             WriteConfiguration(m_image, m_link, FILE_PSEUDO_SLAVE);  // fails only by OutputFileError
             written = true;
         } catch (const OutputFileError&) {
-            file.cancelWriting();
+            written = false;
         }
         m_link.setOutputFile(nullptr);
     }
+    // The target may have changed while the records were gathered.
+    written = written && SaveTargetAllowed(path) && WriteFileAtomically(path, bytes);
     if (written) {
         // The header already holds the channel count from before this.
         m_operator.setKindList(m_image.kind());
         if (IsFixedLayoutKind(m_image.kind()))
             m_image.setChannelCount(KindInfo(m_image.kind()).channels);
         m_operator.showChannelCount(m_image.channelCount());
-        // The target may have changed while the file was written.
-        written = SaveTargetAllowed(path) && file.commit();
     }
     if (!written)
         return fail(tkSaveFile, eiFileSaveError, path);

@@ -3,9 +3,10 @@
 #include "device/task_report.h"
 #include "localisation/translate.h"
 
+#include <pravik/atomic_file.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <chrono>
 #include <thread>
@@ -49,31 +50,16 @@ void Notice(Operator& op, const char* text)
 }
 
 // Copies source to target through a temporary file beside the target, which
-// replaces the target only when the whole copy has been written.
+// replaces the target only when the whole copy has been written and synced.
 bool CopyReplacing(const QString& source, const QString& target)
 {
     QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            break;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            // A short write (a full drive) sets no error the save file would
-            // remember: without this its commit would put the cut-off copy
-            // in place of the old file.
-            out.cancelWriting();
-            break;
-        }
-    }
-    return out.commit();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return WriteFileAtomically(target, bytes);
 }
 
 }  // namespace

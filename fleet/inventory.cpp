@@ -1,5 +1,7 @@
 #include "fleet/inventory.h"
 
+#include "device/device_info.h"
+
 #include <pravik/port_url.h>
 
 #include <QDir>
@@ -95,9 +97,8 @@ bool IsPort(const QString& port)
 
 QString NormalSerial(const QString& text)
 {
-    static const QRegularExpression Form(QStringLiteral("^([0-9A-F]{4}) P ([0-9A-F]{3,4})$"));
-    const QString normal = text.simplified().toUpper();
-    return Form.match(normal).hasMatch() ? normal : QString();
+    const std::optional<SerialNumber> serial = ParseSerialNumber(text.toStdString());
+    return serial ? QString::fromStdString(SerialNumberText(serial->serial1, serial->serial2)) : QString();
 }
 
 QString CsvField(const QString& text)
@@ -213,8 +214,8 @@ Inventory ParseInventory(const QByteArray& bytes, const QString& folder)
         if (const QString serial = field("serial"); !serial.isEmpty()) {
             d.serial = NormalSerial(serial);
             if (d.serial.isEmpty())
-                problem(line, QStringLiteral("serial number \"%1\" is not one as the device page shows it, "
-                                             "such as 1234 P 5601")
+                problem(line, QStringLiteral("serial \"%1\" is not a serial number such as 1234 P 5601 "
+                                             "(or 1234-5601, 12345601)")
                                   .arg(serial));
         }
         if (const QString file = field("file"); !file.isEmpty())

@@ -50,8 +50,9 @@ Inventory ReadInventory(const QString& path);
 // The same for text read already; folder is where relative files are.
 Inventory ParseInventory(const QByteArray& text, const QString& folder);
 
-// A serial number as the device page shows it, spaces and case made
-// uniform ("1234 p 5601" -> "1234 P 5601"); empty when the text is not one.
+// A serial number in any form a person may type ("1234 p 5601",
+// "1234-5601", "12345601") as the device page shows it ("1234 P 5601");
+// empty when the text is not one.
 QString NormalSerial(const QString& text);
 
 // One CSV field, quoted when it needs to be.

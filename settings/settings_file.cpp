@@ -2,10 +2,11 @@
 
 #include "settings/ini_text.h"
 
+#include <pravik/atomic_file.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -155,12 +156,8 @@ bool SettingsFile::write(const SavedSettings& settings, QString* error) const
 
     // The user's configuration folder may not exist yet.
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // Unbuffered, so that a short write (a full disk) shows in write() itself;
-    // a buffered one would only fail in the flush inside commit(), which
-    // does not notice and replaces the old file with a cut-off one.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
-        !file.commit())
+    // Whole or not at all: a full disk leaves the earlier file as it was.
+    if (!WriteFileAtomically(m_path, text))
         return fail();
     return true;
 }

@@ -215,6 +215,10 @@ int main(int argc, char** argv)
         QStringLiteral("ignore-write"),
         QStringLiteral("Answer writes to REG as done but keep its old value (repeatable)."),
         QStringLiteral("REG"));
+    const QCommandLineOption silentAfterWrites(
+        QStringLiteral("silent-after-writes"),
+        QStringLiteral("Carry out n write requests, then answer nothing more (a device gone midway)."),
+        QStringLiteral("n"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Print every request and answer."));
     const QCommandLineOption bootloader(QStringLiteral("bootloader"),
                                         QStringLiteral("Start in the serial bootloader instead of Modbus."));
@@ -226,7 +230,7 @@ int main(int argc, char** argv)
                        "shared address) collide."),
         QStringLiteral("ADDR:KIND[:VERSION[:SERIAL[:FAULTS]]]"));
     cli.addOptions({port, portsDir, speed, pace, address, kind, idByte, version, build, locked, noAnswer,
-                    drop, badCrc, exception, ignoreWrite, log, bootloader, busDevice});
+                    drop, badCrc, exception, ignoreWrite, silentAfterWrites, log, bootloader, busDevice});
     const sim::DeviceOptions deviceOptions(cli);
     sim::AddBootloaderOptions(cli);
     // The parser's own errors (an unknown switch, a missing value) are bad
@@ -264,6 +268,9 @@ int main(int argc, char** argv)
     modbus.noAnswer = cli.isSet(noAnswer);
     modbus.dropFirst = cli.isSet(drop) ? ParseNumber(cli.value(drop), "--drop", 0, 1000000) : 0;
     modbus.badCrc = cli.isSet(badCrc);
+    if (cli.isSet(silentAfterWrites))
+        modbus.silentAfterWrites =
+            ParseNumber(cli.value(silentAfterWrites), "--silent-after-writes", 0, 1000000);
     modbus.log = cli.isSet(log);
     for (const QString& item : cli.values(exception)) {
         const QStringList parts = item.split(QLatin1Char(':'));

@@ -144,6 +144,14 @@ void ModbusSlave::handleFrame(const QByteArray& frame)
         --m_options.dropFirst;
         return;
     }
+    // A device taken off the line partway through a write: the writes up to
+    // the limit are carried out, then nothing more is answered.
+    const std::uint8_t function = frame.size() > 1 ? std::uint8_t(frame[1]) : 0;
+    if (m_options.silentAfterWrites >= 0 && (function == 6 || function == 16) &&
+        m_writesTaken++ >= m_options.silentAfterWrites)
+        m_gone = true;
+    if (m_gone)
+        return;
     const QByteArray pdu = execute(frame.mid(1, frame.size() - 3));
     if (address == 0)
         return;  // broadcasts are carried out silently

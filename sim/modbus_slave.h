@@ -24,10 +24,11 @@ namespace sim {
 
 struct ModbusOptions {
     int address = 1;
-    bool noAnswer = false;                         // hear everything, answer nothing
-    int dropFirst = 0;                             // ignore this many requests, then answer
-    bool badCrc = false;                           // damage the CRC of every answer
-    int badCrcFirst = 0;                           // damage the CRC of this many answers, then answer well
+    bool noAnswer = false;       // hear everything, answer nothing
+    int dropFirst = 0;           // ignore this many requests, then answer
+    int silentAfterWrites = -1;  // carry out this many writes, then answer nothing more (-1: no limit)
+    bool badCrc = false;         // damage the CRC of every answer
+    int badCrcFirst = 0;         // damage the CRC of this many answers, then answer well
     QMap<std::uint16_t, std::uint8_t> exceptions;  // register -> exception code for any access to it
     QSet<std::uint16_t> ignoredWrites;  // registers whose writes are answered as done but not stored
     bool log = false;                   // print every request and answer
@@ -68,6 +69,8 @@ class ModbusSlave : public SimPersonality {
     std::function<void()> m_enterBootloader;
     QByteArray m_buffer;
     int m_heard = 0;
+    int m_writesTaken = 0;
+    bool m_gone = false;  // silent since the write limit was reached
     ServiceRegisters m_service;
     QFile m_requestLog;
 };

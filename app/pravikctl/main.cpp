@@ -343,9 +343,10 @@ int main(int argc, char** argv)
         QStringLiteral("json"),
         QStringLiteral("With identify, read, check, diff, backups, scan and fleet: one JSON "
                        "document on standard output (docs/pravikctl-json.schema.json)."));
-    const QCommandLineOption serial(QStringLiteral("serial"),
-                                    QStringLiteral("With backups: only those of this device (1234-5601)."),
-                                    QStringLiteral("S"));
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
+        QStringLiteral("With backups: only those of this device (1234 P 5601, also 1234-5601)."),
+        QStringLiteral("S"));
     const QCommandLineOption traceFile(
         QStringLiteral("trace"),
         QStringLiteral("Write every frame on the line to FILE: time, direction, port, bytes, decoded."),
@@ -411,13 +412,17 @@ int main(int argc, char** argv)
         options.backup = !cli.isSet(noBackup);
         options.verify = !cli.isSet(noVerify);
         options.slow = cli.isSet(slow);
+        cli::RefuseOverlappingFiles(
+            {{QStringLiteral("--trace"), cli.value(traceFile)}, {QStringLiteral("--report"), options.report}},
+            cli::FleetInputs(options.inventory));
         const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunFleet(options));
     }
     if (commandName == QStringLiteral("backups")) {
         if (positional.size() > 1)
             UsageError(QStringLiteral("backups takes no file name"));
-        return Finish(cli::ListBackups(cli.isSet(serial) ? cli::ParseSerial(cli.value(serial)) : QString(),
+        return Finish(cli::ListBackups(cli.isSet(serial) ? std::optional(cli::ParseSerial(cli.value(serial)))
+                                                         : std::nullopt,
                                        cli.isSet(json)));
     }
     const bool isScan = positional.first() == QStringLiteral("scan");
@@ -445,6 +450,9 @@ int main(int argc, char** argv)
             FillPortList(ports);
             scanPorts = {QStringLiteral("COM%1").arg(SelectedPort(ports))};
         }
+        cli::RefuseOverlappingFiles({{QStringLiteral("--trace"), cli.value(traceFile)},
+                                     {QStringLiteral("--inventory-out"), cli.value(inventoryOut)}},
+                                    {});
         const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunScan(scanPorts, settings, cli.isSet(json),
                                    cli.isSet(inventoryOut)
@@ -478,6 +486,23 @@ int main(int argc, char** argv)
     if (positional.first() == QStringLiteral("convert") && cli::SameFile(fileNames[0], fileNames[1]))
         UsageError(QStringLiteral("convert would overwrite its input: %1 and %2 are the same file")
                        .arg(fileNames[0], fileNames[1]));
+    {
+        // No output may empty an input before it is read, nor another output.
+        const bool isConvert = positional.first() == QStringLiteral("convert");
+        const QStringList argumentNames = isFileCommand ? QString::fromLatin1(foundFile->second.arguments)
+                                                              .remove(QLatin1Char('['))
+                                                              .remove(QLatin1Char(']'))
+                                                              .split(QLatin1Char(' '))
+                                                        : QStringList();
+        std::vector<cli::NamedFile> inputs;
+        for (int i = 0; i < fileNames.size() - (isConvert ? 1 : 0); ++i)
+            inputs.push_back({positional.first() + QLatin1Char(' ') + argumentNames.value(i), fileNames[i]});
+        cli::RefuseOverlappingFiles(
+            {{QStringLiteral("--trace"), cli.value(traceFile)},
+             {QStringLiteral("--out"), outName},
+             {QStringLiteral("convert FILE.dlc"), isConvert ? fileNames[1] : QString()}},
+            inputs);
+    }
 
     LinkTarget target;
     target.slave = cli::ParseNumber(cli.value(address), "--address", 0, 199);
@@ -529,8 +554,7 @@ int main(int argc, char** argv)
     tools.kindGiven = cli.isSet(kind);
     tools.verify = !cli.isSet(noVerify);
     if (!cli.isSet(noBackup))
-        tools.backup = cli::ConsoleBackupObserver();
-    ops.setReadObserver(tools.backup);
+        cli::KeepBackups(tools, cli::ConsoleBackups());
     if (isDiff)
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
@@ -550,9 +574,15 @@ int main(int argc, char** argv)
     // A command that changes the device keeps its configuration first.
     const bool changesDevice =
         (isUpdate && !cli.isSet(recover)) || positional.first() == QStringLiteral("erase");
-    if (changesDevice && tools.backup && !cli::BackUpFirst(ops, op, target, cli.isSet(kind)))
+    if (changesDevice && tools.backups && !cli::BackUpFirst(tools, target))
         return Finish(ExitFailed);
+    // A read whose backup could not be kept is not a success.
     bool ok = command.run(tools, target);
+    if (ok && positional.first() == QStringLiteral("read") && !cli::BackupKept(tools)) {
+        op.showError(QStringLiteral("pravikctl: the configuration was read, but its backup could not be "
+                                    "kept (--no-backup reads without one)"));
+        ok = false;
+    }
     if (cli.isSet(json)) {
         if (ok && !outName.isEmpty())
             ok = files.SaveConfigurationFile(outName);

@@ -1,8 +1,11 @@
 // Backups of every configuration read, diff, the verify after a write and the
 // JSON documents, with pravikctl run as a script would run it against the
-// virtual device.
+// virtual device; a backup that cannot be kept whole (a file-size limit, a
+// full disk) stops a command before it changes the device, and a write cut
+// off midway names the backup of what the device held before.
 #include "tests/app/pravikctl_process.h"
 #include "tests/app/pravikctl_test_files.h"
+#include "tests/support/mount_fixture.h"
 #include "tests/support/wire_peer.h"
 
 #include <QDir>
@@ -38,7 +41,7 @@ class Backups : public ::testing::Test {
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
     }
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    QString backupFolder() const { return path("data/pravik/backups/1234-5601"); }
+    QString backupFolder() const { return path("data/pravik/backups/1234 P 5601"); }
     QStringList backups() const { return QDir(backupFolder()).entryList(QDir::Files, QDir::Name); }
     void startSim(const QStringList& args = {})
     {
@@ -56,6 +59,24 @@ class Backups : public ::testing::Test {
                                         QStringLiteral("--speed"), QStringLiteral("115200")} +
                             args);
     }
+    // The same with every file pravikctl writes capped at limit bytes.
+    static Outcome runCapped(rlim_t limit, const QStringList& args)
+    {
+        return RunPravikctlCapped(limit,
+                                  QStringList{QStringLiteral("--port"), QStringLiteral("COM%1").arg(Port),
+                                              QStringLiteral("--speed"), QStringLiteral("115200")} +
+                                      args);
+    }
+    // Whether the device was sent a write since the request log had lines lines.
+    bool writtenSince(qsizetype lines) const
+    {
+        const QList<QByteArray> since = ReadAll(path("requests.log")).split('\n').mid(lines);
+        for (const QByteArray& line : since)
+            if (line.split(' ').value(1) == "16" || line.split(' ').value(1) == "6")
+                return true;
+        return false;
+    }
+    qsizetype requestsSoFar() const { return ReadAll(path("requests.log")).count('\n'); }
     // Reads the device into a.dlc without a backup and makes b.dlc of it with
     // channel 3's upper range changed; returns both values.
     std::pair<unsigned, unsigned> makeFiles()
@@ -96,7 +117,7 @@ TEST_F(Backups, AWriteKeepsTheEarlierConfigurationAndDiffShowsTheOneChangedField
 
     r = run({QStringLiteral("backups"), QStringLiteral("--serial"), QStringLiteral("12345601")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.count(QStringLiteral("1234-5601 ")), 2) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("1234 P 5601 ")), 2) << r.out.toStdString();
     r = run({QStringLiteral("backups"), QStringLiteral("--json")});
     EXPECT_EQ(SchemaErrors(r.out), QString());
     EXPECT_EQ(Json(r)[QStringLiteral("backups")].toArray().size(), 2);
@@ -130,19 +151,156 @@ TEST_F(Backups, AWriteKeepsTheEarlierConfigurationAndDiffShowsTheOneChangedField
     EXPECT_EQ(r.exitCode, 2);
 }
 
-TEST_F(Backups, AFolderThatCannotBeWrittenWarnsOnceAndTheWriteGoesOn)
+TEST_F(Backups, AWriteInAFreshDataFolderKeepsTheConfigurationItReplacesFirst)
 {
     startSim();
+    const auto [before, after] = makeFiles();
+    ASSERT_TRUE(backups().isEmpty());
+    const Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The configuration before the write, then the one read back.
+    ASSERT_EQ(backups().size(), 2) << backups().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ReadAll(QDir(backupFolder()).filePath(backups()[0])), ReadAll(path("a.dlc")));
+    EXPECT_EQ(RegisterValue(ReadAll(QDir(backupFolder()).filePath(backups()[1])), Channel3High), after);
+}
+
+// A backup that cannot be kept (no folder can be made, a file-size limit
+// cuts it off, the file system is full) is never taken for one: no cut-off
+// file under a backup's name, read fails, and write, erase and update stop
+// before they change anything; --no-backup goes ahead.
+TEST_F(Backups, ABackupThatCannotBeKeptStopsEveryChangeAndFailsTheRead)
+{
+    startSim({QStringLiteral("--in-menu")});
     makeFiles();
+    const QStringList erase{QStringLiteral("--kind"), QStringLiteral("19"), QStringLiteral("--yes"),
+                            QStringLiteral("erase")};
+    const QString stopped = QStringLiteral("the configuration backup could not be kept; nothing was changed");
+
     // A file where the data folder should be: no folder can be made in it.
     WriteAll(path("blocked"), "x");
     qputenv("XDG_DATA_HOME", QFile::encodeName(path("blocked")));
-    const Outcome r = run({QStringLiteral("write"), path("b.dlc")});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    qsizetype heard = requestsSoFar();
+    Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QStringLiteral("pravikctl: warning: the configuration backup could not be saved")),
               1)
         << r.err.toStdString();
-    EXPECT_TRUE(ReadAll(path("requests.log")).contains(" 16 0060 "));  // channel 3's block was written
+    EXPECT_TRUE(r.err.contains(stopped)) << r.err.toStdString();
+    EXPECT_FALSE(writtenSince(heard));
+    r = run(erase);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(stopped)) << r.err.toStdString();
+    EXPECT_FALSE(writtenSince(heard));
+
+    // Capped at 500 bytes, less than a backup: nothing under a backup's name.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+    r = runCapped(500, {QStringLiteral("read")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("pravikctl: warning: the configuration backup could not be saved")))
+        << r.err.toStdString();
+    EXPECT_TRUE(backups().isEmpty()) << backups().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    heard = requestsSoFar();
+    r = runCapped(500, {QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(stopped)) << r.err.toStdString();
+    EXPECT_FALSE(writtenSince(heard));
+    EXPECT_TRUE(backups().isEmpty());
+
+    // Without a backup the write goes ahead.
+    r = runCapped(500, {QStringLiteral("--no-backup"), QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(writtenSince(heard));
+}
+
+TEST_F(Backups, AFullFileSystemLeavesNoBackupAndStopsTheWrite)
+{
+    MountPoint drive("64k");
+    if (!drive.available())
+        GTEST_SKIP() << drive.whyNot().toStdString();
+    ASSERT_TRUE(drive.mount());
+    startSim();
+    makeFiles();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(drive.folder() + QStringLiteral("data")));
+    ASSERT_TRUE(QDir().mkpath(drive.folder() + QStringLiteral("data/pravik/backups/1234 P 5601")));
+    // Filled to the last block.
+    {
+        QFile filler(drive.folder() + QStringLiteral("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    const qsizetype heard = requestsSoFar();
+    const Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nothing was changed"))) << r.err.toStdString();
+    EXPECT_FALSE(writtenSince(heard));
+    EXPECT_TRUE(QDir(drive.folder() + QStringLiteral("data/pravik/backups/1234 P 5601"))
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    drive.unmount();
+}
+
+// A serial number with letters: one folder as the device page shows the
+// number, found by any form of it.
+TEST_F(Backups, ADeviceWithLettersInItsSerialNumberHasOneFolderFoundByAnyForm)
+{
+    m_sim = std::make_unique<SimPeer>(m_ports, Port,
+                                      QStringList{QStringLiteral("--kind"), QStringLiteral("19"),
+                                                  QStringLiteral("--speed"), QStringLiteral("115200"),
+                                                  QStringLiteral("--serial"), QStringLiteral("BEEF:0123")});
+    ASSERT_TRUE(m_sim->ready());
+    Outcome r = run({QStringLiteral("read")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({QStringLiteral("read")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(path("data/pravik/backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("BEEF P 123")});
+    EXPECT_EQ(QDir(path("data/pravik/backups/BEEF P 123")).entryList(QDir::Files).size(), 1);
+    for (const char* form : {"BEEF P 123", "beef p 0123", "beef-0123", "BEEF0123"}) {
+        r = run({QStringLiteral("--json"), QStringLiteral("backups"), QStringLiteral("--serial"),
+                 QString::fromLatin1(form)});
+        EXPECT_EQ(r.exitCode, 0) << form << r.err.toStdString();
+        EXPECT_EQ(SchemaErrors(r.out), QString());
+        const QJsonArray list = Json(r)[QStringLiteral("backups")].toArray();
+        ASSERT_EQ(list.size(), 1) << form << r.out.toStdString();
+        EXPECT_EQ(list[0][QStringLiteral("device")].toString(), QStringLiteral("BEEF P 123"));
+    }
+    r = run({QStringLiteral("backups"), QStringLiteral("--serial"), QStringLiteral("BEEF:0123:1")});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+// A device gone after part of the write: below the specified message, that
+// it was partly changed and where its configuration from before is kept.
+TEST_F(Backups, AWriteCutOffMidwaySaysTheDeviceIsPartlyChangedAndWhereItsConfigurationIs)
+{
+    startSim({QStringLiteral("--silent-after-writes"), QStringLiteral("4")});
+    makeFiles();
+    Outcome r = run({QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const qsizetype headline = r.err.indexOf(QStringLiteral("Communication error: Device not responding"));
+    const qsizetype partly = r.err.indexOf(QStringLiteral("The write stopped partway, at register "));
+    ASSERT_GE(headline, 0) << r.err.toStdString();
+    EXPECT_GT(partly, headline) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": the device is partly changed."))) << r.err.toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    const QString kept = QDir(backupFolder()).filePath(backups()[0]);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Its configuration from before the write is kept in ") + kept))
+        << r.err.toStdString();
+    EXPECT_EQ(ReadAll(kept), ReadAll(path("a.dlc")));
+}
+
+TEST_F(Backups, AWriteCutOffWithoutABackupSaysNoneIsKept)
+{
+    startSim({QStringLiteral("--silent-after-writes"), QStringLiteral("4")});
+    makeFiles();
+    const Outcome r = run({QStringLiteral("--no-backup"), QStringLiteral("write"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the device is partly changed."))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("No copy of its configuration from before the write is kept.")))
+        << r.err.toStdString();
 }
 
 TEST_F(Backups, EraseKeepsTheConfigurationFirstAndChangesNothingWhenItCannotBeRead)

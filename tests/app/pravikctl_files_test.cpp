@@ -6,6 +6,7 @@
 #include "model/config_image.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -148,6 +149,68 @@ TEST_F(PravikctlFiles, ConvertRefusesToWriteOverItsOwnInput)
         EXPECT_EQ(ReadBytes(path("old.yxp")), legacy);
         EXPECT_TRUE(QFileInfo(path("link.yxp")).isSymLink());
     }
+}
+
+// No output option may name a file the command reads, or another output:
+// the command line is refused before anything is opened, whatever spelling
+// or link names the file, and the file is as it was.
+TEST_F(PravikctlFiles, AnOutputNamingAnInputOrAnotherOutputIsRefusedBeforeAnythingIsOpened)
+{
+    const QByteArray config("a register file the user keeps");
+    const QByteArray inventory(
+        "name,port,speed,address,kind,serial,file\nboiler,COM91,9600,1,19,,boiler.dlc\n");
+    WriteBytes(path("mine.dlc"), config);
+    WriteBytes(path("other.dlc"), config);
+    WriteBytes(path("boiler.dlc"), config);
+    WriteBytes(path("plant.csv"), inventory);
+    ASSERT_TRUE(QFile::link(path("mine.dlc"), path("link.dlc")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    const QString port = QStringLiteral("--port=COM91");
+    struct Case {
+        QStringList args;
+        QString first, second;  // what the message names
+    };
+    const Case cases[] = {
+        {{port, "--trace", path("mine.dlc"), "write", path("mine.dlc")}, "--trace", "write FILE"},
+        {{port, "--trace", path("link.dlc"), "write", path("mine.dlc")}, "--trace", "write FILE"},
+        {{port, "--trace", m_dir.path() + "/sub/../mine.dlc", "diff", path("other.dlc"), path("mine.dlc")},
+         "--trace",
+         "diff B"},
+        {{"--trace", path("mine.dlc"), "check", path("mine.dlc")}, "--trace", "check FILE"},
+        {{port, "--trace", path("new.dlc"), "write", path("new.dlc")}, "--trace", "write FILE"},
+        {{port, "--trace", path("new.dlc"), "read", "--out", m_dir.path() + "/./new.dlc"},
+         "--trace",
+         "--out"},
+        {{"--trace", path("plant.csv"), "fleet", path("plant.csv"), "read"}, "--trace", "the inventory"},
+        {{"--report", path("plant.csv"), "fleet", path("plant.csv"), "read"}, "--report", "the inventory"},
+        {{"--report", path("boiler.dlc"), "fleet", path("plant.csv"), "check"},
+         "--report",
+         "the file of device \"boiler\" (inventory line 2)"},
+        {{"--trace", path("t.csv"), "--report", path("t.csv"), "fleet", path("plant.csv"), "read"},
+         "--trace",
+         "--report"},
+        {{port, "--trace", path("t.csv"), "scan", "--inventory-out", path("t.csv")},
+         "--trace",
+         "--inventory-out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = RunPravikctl(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: ") + c.first + QLatin1Char(' ')))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.second)) << r.err.toStdString();
+        EXPECT_EQ(ReadBytes(path("mine.dlc")), config);
+        EXPECT_EQ(ReadBytes(path("boiler.dlc")), config);
+        EXPECT_EQ(ReadBytes(path("plant.csv")), inventory);
+        EXPECT_TRUE(QFileInfo(path("link.dlc")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(path("new.dlc")));
+        EXPECT_FALSE(QFileInfo::exists(path("t.csv")));
+    }
+    // Files apart are not taken for one.
+    const Outcome r = RunPravikctl({"--trace", path("trace.txt"), "check", path("mine.dlc")});
+    EXPECT_NE(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("trace.txt")));
 }
 
 TEST_F(PravikctlFiles, ReadToFileAndWriteFromFileAgainstTheDevice)

@@ -91,6 +91,71 @@ TEST_F(Fleet, WriteChangesTheRightDevicesReportsTheOthersAndCheckFindsTheOneThat
               QStringLiteral("drifted: Channel 3 / display range: 0.0 .. 77.7 -> 0.0 .. 77.8"));
 }
 
+// Two devices of one serial number on two buses (the inventory can name it for
+// one of them only; another form of it than the page's matches), one gone partway
+// through its write: each report names the backup of its own device, and for
+// a write the one of the configuration the device held before, also (above
+// all) when the write was cut off.
+TEST_F(Fleet, EachDeviceNamesItsOwnBackupAndAWriteTheConfigurationItReplaced)
+{
+    const QStringList same{"--kind", "19", "--speed", "115200", "--serial", "00AA:0001"};
+    startBus(41, same + QStringList{"--set", "98=500"});
+    startBus(42, same + QStringList{"--set", "98=600", "--silent-after-writes", "4"});
+    readInto(41, 1, QStringLiteral("a.dlc"));
+    WriteAll(path("new.dlc"), WithRegister(ReadAll(path("a.dlc")), Channel3High, 777));
+    inventory(QStringLiteral("twins.csv"), "name,port,speed,address,kind,serial,file\n"
+                                           "a,COM41,115200,1,19,00aa-0001,new.dlc\n"
+                                           "b,COM42,115200,1,19,,new.dlc\n");
+    // The channel 3 range of the backup a device's row names.
+    const auto backupOf = [](const QJsonObject& document, const char* name) {
+        for (const QJsonValue v : document[QStringLiteral("devices")].toArray())
+            if (v[QStringLiteral("name")].toString() == QLatin1String(name))
+                return RegisterValue(ReadAll(v[QStringLiteral("backup")].toString()), Channel3High);
+        return 0x20000u;
+    };
+
+    Outcome r = fleet({path("twins.csv"), "read", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    QJsonObject document = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(backupOf(document, "a"), 500u) << r.out.toStdString();
+    EXPECT_EQ(backupOf(document, "b"), 600u) << r.out.toStdString();
+
+    r = fleet({path("twins.csv"), "write", "--yes", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    document = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const auto results = Results(document);
+    EXPECT_EQ(results.at("a").first, QStringLiteral("done")) << r.out.toStdString();
+    EXPECT_EQ(results.at("b").first, QStringLiteral("failed")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("the device is partly changed."))) << r.out.toStdString();
+    EXPECT_EQ(backupOf(document, "a"), 500u) << r.out.toStdString();
+    EXPECT_EQ(backupOf(document, "b"), 600u) << r.out.toStdString();
+}
+
+// A report or an inventory cut off by a file-size limit (a full disk plays
+// the same) fails the command and leaves the earlier file as it was.
+TEST_F(Fleet, AReportOrInventoryThatCannotBeWrittenWholeFailsAndLeavesTheEarlierOne)
+{
+    startBus(43, Bus({"1:19::00430001", "2:19::00430002", "3:19::00430003", "4:19::00430004",
+                      "5:19::00430005", "6:19::00430006"}));
+    inventory(QStringLiteral("plant.csv"), "name,port,speed,address\na,COM43,115200,1\nb,COM43,115200,2\n");
+    for (const char* name : {"report.json", "found.csv"})
+        WriteAll(path(QString::fromLatin1(name)), "earlier");
+    Outcome r = RunPravikctlCapped(
+        200, {"--no-backup", "--report", path("report.json"), "fleet", path("plant.csv"), "read"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the report could not be written"))) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(path("report.json")), "earlier");
+    // Room for the port's lock file, not for six rows.
+    r = RunPravikctlCapped(150, {"--port", "COM43", "--speed", "115200", "scan", "--addresses", "1-6",
+                                 "--inventory-out", path("found.csv")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the inventory could not be written")))
+        << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(ReadAll(path("found.csv")), "earlier");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary left
+}
+
 TEST_F(Fleet, BadInventoriesAreRefusedWithTheirLinesBeforeAnyTraffic)
 {
     startBus(31, Bus({"1:19", "2:19"}) + QStringList{"--request-log", path("requests.log")});
@@ -157,7 +222,7 @@ TEST_F(Fleet, TheScansInventoryIsReadBack)
     for (const QString& line : trace)
         EXPECT_EQ(line.count(QLatin1Char('\t')), 4) << line.toStdString();
     EXPECT_EQ(QDir(path("data/pravik/backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{"0031-0004", "0031-0009", "0032-0007"}));
+              (QStringList{"0031 P 004", "0031 P 009", "0032 P 007"}));
 }
 
 // Buses behind serial device servers are named by URL in the same
@@ -187,7 +252,7 @@ TEST_F(Fleet, BusesBehindSer2netRunBesideALocalOne)
     for (const auto& [name, result] : results)
         EXPECT_EQ(result.first, QStringLiteral("done")) << name.toStdString() << r.out.toStdString();
     EXPECT_EQ(QDir(path("data/pravik/backups")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{"0031-0001", "0031-0002", "0032-0001", "0032-0002", "0033-0001"}));
+              (QStringList{"0031 P 001", "0031 P 002", "0032 P 001", "0032 P 002", "0033 P 001"}));
 }
 
 TEST_F(Fleet, CtrlCLetsTheDeviceInProgressFinishAndSkipsTheRest)

@@ -20,6 +20,47 @@ TEST(DeviceInfo, VersionAndSerialTexts)
     EXPECT_EQ(SerialNumberText(0xBEEF, 0x1234), "BEEF P 1234");
 }
 
+TEST(DeviceInfo, EveryTypedFormOfASerialNumberIsTheDevicePagesOne)
+{
+    const struct {
+        const char* text;
+        std::optional<SerialNumber> serial;
+    } cases[] = {
+        {"1234 P 5603", SerialNumber{0x1234, 0x5603}},
+        {"beef p 0123", SerialNumber{0xBEEF, 0x0123}},
+        {"BEEF P 123", SerialNumber{0xBEEF, 0x0123}},  // the page's own form of a small second word
+        {"1234P5603", SerialNumber{0x1234, 0x5603}},
+        {"1234-5603", SerialNumber{0x1234, 0x5603}},
+        {"12345603", SerialNumber{0x1234, 0x5603}},
+        {"  1234 5603\t", SerialNumber{0x1234, 0x5603}},
+        {"001a-2", SerialNumber{0x001A, 0x0002}},
+        {"001A002", SerialNumber{0x001A, 0x0002}},
+        {"FFFF P FFFF", SerialNumber{0xFFFF, 0xFFFF}},
+        // Not a serial number: too short or long, no digits, two marks, letters.
+        {"", std::nullopt},
+        {"1234", std::nullopt},
+        {"1234 P", std::nullopt},
+        {"123456", std::nullopt},  // without a separator the second word has at least three digits
+        {"123456789", std::nullopt},
+        {"1234 P 56789", std::nullopt},
+        {"123 P 4567", std::nullopt},
+        {"1234-P-5603", std::nullopt},
+        {"1234 Q 5603", std::nullopt},
+        {"12G4-5603", std::nullopt},
+        {"1234-+603", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<SerialNumber> parsed = ParseSerialNumber(c.text);
+        ASSERT_EQ(parsed.has_value(), c.serial.has_value());
+        if (parsed) {
+            EXPECT_EQ(*parsed, *c.serial);
+            // Printed and parsed again, the page's form is the same number.
+            EXPECT_EQ(ParseSerialNumber(SerialNumberText(parsed->serial1, parsed->serial2)), parsed);
+        }
+    }
+}
+
 TEST(DeviceInfo, RemainingTimeUnits)
 {
     constexpr std::uint32_t day = 86400, year = 365 * day;

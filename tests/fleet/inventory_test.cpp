@@ -75,7 +75,7 @@ TEST(Inventory, EveryBadRowIsReportedWithItsLineAndNoDeviceIsKept)
         {"b,COM21,9600,x,,,", "address \"x\" lies outside 0-199"},
         {"b,COM21,9601,2,,,", "speed \"9601\""},
         {"b,COM21,9600,2,22,,", "kind \"22\" lies outside 0-21"},
-        {"b,COM21,9600,2,,12345,", "serial number \"12345\" is not one"},
+        {"b,COM21,9600,2,,12345,", "serial \"12345\" is not a serial number"},
         {"b,LPT1,9600,2,,,", "port \"LPT1\" is neither COMn nor a network port"},
         {"b,http://x:80,9600,2,,,", "port \"http://x:80\""},
         {",COM21,9600,2,,,", "no name"},
@@ -83,6 +83,7 @@ TEST(Inventory, EveryBadRowIsReportedWithItsLineAndNoDeviceIsKept)
         {"a,COM22,9600,3,,,", "device \"a\" is already on line 2"},
         {"b,com21,9600,1,,,", "COM21 address 1 is already on line 2"},
         {"b,COM22,9600,1,,1234 P 5601,", "serial number 1234 P 5601 is already on line 2"},
+        {"b,COM22,9600,1,,1234-5601,", "serial number 1234 P 5601 is already on line 2"},
         {"b,COM21,9600,0,,,", "address 0 (any device) on COM21, which has devices from line 2 on"},
         {"b,COM21,9600,2,,,\"open", "a quote is opened and never closed"},
     };

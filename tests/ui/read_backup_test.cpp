@@ -49,7 +49,7 @@ TEST(ReadBackup, AReadLeavesTheBytesASaveWritesAndNoRequestOfItsOwn)
         w.click("OdczytYXP");
         ASSERT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
         EXPECT_EQ(w.prompter().texts(), QStringList{});
-        const QDir folder(dir.filePath(QStringLiteral("data/pravik/backups/1234-5601")));
+        const QDir folder(dir.filePath(QStringLiteral("data/pravik/backups/1234 P 5601")));
         const QStringList backups = folder.entryList(QDir::Files);
         ASSERT_EQ(backups.size(), 1);
 
