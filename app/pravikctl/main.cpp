@@ -160,6 +160,10 @@ std::unique_ptr<TrafficTrace> StartTrace(const QCommandLineParser& cli, const QC
 // of it, so that a wrong guess is seen at once.
 void NameDefaultPort(int port)
 {
+    if (port < 1) {
+        cli::PrintError(QStringLiteral("pravikctl: no serial port is listed (--port names one)\n"));
+        return;
+    }
     const QString target = QString::fromStdString(ComPortTarget(port));
     cli::PrintError(
         target.isEmpty()
