@@ -8,9 +8,11 @@
 #include "files/configuration_backups.h"
 #include "update/offered_firmware.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pravik::cli {
@@ -60,21 +62,30 @@ int ListBackups(std::optional<SerialNumber> device, bool json)
                               {QStringLiteral("backups"), list}});
         return ExitOk;
     }
+    // Each file is named under the folder, given once, so that a row fits a
+    // terminal's width; the folder and file names are made printable, as
+    // they may hold anything. A file name is never broken: it is to be
+    // copied.
+    const QString folder = PrintableText(backups.folder());
+    int deviceWidth = 6;
+    for (const BackupRecord& r : records)
+        deviceWidth = std::max(deviceWidth, int(PrintableText(r.device).size()));
+    const auto row = [deviceWidth](const QString& name, const QString& time, const QString& kind,
+                                   const QString& file) {
+        return QStringLiteral("%1 %2 %3 %4\n").arg(name, -deviceWidth).arg(time, -23).arg(kind, -4).arg(file);
+    };
     QString text;
     if (records.empty())
-        text = QStringLiteral("No backups in %1\n").arg(backups.folder());
+        text = QStringLiteral("No backups in %1\n").arg(folder);
     else
-        text = QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QStringLiteral("Device"), -11)
-                   .arg(QStringLiteral("Time (UTC)"), -24)
-                   .arg(QStringLiteral("Kind"), -5)
-                   .arg(QStringLiteral("File"));
+        text = QStringLiteral("Backups in %1:\n").arg(folder) +
+               row(QStringLiteral("Device"), QStringLiteral("Time (UTC)"), QStringLiteral("Kind"),
+                   QStringLiteral("File"));
+    const QDir root(backups.folder());
     for (const BackupRecord& r : records)
-        text += QStringLiteral("%1 %2 %3 %4\n")
-                    .arg(r.device, -11)
-                    .arg(r.time.toString(Qt::ISODateWithMs), -24)
-                    .arg(r.kind, -5)
-                    .arg(r.path);
+        text +=
+            row(PrintableText(r.device), r.time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                QString::number(r.kind), PrintableText(root.relativeFilePath(r.path)));
     std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stdout);
     return ExitOk;
 }

@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace pravik::cli {
 
@@ -50,19 +52,60 @@ int ParsePort(const QString& text)
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = Form.match(text);
     if (!m.hasMatch() || m.captured(1).toInt() < 1)
-        UsageError(QStringLiteral("--port takes a port such as COM7, not \"%1\"").arg(text));
+        UsageError(QStringLiteral("--port takes a port such as COM7 or /dev/ttyUSB0, not \"%1\"").arg(text));
     return m.captured(1).toInt();
 }
 
 QString ParsePortName(const QString& text)
 {
+    // A device path is opened as it is; the link says it when it is none.
+    if (text.startsWith(QLatin1Char('/')))
+        return text;
     if (!LooksLikeUrl(text.toStdString()))
         return QStringLiteral("COM%1").arg(ParsePort(text));
     if (!ParsePortUrl(text.toStdString()))
-        UsageError(QStringLiteral("--port takes COMn or tcp://HOST:PORT, rfc2217://HOST:PORT or "
-                                  "modbus-tcp://HOST[:PORT], not \"%1\"")
+        UsageError(QStringLiteral("--port takes COMn, a device path or tcp://HOST:PORT, rfc2217://HOST:PORT "
+                                  "or modbus-tcp://HOST[:PORT], not \"%1\"")
                        .arg(text));
     return text;
+}
+
+QString NearestWord(const QString& word, const QStringList& words)
+{
+    // The edit distance with a swap of neighbours counted as one edit.
+    const auto distance = [](const QString& a, const QString& b) {
+        const qsizetype n = a.size(), m = b.size();
+        std::vector<std::vector<qsizetype>> d(std::size_t(n + 1), std::vector<qsizetype>(std::size_t(m + 1)));
+        for (qsizetype i = 0; i <= n; ++i)
+            d[std::size_t(i)][0] = i;
+        for (qsizetype j = 0; j <= m; ++j)
+            d[0][std::size_t(j)] = j;
+        for (qsizetype i = 1; i <= n; ++i)
+            for (qsizetype j = 1; j <= m; ++j) {
+                const auto ui = std::size_t(i), uj = std::size_t(j);
+                const qsizetype change = a[i - 1] == b[j - 1] ? 0 : 1;
+                d[ui][uj] = std::min({d[ui - 1][uj] + 1, d[ui][uj - 1] + 1, d[ui - 1][uj - 1] + change});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[ui][uj] = std::min(d[ui][uj], d[ui - 2][uj - 2] + 1);
+            }
+        return d[std::size_t(n)][std::size_t(m)];
+    };
+    // A word too long to be a command is no slip; the table stays small.
+    constexpr qsizetype LongestWord = 64;
+    if (word.size() > LongestWord)
+        return {};
+    const QString typed = word.toLower();
+    QString nearest;
+    qsizetype best = 0;
+    for (const QString& candidate : words) {
+        const qsizetype edits = distance(typed, candidate.toLower());
+        const qsizetype allowed = candidate.size() <= 4 ? 1 : 2;
+        if (edits <= allowed && edits < candidate.size() && (nearest.isEmpty() || edits < best)) {
+            nearest = candidate;
+            best = edits;
+        }
+    }
+    return nearest;
 }
 
 int ParseSpeed(const QString& text)

@@ -30,10 +30,16 @@ int ParseNumber(const QString& text, const char* what, int low, int high);
 // "COM7", "com7" or "7": port 1 to 999.
 int ParsePort(const QString& text);
 // A port as --port names it: "COMn" for a local port (any form ParsePort
-// takes), a network port's URL as written.
+// takes), a device path such as /dev/ttyUSB0 or /dev/serial/by-id/... as
+// written, a network port's URL as written.
 QString ParsePortName(const QString& text);
 // One of the line speeds the program offers.
 int ParseSpeed(const QString& text);
+// The word of words nearest to word when it is near enough to be a slip of
+// the keyboard (a letter left out, added, changed or two swapped, a second
+// slip in a longer word); empty when none is.
+QString NearestWord(const QString& word, const QStringList& words);
+
 // A file name given for what; an empty one is refused.
 QString ParseFileName(const QString& text, const char* what);
 

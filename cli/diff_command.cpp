@@ -189,7 +189,8 @@ int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,
     if (!differences.empty()) {
         const QString nameB = files.size() > 1 ? files[1] : QStringLiteral("device on %1").arg(deviceName);
         const QString text =
-            QStringLiteral("--- %1\n+++ %2\n").arg(files[0], nameB) + DifferencesText(differences);
+            QStringLiteral("--- %1\n+++ %2\n").arg(PrintableText(files[0]), PrintableText(nameB)) +
+            DifferencesText(differences);
         std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stdout);
     }
     return status;

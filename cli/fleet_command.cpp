@@ -272,10 +272,12 @@ int RunFleet(const FleetOptions& options)
     if (!inventory.problems.empty()) {
         QJsonArray problems;
         for (const InventoryProblem& p : inventory.problems) {
-            PrintError(
-                p.line > 0
-                    ? QStringLiteral("pravikctl: %1:%2: %3\n").arg(options.inventory).arg(p.line).arg(p.text)
-                    : QStringLiteral("pravikctl: %1\n").arg(p.text));
+            // A problem quotes the row: one line each, whatever the row holds.
+            PrintError(p.line > 0 ? QStringLiteral("pravikctl: %1:%2: %3\n")
+                                        .arg(PrintableText(options.inventory))
+                                        .arg(p.line)
+                                        .arg(PrintableText(p.text))
+                                  : QStringLiteral("pravikctl: %1\n").arg(PrintableText(p.text)));
             problems.append(
                 QJsonObject{{QStringLiteral("line"), p.line}, {QStringLiteral("problem"), p.text}});
         }
@@ -346,9 +348,8 @@ int RunFleet(const FleetOptions& options)
     else
         std::fputs(table.toLocal8Bit().constData(), stdout);
     if (!options.report.isEmpty() &&
-        !WriteReport(options.report, options.report.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
-                                         ? QJsonDocument(document).toJson(QJsonDocument::Indented)
-                                         : table.toUtf8()))
+        !WriteReport(options.report,
+                     FleetReportBytes(options.report, document, table, devices, outcomes, options.action)))
         return ExitFailed;
     return status;
 }

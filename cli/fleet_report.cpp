@@ -38,13 +38,17 @@ void FleetProgress::deviceEnded(const InventoryDevice& d, const DeviceOutcome& o
     Bus& bus = m_buses[d.port];
     ++bus.ended;
     bus.device.clear();
+    // One line per device, whatever its name holds; the detail lines of
+    // its message stay indented under it.
+    QString message = PrintableMessage(Bare(outcome.message));
+    message.replace(QLatin1Char('\n'), QLatin1String("\n    "));
     const QString line =
         QStringLiteral("%1 %2: %3%4 (%5 s)\n")
-            .arg(d.port, d.name, QLatin1String(ResultName(outcome.result)),
-                 outcome.message.isEmpty() ? QString() : QStringLiteral(", ") + Bare(outcome.message))
+            .arg(PrintableText(d.port), PrintableText(d.name), QLatin1String(ResultName(outcome.result)),
+                 message.isEmpty() ? QString() : QStringLiteral(", ") + message)
             .arg(outcome.seconds, 0, 'f', 1);
     if (m_terminal)
-        m_pending += PrintableMessage(line);
+        m_pending += line;
     else
         PrintError(line);
 }
@@ -85,27 +89,31 @@ void FleetProgress::draw(bool last)
 QString FleetTable(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
                    const QString& action)
 {
+    // The names and ports come from the inventory: every cell is made
+    // printable before it is measured, so that no name breaks its row or
+    // cuts the table off, and the long message is wrapped under its column.
+    std::vector<std::pair<QString, QString>> places;
     int nameWidth = 6, portWidth = 4;
     for (const InventoryDevice& d : devices) {
-        nameWidth = std::max(nameWidth, int(d.name.size()));
-        portWidth = std::max(portWidth, int(d.port.size()));
+        places.emplace_back(PrintableText(d.name), PrintableText(d.port));
+        nameWidth = std::max(nameWidth, int(places.back().first.size()));
+        portWidth = std::max(portWidth, int(places.back().second.size()));
     }
     const auto row = [&](const QString& name, const QString& port, const QString& act, const QString& result,
                          const QString& time, const QString& message) {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6")
-                   .arg(name, -nameWidth)
-                   .arg(port, -portWidth)
-                   .arg(act, -6)
-                   .arg(result, -9)
-                   .arg(time, 7)
-                   .arg(message)
-                   .trimmed() +
-               QLatin1Char('\n');
+        return RowWithLastCell(QStringLiteral("%1 %2 %3 %4 %5 ")
+                                   .arg(name, -nameWidth)
+                                   .arg(port, -portWidth)
+                                   .arg(act, -6)
+                                   .arg(result, -9)
+                                   .arg(time, 7),
+                               message);
     };
     QString text = row(QStringLiteral("Device"), QStringLiteral("Port"), QStringLiteral("Action"),
                        QStringLiteral("Result"), QStringLiteral("Time"), QStringLiteral("Message"));
     for (std::size_t i = 0; i < devices.size(); ++i)
-        text += row(devices[i].name, devices[i].port, action, QLatin1String(ResultName(outcomes[i].result)),
+        text += row(places[i].first, places[i].second, PrintableText(action),
+                    QLatin1String(ResultName(outcomes[i].result)),
                     QStringLiteral("%1 s").arg(outcomes[i].seconds, 0, 'f', 1),
                     PrintableText(Bare(outcomes[i].message)));
     std::map<Result, int> counts;
@@ -117,6 +125,58 @@ QString FleetTable(const std::vector<InventoryDevice>& devices, const std::vecto
     return text +
            QStringLiteral("%1: %2\n")
                .arg(Count(int(devices.size()), "device", "devices"), summary.join(QStringLiteral(", ")));
+}
+
+QString ReportCell(const QString& text)
+{
+    // Control characters escaped as on the terminal; a cell a spreadsheet
+    // would take for a formula (or for one after a tab or carriage return)
+    // starts with an apostrophe, which spreadsheets show as text.
+    QString cell = PrintableText(text);
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && (FormulaStarts.contains(text.front()) || FormulaStarts.contains(cell.front())))
+        cell.prepend(QLatin1Char('\''));
+    cell.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + cell + QLatin1Char('"');
+}
+
+QString FleetCsv(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
+                 const QString& action)
+{
+    QString text = QStringLiteral("name,port,speed,address,action,result,seconds,kind,serial,file,backup,"
+                                  "message\n");
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const InventoryDevice& d = devices[i];
+        const DeviceOutcome& o = outcomes[i];
+        const QStringList cells{d.name,
+                                d.port,
+                                QString::number(d.speed),
+                                QString::number(d.address),
+                                action,
+                                QLatin1String(ResultName(o.result)),
+                                QString::number(o.seconds, 'f', 1),
+                                o.kind >= 0 ? QString::number(o.kind) : QString(),
+                                o.serial,
+                                d.file,
+                                o.backup,
+                                Bare(o.message)};
+        QStringList quoted;
+        for (const QString& c : cells)
+            quoted << ReportCell(c);
+        text += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QByteArray FleetReportBytes(const QString& path, const QJsonObject& document, const QString& table,
+                            const std::vector<InventoryDevice>& devices,
+                            const std::vector<DeviceOutcome>& outcomes, const QString& action)
+{
+    if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        return JsonBytes(document);
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return FleetCsv(devices, outcomes, action).toUtf8();
+    return table.toUtf8();
 }
 
 QJsonObject FleetDocument(const QString& inventory, const QString& action, int exitCode,

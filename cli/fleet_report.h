@@ -75,6 +75,21 @@ class FleetProgress : public FleetListener {
 QString FleetTable(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
                    const QString& action);
 
+// One cell of the CSV report, always quoted: control characters escaped,
+// and an apostrophe before a first character that would make a spreadsheet
+// take the cell for a formula (=, +, -, @, a tab or a carriage return).
+QString ReportCell(const QString& text);
+
+// The CSV report: a header row, then one row per device in inventory order.
+QString FleetCsv(const std::vector<InventoryDevice>& devices, const std::vector<DeviceOutcome>& outcomes,
+                 const QString& action);
+
+// What --report FILE holds: the document when FILE ends in .json, the CSV
+// report when it ends in .csv, else the table.
+QByteArray FleetReportBytes(const QString& path, const QJsonObject& document, const QString& table,
+                            const std::vector<InventoryDevice>& devices,
+                            const std::vector<DeviceOutcome>& outcomes, const QString& action);
+
 // The document of the run; outcomes in the devices' order.
 QJsonObject FleetDocument(const QString& inventory, const QString& action, int exitCode,
                           const std::vector<InventoryDevice>& devices,

@@ -12,9 +12,32 @@
 
 namespace pravik::cli {
 
+QByteArray JsonBytes(const QJsonObject& document)
+{
+    const QByteArray json = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    // The writer escapes the C0 controls but writes DEL and the C1 range as
+    // they are, which a terminal may obey. Outside strings a document holds
+    // ASCII only, so escaping them keeps the document and its values.
+    QByteArray bytes;
+    bytes.reserve(json.size());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto c = static_cast<unsigned char>(json[i]);
+        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0U;
+        if (c == 0x7F) {
+            bytes += "\\u007f";
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            bytes += "\\u00" + QByteArray::number(next, 16).rightJustified(2, '0');
+            ++i;
+        } else {
+            bytes += char(c);
+        }
+    }
+    return bytes;
+}
+
 void PrintJson(const QJsonObject& document)
 {
-    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = JsonBytes(document);
     // Errors show in the stream's error flag, which the exit status checks.
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);

@@ -14,7 +14,11 @@
 
 namespace pravik::cli {
 
-// Writes the document, indented, with a line end.
+// The document, indented, with a line end; no control character appears
+// unescaped (Qt's writer leaves DEL and the C1 range raw).
+QByteArray JsonBytes(const QJsonObject& document);
+
+// Writes the document as JsonBytes gives it.
 void PrintJson(const QJsonObject& document);
 
 // {"section", "field", "value"} for each field.

@@ -1,5 +1,6 @@
 #include "cli/printable_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pravik::cli {
@@ -51,6 +52,60 @@ QString PrintableText(const QString& text)
 QString PrintableMessage(const QString& text)
 {
     return Escape(text, true);
+}
+
+QStringList WrapText(const QString& text, int width)
+{
+    width = std::max(width, 1);
+    const auto chopSpaces = [](QString line) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        return line;
+    };
+    QStringList lines;
+    QString rest = chopSpaces(text);
+    while (rest.size() > width) {
+        // The last space that leaves the line at most width long.
+        const qsizetype space = rest.lastIndexOf(QLatin1Char(' '), width);
+        const QString line = space > 0 ? chopSpaces(rest.left(space)) : QString();
+        if (line.isEmpty()) {
+            lines << rest.left(width);
+            rest.remove(0, width);
+        } else {
+            lines << line;
+            rest.remove(0, space + 1);
+        }
+        while (rest.startsWith(QLatin1Char(' ')))
+            rest.remove(0, 1);
+    }
+    lines << rest;
+    return lines;
+}
+
+QString RowWithLastCell(const QString& leading, const QString& last, int width)
+{
+    // Below this the last cell would be a column of broken words.
+    constexpr int NarrowestLast = 20;
+    constexpr int OwnLinesIndent = 4;
+    int column = int(leading.size());
+    QString text = leading;
+    if (width - column < NarrowestLast && column + last.size() > width) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        text += QLatin1Char('\n');
+        column = OwnLinesIndent;
+        if (last.trimmed().isEmpty())
+            return text;
+        text += QString(column, QLatin1Char(' '));
+    }
+    const QStringList lines = WrapText(last, width - column);
+    text += lines.first();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        text += QLatin1Char('\n') + QString(column, QLatin1Char(' ')) + lines[i];
+    // A row whose last cell is empty ends with its last filled cell.
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text + QLatin1Char('\n');
 }
 
 void PrintError(const QString& text)

@@ -293,23 +293,36 @@ QString Summary(const Shared& shared, const ScanSettings& settings)
     if (shared.found.empty()) {
         text += QStringLiteral("No device found.\n") + NothingFoundText(shared, settings);
     } else {
-        text += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7\n")
-                    .arg(QStringLiteral("Port"), -6)
-                    .arg(QStringLiteral("Speed"), -7)
-                    .arg(QStringLiteral("Address"), -8)
-                    .arg(QStringLiteral("Serial number"), -14)
-                    .arg(QStringLiteral("Firmware"), -16)
-                    .arg(QStringLiteral("Channels"), -9)
-                    .arg(QStringLiteral("Kind"));
+        // The kind text, the longest, comes last and is wrapped under its
+        // column; the port and firmware columns are as wide as their texts.
+        int portWidth = 4, firmwareWidth = 8;
+        for (const ScanDevice& d : shared.found) {
+            portWidth = std::max(portWidth, int(PrintableText(shared.name(d.port)).size()));
+            if (d.identified)
+                firmwareWidth = std::max(firmwareWidth, int(FirmwareText(d).size()));
+        }
+        const auto row = [&](const QString& port, const QString& speed, const QString& address,
+                             const QString& serial, const QString& firmware, const QString& channels,
+                             const QString& kind) {
+            return RowWithLastCell(QStringLiteral("%1 %2 %3 %4 %5 %6 ")
+                                       .arg(port, -portWidth)
+                                       .arg(speed, -6)
+                                       .arg(address, -7)
+                                       .arg(serial, -13)
+                                       .arg(firmware, -firmwareWidth)
+                                       .arg(channels, -8),
+                                   kind);
+        };
+        text += QLatin1Char('\n') + row(QStringLiteral("Port"), QStringLiteral("Speed"),
+                                        QStringLiteral("Address"), QStringLiteral("Serial number"),
+                                        QStringLiteral("Firmware"), QStringLiteral("Channels"),
+                                        QStringLiteral("Kind"));
         for (const ScanDevice& d : shared.found)
-            text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                        .arg(shared.name(d.port), -6)
-                        .arg(d.speed, -7)
-                        .arg(d.address, -8)
-                        .arg(d.identified ? SerialOf(d) : QString(), -14)
-                        .arg(d.identified ? FirmwareText(d) : QString(), -16)
-                        .arg(d.identified ? QString::number(d.channelCount) : QString(), -9)
-                        .arg(d.identified ? KindOf(d) : QStringLiteral("not identified"));
+            text +=
+                row(PrintableText(shared.name(d.port)), QString::number(d.speed), QString::number(d.address),
+                    d.identified ? SerialOf(d) : QString(), d.identified ? FirmwareText(d) : QString(),
+                    d.identified ? QString::number(d.channelCount) : QString(),
+                    d.identified ? KindOf(d) : QStringLiteral("not identified"));
     }
     // The same serial number at two addresses: one device seen twice is not
     // possible on one bus, so two devices carry one number.

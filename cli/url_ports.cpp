@@ -40,12 +40,14 @@ bool UrlPorts::map(const QStringList& names, QString* error)
         if (const std::optional<int> n = ComNumber(name)) {
             local.insert(*n);
             m_numbers[name] = *n;
-        } else if (ParsePortUrl(name.toStdString())) {
+        } else if (name.startsWith(QLatin1Char('/')) || ParsePortUrl(name.toStdString())) {
+            // A device path takes a number as a URL does, and becomes a
+            // link to the device.
             if (!urls.contains(name))
                 urls << name;
         } else {
-            *error = QStringLiteral("\"%1\" is neither COMn nor tcp://HOST:PORT, rfc2217://HOST:PORT or "
-                                    "modbus-tcp://HOST[:PORT]")
+            *error = QStringLiteral("\"%1\" is neither COMn, a device path nor tcp://HOST:PORT, "
+                                    "rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT]")
                          .arg(name);
             return false;
         }
@@ -76,7 +78,8 @@ bool UrlPorts::map(const QStringList& names, QString* error)
     for (const QString& url : urls) {
         while (local.count(next) != 0)
             ++next;
-        if (!WriteEntry(m_dir->filePath(QStringLiteral("COM%1").arg(next)), url.toUtf8())) {
+        const QString entry = m_dir->filePath(QStringLiteral("COM%1").arg(next));
+        if (url.startsWith(QLatin1Char('/')) ? !QFile::link(url, entry) : !WriteEntry(entry, url.toUtf8())) {
             *error = QStringLiteral("cannot keep the port URL in %1").arg(m_dir->path());
             return false;
         }

@@ -8,6 +8,7 @@
 //   pravikctl [--port COMn,...] scan [--speeds L] [--addresses L] [--timeout MS] [--first]
 //             [--inventory-out FILE]
 //   pravikctl [--yes] [--json] [--report FILE] fleet INVENTORY read | check | write | update
+//   pravikctl [--json] kinds | backups [--serial S]
 //
 // Each command runs the same task as the program's button: the same requests
 // on the wire, the same messages (on standard error), the same questions
@@ -31,6 +32,7 @@
 #include "cli/diff_command.h"
 #include "cli/fleet_command.h"
 #include "cli/json_output.h"
+#include "cli/kinds_command.h"
 #include "cli/printable_text.h"
 #include "cli/scan_command.h"
 #include "cli/url_ports.h"
@@ -40,6 +42,7 @@
 #include "device/traffic_trace.h"
 #include "localisation/translate.h"
 
+#include <pravik/com_port_path.h>
 #include <pravik/port_list.h>
 
 #include <QCommandLineParser>
@@ -154,6 +157,21 @@ std::unique_ptr<TrafficTrace> StartTrace(const QCommandLineParser& cli, const QC
     return trace;
 }
 
+// The port taken when --port is not given, named before anything is asked
+// of it, so that a wrong guess is seen at once.
+void NameDefaultPort(int port)
+{
+    if (port < 1) {
+        cli::PrintError(QStringLiteral("pravikctl: no serial port is listed (--port names one)\n"));
+        return;
+    }
+    const QString target = QString::fromStdString(ComPortTarget(port));
+    cli::PrintError(
+        target.isEmpty()
+            ? QStringLiteral("pravikctl: port COM%1\n").arg(port)
+            : QStringLiteral("pravikctl: port COM%1 (%2)\n").arg(port).arg(cli::PrintableText(target)));
+}
+
 struct Command {
     const char* help;
     bool needsKind;  // the device must be of the kind given with --kind
@@ -260,40 +278,56 @@ int main(int argc, char** argv)
           }}},
     };
 
+    // The help fits a terminal of 80 columns: each command's text is wrapped
+    // under a column of its own, beside the command when it fits there, else
+    // on the lines below it.
+    constexpr int HelpColumn = 12;
     QString description = QStringLiteral("Device commands of Pravik over a serial port.\n\nCommands:\n");
-    for (const auto& [name, command] : commands)
-        description += QStringLiteral("  %1 %2\n").arg(name, -9).arg(QString::fromUtf8(command.help));
-    // Commands with arguments: the command line, then what it does.
-    const auto twoLines = [&description](const QString& line, const char* help) {
-        description += QStringLiteral("  %1\n            %2\n").arg(line, QString::fromUtf8(help));
+    const auto entry = [&description](const QString& line, const char* help) {
+        const QString indent(HelpColumn, QLatin1Char(' '));
+        const QStringList lines = cli::WrapText(QString::fromUtf8(help), cli::TextWidth - HelpColumn);
+        if (line.size() + 3 <= HelpColumn)
+            description +=
+                QStringLiteral("  %1").arg(line, -(HelpColumn - 2)) + lines.first() + QLatin1Char('\n');
+        else
+            description += QStringLiteral("  %1\n").arg(line) + indent + lines.first() + QLatin1Char('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            description += indent + lines[i] + QLatin1Char('\n');
     };
-    twoLines(QStringLiteral("read --out FILE.dlc"), "read the whole configuration into a register file");
+    for (const auto& [name, command] : commands)
+        entry(name, command.help);
+    entry(QStringLiteral("read --out FILE.dlc"), "read the whole configuration into a register file");
     for (const auto& [name, command] : fileCommands)
-        twoLines(name + QLatin1Char(' ') + QString::fromLatin1(command.arguments), command.help);
-    twoLines(QStringLiteral("backups [--serial S]"),
-             "list the backups kept of every configuration read (under $XDG_DATA_HOME/pravik/backups)");
-    twoLines(QStringLiteral("scan [--speeds L] [--addresses L] [--timeout MS] [--first]"),
-             "find the devices on the buses of --port (a list such as COM7,COM8: scanned in parallel), "
-             "then list them; exit status 0 when one was found, 1 when none; --inventory-out FILE writes "
-             "them as an inventory");
-    twoLines(QStringLiteral("fleet INVENTORY read|check|write|update [--yes] [--report FILE]"),
-             "one action over every device of an inventory (CSV: name,port,speed,address,kind,serial,file), "
-             "the buses in parallel, the devices of a bus in turn: read backs each device up, check "
-             "compares it with its file, write writes its file (backup, verify), update its firmware; "
-             "exit status 0 all done, 1 some failed, 2 bad inventory");
+        entry(name + QLatin1Char(' ') + QString::fromLatin1(command.arguments), command.help);
+    entry(QStringLiteral("backups [--serial S]"),
+          "list the backups kept of every configuration read (under $XDG_DATA_HOME/pravik/backups)");
+    entry(QStringLiteral("kinds"), "list the device kinds: number, role, channels, outputs and inputs");
+    entry(QStringLiteral("scan [--speeds L] [--addresses L] [--timeout MS] [--first]"),
+          "find the devices on the buses of --port (a list such as COM7,COM8: scanned in parallel), "
+          "then list them; exit status 0 when one was found, 1 when none; --inventory-out FILE writes "
+          "them as an inventory");
+    entry(QStringLiteral("fleet INVENTORY read|check|write|update [--yes] [--report FILE]"),
+          "one action over every device of an inventory (CSV: name,port,speed,address,kind,serial,file), "
+          "the buses in parallel, the devices of a bus in turn: read backs each device up, check "
+          "compares it with its file, write writes its file (backup, verify), update its firmware; "
+          "exit status 0 all done, 1 some failed, 2 bad inventory");
     description +=
-        QStringLiteral("\nExit status: 0 done, 1 failed or stopped at a question, 2 bad command line; "
-                       "diff: 0 same, 1 different, 2 error or bad command line.");
+        QLatin1Char('\n') +
+        cli::WrapText(QStringLiteral("Exit status: 0 done, 1 failed or stopped at a question, 2 bad "
+                                     "command line; diff: 0 same, 1 different, 2 error or bad "
+                                     "command line."),
+                      cli::TextWidth)
+            .join(QLatin1Char('\n'));
 
     QCommandLineParser cli;
     cli.setApplicationDescription(description);
     cli.addHelpOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Serial port (default: the first listed), or a network port: "
-                       "tcp://HOST:PORT, rfc2217://HOST:PORT or "
-                       "modbus-tcp://HOST[:PORT]."),
-        QStringLiteral("COMn|URL"));
+        QStringLiteral("Serial port, as COMn or its device path such as /dev/ttyUSB0 (default: the first "
+                       "listed, named on standard error), or a network port: tcp://HOST:PORT, "
+                       "rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT]."),
+        QStringLiteral("COMn|PATH|URL"));
     const QCommandLineOption address(
         QStringLiteral("address"),
         QStringLiteral("Slave address 0-199; 0 = whatever device is connected (default 0)."),
@@ -341,7 +375,7 @@ int main(int argc, char** argv)
                                       QStringLiteral("With write: do not read the configuration back."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("With identify, read, check, diff, backups, scan and fleet: one JSON "
+        QStringLiteral("With identify, read, check, diff, backups, kinds, scan and fleet: one JSON "
                        "document on standard output (docs/pravikctl-json.schema.json)."));
     const QCommandLineOption serial(
         QStringLiteral("serial"),
@@ -354,7 +388,8 @@ int main(int argc, char** argv)
     const QCommandLineOption report(
         QStringLiteral("report"),
         QStringLiteral(
-            "With fleet: write the report to FILE too (JSON when FILE ends in .json, else the table)."),
+            "With fleet: write the report to FILE too (JSON when FILE ends in .json, CSV when it ends in "
+            ".csv, else the table)."),
         QStringLiteral("FILE"));
     const QCommandLineOption inventoryOut(
         QStringLiteral("inventory-out"),
@@ -365,21 +400,37 @@ int main(int argc, char** argv)
     cli.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral("identify, read, clock, lock, erase, update, export DIR, import "
-                       "DIR, write FILE, check FILE, convert LEGACY FILE.dlc, scan or fleet "
-                       "INVENTORY ACTION"));
+                       "DIR, write FILE, check FILE, convert LEGACY FILE.dlc, diff A [B], backups, kinds, "
+                       "scan or fleet INVENTORY ACTION"));
     cli::ParseArguments(cli, QCoreApplication::arguments());
 
     const QStringList positional = cli.positionalArguments();
     if (positional.isEmpty())
         UsageError(QStringLiteral("give one command: identify, read, clock, lock, erase, update, export, "
-                                  "import, write, check, convert, scan or fleet (see --help)"));
+                                  "import, write, check, convert, diff, backups, kinds, scan or fleet (see "
+                                  "--help)"));
     const QString& commandName = positional.first();
+    // A command mistyped is told at once, with the one it most likely meant.
+    QStringList commandNames{QStringLiteral("backups"), QStringLiteral("kinds"), QStringLiteral("scan"),
+                             QStringLiteral("fleet")};
+    for (const auto& [name, command] : commands)
+        commandNames << name;
+    for (const auto& [name, command] : fileCommands)
+        commandNames << name;
+    if (!commandNames.contains(commandName)) {
+        const QString nearest = cli::NearestWord(commandName, commandNames);
+        UsageError(nearest.isEmpty()
+                       ? QStringLiteral("unknown command \"%1\" (see --help)").arg(commandName)
+                       : QStringLiteral("unknown command \"%1\"; did you mean \"%2\"? (see --help)")
+                             .arg(commandName, nearest));
+    }
     if (cli.isSet(json) &&
         !QStringList{QStringLiteral("identify"), QStringLiteral("read"), QStringLiteral("check"),
-                     QStringLiteral("diff"), QStringLiteral("backups"), QStringLiteral("scan"),
-                     QStringLiteral("fleet")}
+                     QStringLiteral("diff"), QStringLiteral("backups"), QStringLiteral("kinds"),
+                     QStringLiteral("scan"), QStringLiteral("fleet")}
              .contains(commandName))
-        UsageError(QStringLiteral("--json goes with identify, read, check, diff, backups, scan and fleet"));
+        UsageError(
+            QStringLiteral("--json goes with identify, read, check, diff, backups, kinds, scan and fleet"));
     if (cli.isSet(serial) && commandName != QStringLiteral("backups"))
         UsageError(QStringLiteral("--serial goes with backups only"));
     const bool isFleet = commandName == QStringLiteral("fleet");
@@ -396,9 +447,15 @@ int main(int argc, char** argv)
         cli::FleetOptions options;
         options.inventory = cli::ParseFileName(positional[1], "fleet");
         options.action = positional[2];
-        if (!cli::IsFleetAction(options.action))
-            UsageError(QStringLiteral("fleet: unknown action \"%1\" (read, check, write or update)")
-                           .arg(options.action));
+        if (!cli::IsFleetAction(options.action)) {
+            const QString nearest =
+                cli::NearestWord(options.action, {QStringLiteral("read"), QStringLiteral("check"),
+                                                  QStringLiteral("write"), QStringLiteral("update")});
+            UsageError(QStringLiteral("fleet: unknown action \"%1\"%2 (read, check, write or update)")
+                           .arg(options.action, nearest.isEmpty()
+                                                    ? QString()
+                                                    : QStringLiteral("; did you mean \"%1\"?").arg(nearest)));
+        }
         for (const QCommandLineOption* other : {&port, &address, &speed, &kind, &outFile, &recover, &speeds,
                                                 &addresses, &timeout, &first, &serial})
             if (cli.isSet(*other))
@@ -417,6 +474,16 @@ int main(int argc, char** argv)
             cli::FleetInputs(options.inventory));
         const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);
         return Finish(cli::RunFleet(options));
+    }
+    if (commandName == QStringLiteral("kinds")) {
+        if (positional.size() > 1)
+            UsageError(QStringLiteral("kinds takes no argument"));
+        for (const QCommandLineOption* other :
+             {&port, &address, &speed, &kind, &yes, &outFile, &slow, &recover, &speeds, &addresses, &timeout,
+              &first, &noBackup, &noVerify, &serial, &traceFile, &report, &inventoryOut})
+            if (cli.isSet(*other))
+                UsageError(QStringLiteral("--%1 does not go with kinds").arg(other->names().first()));
+        return Finish(cli::ListKinds(cli.isSet(json)));
     }
     if (commandName == QStringLiteral("backups")) {
         if (positional.size() > 1)
@@ -449,6 +516,7 @@ int main(int argc, char** argv)
             PortList ports;
             FillPortList(ports);
             scanPorts = {QStringLiteral("COM%1").arg(SelectedPort(ports))};
+            NameDefaultPort(SelectedPort(ports));
         }
         cli::RefuseOverlappingFiles({{QStringLiteral("--trace"), cli.value(traceFile)},
                                      {QStringLiteral("--inventory-out"), cli.value(inventoryOut)}},
@@ -461,8 +529,6 @@ int main(int argc, char** argv)
     }
     const auto found = commands.find(positional.first());
     const auto foundFile = fileCommands.find(positional.first());
-    if (found == commands.end() && foundFile == fileCommands.end())
-        UsageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(positional.first()));
     QStringList fileNames = positional.mid(1);
     const bool isFileCommand = foundFile != fileCommands.end();
     const bool isDiff = positional.first() == QStringLiteral("diff");
@@ -531,6 +597,7 @@ int main(int argc, char** argv)
         PortList ports;
         FillPortList(ports);
         target.port = SelectedPort(ports);
+        NameDefaultPort(target.port);
     }
 
     const std::unique_ptr<TrafficTrace> trace = StartTrace(cli, traceFile);

@@ -27,13 +27,19 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert diff backups scan fleet"
+    local commands="identify read clock lock erase update export import write check convert diff backups kinds scan fleet"
     local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --inventory-out --report --help --help-all"
 
     case $prev in
     --port)
         # A network port is a URL: the schemes start one.
-        mapfile -t COMPREPLY < <(compgen -W "$(_pravikctl_ports | sort -uV) tcp:// rfc2217:// modbus-tcp://" -- "$cur")
+        # A device path is a file name; the schemes start a network port.
+        if [[ $cur == /* ]]; then
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            compopt -o filenames 2>/dev/null
+        else
+            mapfile -t COMPREPLY < <(compgen -W "$(_pravikctl_ports | sort -uV) tcp:// rfc2217:// modbus-tcp://" -- "$cur")
+        fi
         return
         ;;
     --speed)

@@ -45,7 +45,7 @@ for page in Pravik pravikctl pravik-sim; do
   [[ -z $warnings ]] || fail "man $page: $warnings"
 done
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/pravikctl.1.gz" 2>/dev/null)
-for word in identify read clock lock erase update export import write check convert --port --address --speed \
+for word in identify read clock lock erase update export import write check convert kinds /dev/ttyUSB0 --port --address --speed \
   --kind --yes --out --slow --recover "EXIT STATUS" .config/Pravik/ports; do
   grep -qF -- "$word" <<<"$text" || fail "pravikctl(1) does not mention $word"
 done
@@ -59,13 +59,15 @@ offered() {
   PRAVIK_PORTS_DIR=$ports bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pravikctl
     printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/pravikctl" "$@" | sort | tr '\n' ' '
 }
-[[ $(offered pravikctl "") == "backups check clock convert diff erase export fleet identify import lock read scan update write " ]] ||
+[[ $(offered pravikctl "") == "backups check clock convert diff erase export fleet identify import kinds lock read scan update write " ]] ||
   fail "bash completion of a command: $(offered pravikctl "")"
 [[ $(offered pravikctl --sp) == "--speed --speeds " ]] || fail "bash completion of an option: $(offered pravikctl --sp)"
 [[ $(offered pravikctl fleet plant.csv "") == "check read update write " ]] ||
   fail "bash completion of a fleet action: $(offered pravikctl fleet plant.csv "")"
 [[ $(offered pravikctl --tr) == "--trace " ]] || fail "bash completion of --trace: $(offered pravikctl --tr)"
 [[ $(offered pravikctl --port COM) == *"COM7 "* ]] || fail "bash completion of a port: $(offered pravikctl --port COM)"
+[[ $(offered pravikctl --port /dev/nul) == "/dev/null " ]] ||
+  fail "bash completion of a device path: $(offered pravikctl --port /dev/nul)"
 [[ $(offered pravikctl --port COM7 --speed 19200 i) == "identify import " ]] ||
   fail "bash completion after options: $(offered pravikctl --port COM7 --speed 19200 i)"
 zsh -n "$share/zsh/vendor-completions/_pravikctl" || fail "zsh completion does not parse"
