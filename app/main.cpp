@@ -24,13 +24,28 @@
 int main(int argc, char** argv)
 {
     if (!pravik::AcquireSingleInstance()) {
-        // A file for the running copy goes to it; either way this copy ends
-        // without a word.
+        // A file for the running copy goes to it, and this copy ends; a file
+        // it could not hand over is said on standard error, so that nobody
+        // waits for a window that does not open it.
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        if (const QString file = pravik::FileArgument(arguments); !file.isEmpty())
-            pravik::HandOverFile(QFileInfo(file).absoluteFilePath());
+        const QString file = pravik::FileArgument(arguments);
+        if (file.isEmpty())
+            return 0;
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (QString why; !pravik::HandOverFile(path, 10000, &why)) {
+            // Control characters of the name (a line break, an escape
+            // sequence) are shown, not obeyed by the terminal.
+            QString shown;
+            for (const QChar c : path)
+                shown += c.unicode() < 0x20 || c.unicode() == 0x7F
+                             ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                             : QString(c);
+            std::fprintf(stderr, "Pravik: %s was not opened in the running window: %s\n",
+                         shown.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+            return 1;
+        }
         return 0;
     }
     QApplication app(argc, argv);

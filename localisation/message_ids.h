@@ -61,6 +61,8 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "Brightness:",
     "Cancel",
     "Cannot open COM port",
+    "Changes to the configuration on screen were neither sent to the device nor saved to a file.\nSend them "
+    "to the device before closing?",
     "Channel",
     "Channel no:",
     "Channel number:",

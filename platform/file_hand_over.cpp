@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <climits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,10 +23,16 @@ namespace pravik {
 namespace {
 
 constexpr const char* SocketName = "Pravik.socket";
-// A path and its newline; anything longer is no path.
-constexpr std::size_t MaxMessage = 4096 + 1;
+// A path and its NUL, as long as the system takes one; anything longer is no
+// path.
+constexpr std::size_t MaxMessage = PATH_MAX;
 // A connection that has not sent its path by then is dropped.
 constexpr int ConnectionTimeoutMs = 5000;
+// Connections served at once; more wait in the socket's queue, so that a
+// flood of connections that send nothing ties up a few descriptors only.
+constexpr std::size_t MaxConnections = 8;
+// The pause before accepting again when the process has no descriptor left.
+constexpr int NoDescriptorPauseMs = 200;
 constexpr const char Acknowledgement[] = "ok\n";
 
 bool FillAddress(sockaddr_un& address, const std::string& path)
@@ -67,14 +74,28 @@ std::string HandOverSocketPath()
     return folder.empty() ? std::string() : folder + "/" + SocketName;
 }
 
-bool HandOverFile(const QString& path, int timeoutMs)
+bool HandOverFile(const QString& path, int timeoutMs, QString* why)
 {
-    const QByteArray bytes = QFile::encodeName(path);
-    sockaddr_un address{};
-    if (bytes.isEmpty() || bytes.contains('\n') || std::size_t(bytes.size()) >= MaxMessage ||
-        !FillAddress(address, HandOverSocketPath()))
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    if (std::size_t(bytes.size()) >= MaxMessage)
+        return fail(QStringLiteral("the path is %1 bytes long; the system opens paths of up to %2 bytes")
+                        .arg(bytes.size())
+                        .arg(MaxMessage - 1));
+    if (bytes.contains('\0'))
+        return fail(QStringLiteral("the path holds a NUL byte"));
+    sockaddr_un address{};
+    if (!FillAddress(address, HandOverSocketPath()))
+        return fail(QStringLiteral("there is no private runtime folder to find the running window by"));
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const QString noAnswer =
+        QStringLiteral("the running window did not take the file within %1 seconds").arg(timeoutMs / 1000.0);
 
     // The running copy may still be starting: it takes its lock first and
     // listens once its window is up.
@@ -82,31 +103,31 @@ bool HandOverFile(const QString& path, int timeoutMs)
     for (;;) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return false;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             break;
         ::close(fd);
         fd = -1;
         if (RemainingMs(deadline) == 0)
-            return false;
+            return fail(noAnswer);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    const QByteArray message = bytes + '\n';
-    qsizetype sent = 0;
-    while (sent < message.size()) {
+    // QByteArray keeps a NUL after its bytes: it ends the message.
+    const std::size_t length = std::size_t(bytes.size()) + 1;
+    std::size_t sent = 0;
+    while (sent < length) {
         if (!WaitFor(fd, POLLOUT, deadline)) {
             ::close(fd);
-            return false;
+            return fail(noAnswer);
         }
-        const ssize_t n =
-            ::send(fd, message.constData() + sent, std::size_t(message.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.constData() + sent, length - sent, MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR) {
             ::close(fd);
-            return false;
+            return fail(noAnswer);
         }
         if (n > 0)
-            sent += n;
+            sent += std::size_t(n);
     }
     char answer[sizeof Acknowledgement] = {};
     std::size_t got = 0;
@@ -118,7 +139,9 @@ bool HandOverFile(const QString& path, int timeoutMs)
             got += std::size_t(n);
     }
     ::close(fd);
-    return got == sizeof Acknowledgement - 1 && std::memcmp(answer, Acknowledgement, got) == 0;
+    if (got == sizeof Acknowledgement - 1 && std::memcmp(answer, Acknowledgement, got) == 0)
+        return true;
+    return fail(noAnswer);
 }
 
 // The notifier and the timer may be the sender of the signal that drops the
@@ -135,11 +158,22 @@ struct FileHandOverListener::State {
     std::string path;
     std::unique_ptr<QSocketNotifier> notifier;
     std::vector<std::unique_ptr<Connection>> connections;
+    QTimer* pause = nullptr;  // runs while no connection is taken
+
+    // The listening socket is watched while a connection can be taken.
+    void watch()
+    {
+        if (notifier)
+            notifier->setEnabled(!pause->isActive() && connections.size() < MaxConnections);
+    }
 };
 
 FileHandOverListener::FileHandOverListener(QObject* parent)
     : QObject(parent), m_state(std::make_unique<State>())
 {
+    m_state->pause = new QTimer(this);
+    m_state->pause->setSingleShot(true);
+    connect(m_state->pause, &QTimer::timeout, this, [this] { m_state->watch(); });
 }
 
 FileHandOverListener::~FileHandOverListener()
@@ -182,11 +216,23 @@ bool FileHandOverListener::listen()
     return true;
 }
 
+void FileHandOverListener::pauseAccepting(int ms)
+{
+    m_state->pause->start(ms);
+    m_state->watch();
+}
+
 void FileHandOverListener::accept()
 {
     const int fd = ::accept4(m_state->fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        // The waiting connection stays queued while the process has no
+        // descriptor for it; the notifier would report it again at once, so
+        // it rests until some may be free.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            pauseAccepting(NoDescriptorPauseMs);
         return;
+    }
     // Only this user's own processes may hand a file over.
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -204,6 +250,7 @@ void FileHandOverListener::accept()
     connect(c->timeout, &QTimer::timeout, this, [this, c] { drop(c); });
     c->timeout->start(ConnectionTimeoutMs);
     m_state->connections.push_back(std::move(connection));
+    m_state->watch();
 }
 
 void FileHandOverListener::readFrom(Connection* c)
@@ -217,7 +264,11 @@ void FileHandOverListener::readFrom(Connection* c)
         return;
     }
     c->received.append(buffer, n);
-    const qsizetype end = c->received.indexOf('\n');
+    const qsizetype end = c->received.indexOf('\0');
+    if (end >= qsizetype(MaxMessage)) {
+        drop(c);
+        return;
+    }
     if (end < 0) {
         if (std::size_t(c->received.size()) >= MaxMessage)
             drop(c);
@@ -243,6 +294,7 @@ void FileHandOverListener::drop(Connection* c)
             c->timeout->deleteLater();
             ::close(c->fd);
             list.erase(it);
+            m_state->watch();
             return;
         }
     }

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace pravik {
@@ -27,6 +29,10 @@ constexpr Key Kind{"domyslnyTyp", 0};
 constexpr Key Port{"numerRS", 1};
 constexpr Key Speed{"predkoscRS", 3};
 constexpr Key Address{"adresMB", 0};
+
+// The program's own values, beside the section above.
+constexpr QByteArrayView OwnSection = "Files";
+constexpr QByteArrayView LastFolderKey = "lastFolder";
 
 constexpr int LanguageCount = 5;
 
@@ -133,6 +139,27 @@ PortSettings SettingsFile::readPorts() const
     return {ReadInteger(ini, Port), ReadInteger(ini, Speed), ReadInteger(ini, Address)};
 }
 
+QString SettingsFile::readLastFolder() const
+{
+    const auto text = ReadIni(readPath()).value(OwnSection, LastFolderKey);
+    return text ? QFile::decodeName(*text) : QString();
+}
+
+namespace {
+
+// A value must stay on its line and keep its blanks, which the INI text
+// trims: a folder whose name breaks either is not kept.
+bool FitsIniLine(const QByteArray& value)
+{
+    if (value.isEmpty() || value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+        value.back() == '\t')
+        return false;
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+}
+
+}  // namespace
+
 bool SettingsFile::write(const SavedSettings& settings, QString* error) const
 {
     const auto fail = [&] {
@@ -152,6 +179,8 @@ bool SettingsFile::write(const SavedSettings& settings, QString* error) const
                                                  {Kind, settings.kind}};
     for (const auto& [key, value] : values)
         ini.setValue(Section, key.name, QByteArray::number(value));
+    if (const QByteArray folder = QFile::encodeName(settings.lastFolder); FitsIniLine(folder))
+        ini.setValue(OwnSection, LastFolderKey, folder);
     const QByteArray text = ini.toBytes();
 
     // The user's configuration folder may not exist yet.

@@ -1,5 +1,7 @@
 // The settings file: a few integers in section "Ustawienia" of an INI text,
-// read at start-up and written at exit.
+// read at start-up and written at exit. Values of the program's own beyond
+// those live in a section of their own, so the section "Ustawienia" keeps
+// exactly its keys.
 #pragma once
 
 #include "model/device_catalogue.h"
@@ -32,6 +34,9 @@ struct SavedSettings {
     int address = 0;
     int language = 0;
     int kind = 0;
+    // The folder a file dialog was last answered in; empty: the file keeps
+    // what it holds.
+    QString lastFolder;
 };
 
 // Every read opens, reads and closes the file. A key that is missing or holds
@@ -55,8 +60,12 @@ class SettingsFile {
     QString path() const { return m_path; }
     StartSettings readStart() const;
     PortSettings readPorts() const;
+    // The folder a file dialog was last answered in ("lastFolder" in section
+    // "Files"); empty when none is kept.
+    QString readLastFolder() const;
 
-    // Sets the five keys and keeps everything else in the file. The new text
+    // Sets the five keys (and the last folder, when given) and keeps
+    // everything else in the file. The new text
     // goes to a temporary file that replaces the old one only once it is
     // complete, so a failed write leaves the file as it was. A file that
     // exists but cannot be read is not replaced. On failure *error (when

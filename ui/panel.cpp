@@ -248,6 +248,8 @@ void TPanel::cbTypUrzadzeniaChange()
     m_opcjeInter->setDeviceLanguageList(true, false);
     m_updateCommands->kindChosen();
     m_informacje->showOfferedVersion(m_bench.offeredVersionText());
+    // A kind's defaults are nobody's edits.
+    keepConfiguration();
 }
 
 void TPanel::cbTypUrzadzeniaDropDown()

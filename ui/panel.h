@@ -97,6 +97,15 @@ class TPanel : public QMainWindow, public WindowView {
     // and no box waits for an answer, with the window brought to the front.
     void openHandedOverFile(const QString& path);
 
+    // The folder the program runs from, where the file dialogs start while
+    // it is writable (a program in a folder of its own); tests put one of
+    // their own here.
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // Where the next file dialog starts: the program's folder while it is
+    // writable, else the folder last answered (kept in the settings), else
+    // the user's documents folder.
+    QString dialogFolder() const;
+
     // Pages and command buttons on or off together (long tasks).
     void SetCommandsEnabled(bool on);
     // Caption: the base title and the device list's entry index.
@@ -115,6 +124,10 @@ class TPanel : public QMainWindow, public WindowView {
     void selectLanguage(int index);
 
     // ---- State ------------------------------------------------------------
+    // The configuration on screen differs from the one last read from the
+    // device, loaded from a file, written or saved (or set up for the kind
+    // picked): a close asks before it goes.
+    bool editsPending();
     int updateMode() const { return m_updateSwitch.mode; }
     DeviceKind updateKind() const { return m_updateSwitch.kind; }
     // Where a device task talks to: the selected port, the speed of
@@ -194,6 +207,12 @@ class TPanel : public QMainWindow, public WindowView {
     QStringList m_openFilters;
     QStringList m_saveFilters;
     QPointer<TDialog> m_dialog;
+    QString m_programFolder;
+    // The folder a file dialog was last answered in, from the settings at
+    // start and written back at exit.
+    QString m_lastFolder;
+    // A file dialog was answered in folder of a file.
+    void fileChosen(const QString& file);
 
     int m_currentPage = 0;
     bool m_shown = false;
@@ -203,6 +222,16 @@ class TPanel : public QMainWindow, public WindowView {
     // Files handed over while the window was busy, in order.
     QStringList m_handedOverFiles;
     void openHandedOverFiles();
+
+    // The configuration on screen, as a write would send it: the editor's
+    // fields applied to a copy of the image.
+    ConfigImage configurationOnScreen();
+    // What is on screen now counts as kept (read, loaded, written, saved).
+    void keepConfiguration();
+    // A close with edits pending asks: send (the write task; true once it
+    // succeeded), discard (true) or stay (false).
+    bool closeWithEdits();
+    ConfigImage m_kept;
 };
 
 }  // namespace pravik

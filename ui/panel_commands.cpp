@@ -10,18 +10,57 @@
 
 #include "localisation/translate.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace pravik {
 
+namespace {
+
+// The folders of installed programs; root may write to them, but nobody
+// keeps configurations there.
+constexpr const char* SystemProgramFolders[] = {
+    "/usr/bin",   "/usr/sbin",        "/usr/local/bin", "/usr/local/sbin",
+    "/usr/games", "/usr/local/games", "/bin",           "/sbin"};
+
+// A program in a folder of its own (unpacked, or run from its build
+// folder) keeps its files beside it; an installed one lives in a system
+// folder the user cannot write to.
+bool IsOwnProgramFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isDir() ||
+        ::access(QFile::encodeName(canonical).constData(), W_OK) != 0)
+        return false;
+    return std::none_of(std::begin(SystemProgramFolders), std::end(SystemProgramFolders),
+                        [&](const char* system) {
+                            return QFileInfo(QString::fromLatin1(system)).canonicalFilePath() == canonical;
+                        });
+}
+
+}  // namespace
+
 void TPanel::OdczytYXPClick()
 {
-    runCommand([this] { m_bench.operations().readDeviceTask(linkTarget()); });
+    runCommand([this] {
+        if (m_bench.operations().readDeviceTask(linkTarget()))
+            keepConfiguration();
+    });
 }
 
 void TPanel::ZapisYXPClick()
 {
-    runCommand([this] { m_bench.operations().writeDeviceTask(linkTarget()); });
+    runCommand([this] {
+        if (m_bench.operations().writeDeviceTask(linkTarget()))
+            keepConfiguration();
+    });
 }
 
 void TPanel::SynchroClick()
@@ -42,13 +81,14 @@ void TPanel::KasujClick()
 void TPanel::odczytPlikuClick()
 {
     runCommand([this] {
-        const FileDialogRequest request{Translate(QStringLiteral("Open configuration file...")),
-                                        QCoreApplication::applicationDirPath(),
-                                        m_openFilters,
-                                        {}};
+        const FileDialogRequest request{
+            Translate(QStringLiteral("Open configuration file...")), dialogFolder(), m_openFilters, {}};
         const QString name = m_prompter.openFileName(this, request);
-        if (!name.isEmpty())
-            m_bench.files().OpenConfigurationFile(name);
+        if (name.isEmpty())
+            return;
+        fileChosen(name);
+        if (m_bench.files().OpenConfigurationFile(name))
+            keepConfiguration();
     });
 }
 
@@ -58,12 +98,29 @@ void TPanel::zapisPlikuClick()
         // A name typed without an extension becomes a register file, so that
         // it opens again as one.
         const FileDialogRequest request{Translate(QStringLiteral("Save configuration to file...")),
-                                        QCoreApplication::applicationDirPath(), m_saveFilters,
-                                        QStringLiteral("dlc")};
+                                        dialogFolder(), m_saveFilters, QStringLiteral("dlc")};
         const QString name = m_prompter.saveFileName(this, request);
-        if (!name.isEmpty())
-            m_bench.files().SaveConfigurationFile(name);
+        if (name.isEmpty())
+            return;
+        fileChosen(name);
+        if (m_bench.files().SaveConfigurationFile(name))
+            keepConfiguration();
     });
+}
+
+QString TPanel::dialogFolder() const
+{
+    if (IsOwnProgramFolder(m_programFolder))
+        return m_programFolder;
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+        return m_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void TPanel::fileChosen(const QString& file)
+{
+    m_lastFolder = QFileInfo(file).absolutePath();
 }
 
 // The flash-disk buttons share one handler, which tells them apart by name.

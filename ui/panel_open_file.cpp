@@ -18,7 +18,10 @@ constexpr int BusyRetryMs = 250;
 
 void TPanel::openConfigurationFile(const QString& path)
 {
-    runCommand([this, &path] { m_bench.files().OpenConfigurationFile(QFileInfo(path).absoluteFilePath()); });
+    runCommand([this, &path] {
+        if (m_bench.files().OpenConfigurationFile(QFileInfo(path).absoluteFilePath()))
+            keepConfiguration();
+    });
 }
 
 void TPanel::openHandedOverFile(const QString& path)

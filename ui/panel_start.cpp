@@ -2,6 +2,7 @@
 // settings, the first show, and closing.
 #include "ui/panel.h"
 
+#include "ui/editor_binding.h"
 #include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 #include "ui/opcje_inter_page.h"
@@ -9,12 +10,15 @@
 #include "ui/update_commands.h"
 #include "ui/ustawienia_rej_page.h"
 
+#include "localisation/translate.h"
 #include "shell/version_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstring>
 
 namespace pravik {
 
@@ -36,6 +40,8 @@ void TPanel::FormCreate()
     m_updateCommands->startUp();
     m_updateCommands->scanDriverFiles(QCoreApplication::applicationDirPath());
 
+    m_programFolder = QCoreApplication::applicationDirPath();
+    m_lastFolder = m_settings.readLastFolder();
     const StartSettings start = m_settings.readStart();
     const int language = start.language >= 0 && start.language < LanguageCount ? start.language : 0;
     m_opcjeInter->showLanguage(language);
@@ -111,8 +117,79 @@ void TPanel::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!m_closed && !closeWithEdits()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
+}
+
+namespace {
+
+// The parts of two images a device write sends: kind, channel count, the
+// eight channel records and the device record. The editor's own slots do
+// not count.
+bool SameConfiguration(const ConfigImage& a, const ConfigImage& b)
+{
+    if (a.kind() != b.kind() || a.channelCount() != b.channelCount() ||
+        std::memcmp(&a.logger(), &b.logger(), sizeof(LoggerSettings)) != 0)
+        return false;
+    for (int n = 0; n < MaxChannels; ++n)
+        if (std::memcmp(&a.slot(n), &b.slot(n), sizeof(ChannelSettings)) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+ConfigImage TPanel::configurationOnScreen()
+{
+    // The editor works on the image itself: it is put back as it was, so
+    // that looking changes nothing.
+    ConfigImage& image = m_bench.image();
+    const ConfigImage before = image;
+    m_editor->applyEditor();
+    ConfigImage onScreen = image;
+    image = before;
+    return onScreen;
+}
+
+void TPanel::keepConfiguration()
+{
+    m_kept = configurationOnScreen();
+}
+
+bool TPanel::editsPending()
+{
+    return !SameConfiguration(configurationOnScreen(), m_kept);
+}
+
+bool TPanel::closeWithEdits()
+{
+    if (!editsPending())
+        return true;
+    const QString question = Translate(QStringLiteral(
+        "Changes to the configuration on screen were neither sent to the device nor saved to a file.\r\n"
+        "Send them to the device before closing?"));
+    // The caption of the window's own button that sends.
+    const QString send = Translate(QStringLiteral("Send to ")) + Translate(QStringLiteral("device"));
+    switch (m_prompter.pendingEdits(this, question, send)) {
+    case Prompter::PendingEdits::Stay:
+        return false;
+    case Prompter::PendingEdits::Discard:
+        return true;
+    case Prompter::PendingEdits::Send:
+        break;
+    }
+    // The normal write task; a close asked for meanwhile is this close.
+    ++m_commandDepth;
+    const bool sent = m_bench.operations().writeDeviceTask(linkTarget());
+    --m_commandDepth;
+    m_closePending = false;
+    if (sent)
+        keepConfiguration();
+    return sent;
 }
 
 void TPanel::FormClose()
@@ -134,6 +211,7 @@ void TPanel::FormClose()
     settings.address = m_opcjeInter->address();
     settings.language = m_opcjeInter->programLanguage();
     settings.kind = m_bench.image().kind();
+    settings.lastFolder = m_lastFolder;
     QString error;
     if (!m_settings.write(settings, &error))
         m_operator.showError(error.isEmpty() ? QStringLiteral("Unable to write to %1").arg(m_settings.path())

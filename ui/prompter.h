@@ -30,6 +30,10 @@ class Prompter {
   public:
     virtual ~Prompter() = default;
 
+    // The answers to the question a close asks when the configuration on
+    // screen has edits neither sent nor saved.
+    enum class PendingEdits { Send, Discard, Stay };
+
     // A box with the caption "Pravik" that blocks the whole program until it
     // is answered, above every other window; returns the button pressed.
     virtual Operator::Answer message(QWidget* parent, const QString& text, Operator::Buttons buttons,
@@ -43,6 +47,9 @@ class Prompter {
     // A file to save to; when it exists, the user has agreed to replace it.
     // Empty when the user cancelled.
     virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The close's question, caption "Pravik": a button sendCaption, Qt's own
+    // "Discard" and "Cancel" (stay, also Escape and the default).
+    virtual PendingEdits pendingEdits(QWidget* parent, const QString& text, const QString& sendCaption) = 0;
 };
 
 // The real boxes and dialogs.
@@ -53,6 +60,7 @@ class WidgetPrompter : public Prompter {
     void notice(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    PendingEdits pendingEdits(QWidget* parent, const QString& text, const QString& sendCaption) override;
 };
 
 // The questions and messages of a window's tasks: boxes of the prompter

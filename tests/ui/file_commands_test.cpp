@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace pravik;
 using namespace pravik::testing;
 
@@ -189,42 +191,98 @@ TEST(FileCommands, FileOnTheCommandLineOpensAtStart)
 }
 
 // With a window running, a second start of the program with a file hands it
-// over and ends; the running window opens it. The lock and the socket are in
-// a private runtime folder of this test.
-TEST(FileCommands, FileGivenToASecondStartOpensInTheRunningWindow)
+// over and ends; the running window opens it, whatever bytes its path holds
+// and up to the longest path the system opens. A path the window cannot be
+// given is said on the second start's standard error, with an exit status
+// that is not 0. The lock and the socket are in a private runtime folder of
+// this test.
+TEST(FileCommands, FileGivenToASecondStartOpensInTheRunningWindowOrSaysWhyNot)
 {
     QTemporaryDir dir;
-    const QString path = SavedKindSixFile(dir);
+    const QByteArray saved = [&] {
+        QFile file(SavedKindSixFile(dir));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(saved.isEmpty());
+    // Folders nested until the file's path is nearly as long as a path can be.
+    QString deep = dir.path();
+    while (QFile::encodeName(deep).size() < PATH_MAX - 300)
+        deep += QStringLiteral("/") + QString(200, QLatin1Char('f'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString longest =
+        deep + QStringLiteral("/") +
+        QString(PATH_MAX - 1 - int(QFile::encodeName(deep).size()) - 1 - 4, QLatin1Char('n')) +
+        QStringLiteral(".dlc");
+    ASSERT_EQ(QFile::encodeName(longest).size(), PATH_MAX - 1);
+    for (const QString& copy : {dir.filePath(QStringLiteral("two\nlines.dlc")), longest}) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(saved) == saved.size())
+            << copy.toStdString();
+    }
+
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ASSERT_TRUE(AcquireSingleInstance());
-
     WindowUnderTest w;
     const auto listener = ListenForHandedOverFiles(w.panel());
-    ASSERT_EQ(w.panel().image().kind(), 0);
-    w.prompter().answers = {Operator::Answer::Yes};  // take the file's kind
 
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
-    second.setWorkingDirectory(dir.path());
-    second.start(QStringLiteral(PRAVIK_PROGRAM), {QStringLiteral("boiler.dlc")});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    // The window takes the file in its event loop while the second start
-    // waits for the answer.
-    QElapsedTimer waited;
-    waited.start();
-    while ((second.state() != QProcess::NotRunning || w.panel().image().kind() != 6) &&
-           waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(second.state(), QProcess::NotRunning);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardError().isEmpty());
-    EXPECT_EQ(w.panel().image().kind(), 6);
-    EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Reading configuration from file"));
-    EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
-    EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QStringLiteral("Boiler"));
+    struct Case {
+        const char* name;
+        QString argument;  // relative to dir
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a plain name", QStringLiteral("boiler.dlc"), true},
+        {"a line break in the name", QStringLiteral("two\nlines.dlc"), true},
+        {"the longest path", QDir(dir.path()).relativeFilePath(longest), true},
+        {"a path longer than the system opens",
+         QDir(dir.path()).relativeFilePath(deep) + QStringLiteral("/") + QString(250, QLatin1Char('x')) +
+             QStringLiteral(".dlc"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.pick("cbTypUrzadzenia", 0);
+        ASSERT_EQ(w.panel().image().kind(), 0);
+        w.prompter().answers = {Operator::Answer::Yes};  // take the file's kind
+        const auto boxesBefore = w.prompter().boxes.size();
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(dir.path());
+        second.start(QStringLiteral(PRAVIK_PROGRAM), {c.argument});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        // The window takes the file in its event loop while the second start
+        // waits for the answer.
+        QElapsedTimer waited;
+        waited.start();
+        while ((second.state() != QProcess::NotRunning || (c.opens && w.panel().image().kind() != 6)) &&
+               waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(second.state(), QProcess::NotRunning);
+        const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+        if (c.opens) {
+            EXPECT_EQ(second.exitCode(), 0);
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(w.panel().image().kind(), 6);
+            EXPECT_EQ(w.panel().statusPanel(1), QStringLiteral("Reading configuration from file"));
+            EXPECT_EQ(w.panel().statusPanel(3), QStringLiteral("DONE"));
+            EXPECT_EQ(w.find<QLineEdit>("NazwaKanalu")->text(), QStringLiteral("Boiler"));
+        } else {
+            EXPECT_EQ(second.exitCode(), 1);
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Pravik: ") + dir.path())) << error.toStdString();
+            EXPECT_TRUE(
+                error.endsWith(QStringLiteral(" was not opened in the running window: the path is %1 bytes "
+                                              "long; the system opens paths of up to %2 bytes\n")
+                                   .arg(QFile::encodeName(dir.filePath(c.argument)).size())
+                                   .arg(PATH_MAX - 1)))
+                << error.toStdString();
+            EXPECT_EQ(w.prompter().boxes.size(), boxesBefore);
+            EXPECT_EQ(w.panel().image().kind(), 0);
+        }
+    }
 
     // The socket is for its owner only.
     const QFileInfo socket(QString::fromStdString(HandOverSocketPath()));

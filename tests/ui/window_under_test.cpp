@@ -50,6 +50,19 @@ QString ScriptedPrompter::saveFileName(QWidget*, const FileDialogRequest& reques
     return saveName;
 }
 
+Prompter::PendingEdits ScriptedPrompter::pendingEdits(QWidget*, const QString& text, const QString& caption)
+{
+    boxes.push_back({text, Operator::Buttons::OkCancel, Operator::Icon::Question, Operator::Answer::Cancel});
+    sendCaption = caption;
+    if (onBox)
+        onBox(boxes.back());
+    if (pendingEditsAnswers.empty())
+        return PendingEdits::Stay;
+    const PendingEdits answer = pendingEditsAnswers.front();
+    pendingEditsAnswers.pop_front();
+    return answer;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList all;

@@ -46,6 +46,12 @@ class ScriptedPrompter : public Prompter {
     void notice(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    // Recorded among the boxes (icon Question, default Cancel) and answered
+    // from its own script; Stay, the box's default, when none is left.
+    PendingEdits pendingEdits(QWidget* parent, const QString& text, const QString& sendCaption) override;
+    std::deque<PendingEdits> pendingEditsAnswers;
+    // The caption of the send button of the last such box.
+    QString sendCaption;
 
     // The texts of the boxes shown so far.
     QStringList texts() const;

@@ -3,8 +3,9 @@
 // user's private instance folder (beside the single-instance lock: mode
 // 0700, owned by the user); the socket itself is for its owner only, and a
 // connection from any other user is refused by its peer credentials. The
-// second start sends the file's absolute path and a newline, waits for
-// "ok", and ends.
+// second start sends the file's absolute path ended by a NUL byte (a path
+// may hold any other byte, a line break too), waits for "ok", and ends.
+// A path is at most PATH_MAX bytes with its NUL, as the system opens them.
 #pragma once
 
 #include <QObject>
@@ -20,8 +21,8 @@ std::string HandOverSocketPath();
 
 // The second start's side: hands path (absolute) to the running copy,
 // waiting up to timeoutMs for it to be listening and to take the path.
-// False when no copy took it.
-bool HandOverFile(const QString& path, int timeoutMs = 10000);
+// False when no copy took it, with why (when given) saying what failed.
+bool HandOverFile(const QString& path, int timeoutMs = 10000, QString* why = nullptr);
 
 // The running copy's side. Each path received is reported once.
 class FileHandOverListener : public QObject {
@@ -41,6 +42,9 @@ class FileHandOverListener : public QObject {
   private:
     struct Connection;
     void accept();
+    // Stops taking connections for a moment (no descriptor left, or as many
+    // connections open as are served at once).
+    void pauseAccepting(int ms);
     void readFrom(Connection* connection);
     void drop(Connection* connection);
 
