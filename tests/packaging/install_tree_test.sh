@@ -3,13 +3,16 @@
 # folder, checked against install_tree.txt; the installed program stripped
 # and still carrying its catalogues; the desktop entry, software-centre entry
 # and file type valid; the manual pages rendering without a warning; the
-# completion offering the commands; the installed tools starting.
+# completion offering the commands; the installed tools starting, with no
+# RPATH under /usr and, installed under a prefix of their own, without
+# LD_LIBRARY_PATH; the JSON Schema where the manual page names it.
 #   install_tree_test.sh BUILD_DIR SOURCE_DIR LIBDIR LOCALISATION_TEST
 set -euo pipefail
 build=$1 source=$2 libdir=$3 localisation_test=$4
 here=$source/tests/packaging
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+prefix=$(mktemp -d)
+trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR=$root cmake --install "$build" --prefix /usr --strip >"$root.log" 2>&1 ||
@@ -34,6 +37,10 @@ share=$root/usr/share
 desktop-file-validate "$share/applications/org.pravik.Pravik.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --no-color "$share/metainfo/org.pravik.Pravik.metainfo.xml" || fail "appstreamcli validate"
 xmllint --noout "$share/mime/packages/org.pravik.Pravik.xml" || fail "the MIME type is not well-formed XML"
+# In the menus where technicians look for their tools, not only among the
+# settings.
+grep -qx 'Categories=Development;Electronics;Engineering;' "$share/applications/org.pravik.Pravik.desktop" ||
+  fail "desktop entry categories: $(grep ^Categories= "$share/applications/org.pravik.Pravik.desktop")"
 for lang in pl de fr es; do
   grep -q "^Comment\[$lang\]=" "$share/applications/org.pravik.Pravik.desktop" || fail "no comment in $lang"
   grep -q "xml:lang=\"$lang\"" "$share/mime/packages/org.pravik.Pravik.xml" || fail "no file type comment in $lang"
@@ -46,7 +53,7 @@ for page in Pravik pravikctl pravik-sim; do
 done
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/pravikctl.1.gz" 2>/dev/null)
 for word in identify read clock lock erase update export import write check convert kinds /dev/ttyUSB0 --port --address --speed \
-  --kind --yes --out --slow --recover "EXIT STATUS" .config/Pravik/ports; do
+  --kind --yes --out --slow --recover "EXIT STATUS" .config/Pravik/ports /usr/share/pravik/pravikctl-json.schema.json; do
   grep -qF -- "$word" <<<"$text" || fail "pravikctl(1) does not mention $word"
 done
 
@@ -73,8 +80,32 @@ offered() {
 zsh -n "$share/zsh/vendor-completions/_pravikctl" || fail "zsh completion does not parse"
 echo "completion: commands, options and ports offered"
 
-# The installed tools start against the installed library.
-export LD_LIBRARY_PATH=$root/usr/$libdir
-"$root/usr/bin/pravikctl" --help >/dev/null || fail "pravikctl --help"
-[[ $(ldd "$program" | grep fwlink) == *"$root/usr/$libdir/libfwlink.so.1 "* ]] || fail "Pravik does not load the installed Fwlink"
+# Under /usr the system finds Fwlink itself: the programs carry no RPATH
+# (Debian's rule). The installed tools start against the installed library.
+for tool in Pravik pravikctl pravik-sim; do
+  ! readelf -d "$root/usr/bin/$tool" | grep -qE 'R(UN)?PATH' || fail "$tool under /usr carries an RPATH"
+done
+LD_LIBRARY_PATH=$root/usr/$libdir "$root/usr/bin/pravikctl" --help >/dev/null || fail "pravikctl --help"
+[[ $(LD_LIBRARY_PATH=$root/usr/$libdir ldd "$program" | grep fwlink) == *"$root/usr/$libdir/libfwlink.so.1 "* ]] ||
+  fail "Pravik does not load the installed Fwlink"
 echo "installed tools start"
+
+# Installed under a prefix of their own, the programs find the Fwlink beside
+# them without LD_LIBRARY_PATH, and the schema is under the prefix's share/.
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 ||
+  { cat "$prefix.log"; rm -f "$prefix.log"; fail "cmake --install --prefix"; }
+rm -f "$prefix.log"
+unset LD_LIBRARY_PATH
+# The Fwlink a program loads, as a real path ("" when it loads none).
+fwlink_of() { ldd "$1" | awk '/libfwlink/ { print $3 }' | xargs -r realpath; }
+for tool in Pravik pravikctl pravik-sim; do
+  found=$(fwlink_of "$prefix/bin/$tool")
+  [[ -z $found || $found == "$prefix/$libdir/libfwlink.so.1.0.0" ]] || fail "$tool under $prefix loads ${found:-no Fwlink}"
+done
+[[ $(fwlink_of "$prefix/bin/Pravik") == "$prefix/$libdir/libfwlink.so.1.0.0" ]] ||
+  fail "Pravik under $prefix does not load the Fwlink beside it: $(ldd "$prefix/bin/Pravik" | grep fwlink)"
+"$prefix/bin/pravikctl" --help >/dev/null || fail "pravikctl --help under $prefix"
+QT_QPA_PLATFORM=offscreen "$prefix/bin/pravik-sim" --help >/dev/null || fail "pravik-sim --help under $prefix"
+cmp -s "$prefix/share/pravik/pravikctl-json.schema.json" "$source/docs/pravikctl-json.schema.json" ||
+  fail "the JSON Schema is not in $prefix/share/pravik/"
+echo "installed under a prefix of their own: start without LD_LIBRARY_PATH, schema in share/pravik/"
