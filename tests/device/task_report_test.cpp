@@ -19,7 +19,9 @@ struct ErrorCase {
 // Every ErrorId as the user reads it, with a detail where one is taken and a
 // stray detail where it must be ignored.
 const ErrorCase ErrorCases[] = {
-    {eiUnknownDevice, "x", "Unknown device"},
+    // The device found and the kind expected, below the message.
+    {eiUnknownDevice, "\r\n\r\nCOM7, address 1: Indicator I (4); expected Data Logger I (0).",
+     "Unknown device\r\n\r\nCOM7, address 1: Indicator I (4); expected Data Logger I (0)."},
     // Only a port that failed while open gives this one a detail.
     {eiNoResponse, " (COM7: /dev/pts/5: the port failed: Input/output error)",
      "Communication error: Device not responding (COM7: /dev/pts/5: the port failed: Input/output error)"},
