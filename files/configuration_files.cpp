@@ -160,14 +160,14 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
         }
         m_link.setOutputFile(nullptr);
     }
-    // The target may have changed while the records were gathered.
-    written = written && SaveTargetAllowed(path) && WriteFileAtomically(path, bytes);
     if (written) {
         // The header already holds the channel count from before this.
         m_operator.setKindList(m_image.kind());
         if (IsFixedLayoutKind(m_image.kind()))
             m_image.setChannelCount(KindInfo(m_image.kind()).channels);
         m_operator.showChannelCount(m_image.channelCount());
+        // The target may have changed meanwhile.
+        written = SaveTargetAllowed(path) && WriteFileAtomically(path, bytes);
     }
     if (!written)
         return fail(tkSaveFile, eiFileSaveError, path);

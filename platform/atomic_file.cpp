@@ -104,11 +104,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     };
     if (path.isEmpty())
         return fail(ENOENT);
-    // A link to a file is written through: the file it names is replaced.
+    // A link to a file is written through: the file it names is replaced,
+    // or made when the link points at a name not there yet.
     QString target = path;
     const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
+    if (info.isSymLink())
+        target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
     const QByteArray targetName = QFile::encodeName(target);
 
     struct stat earlier {};

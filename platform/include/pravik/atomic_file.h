@@ -6,8 +6,8 @@
 // failed write, sync or close (a full disk, a file-size limit, an I/O error)
 // removes the temporary file and leaves whatever was at the target before
 // untouched: a cut-off file is never put in place and never reported as
-// written. A target that is a symbolic link to a file is written through the
-// link, as an editor would.
+// written. A target that is a symbolic link is written through the link (the
+// file it names is replaced or made), as an editor would.
 #pragma once
 
 #include <QByteArray>
