@@ -265,7 +265,7 @@ class AnsweringPeer {
 // number is dropped and the wait goes on.
 TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
 {
-    constexpr int TimeoutMs = 300;
+    constexpr int timeoutMs = 300;
     const struct {
         const char* scheme;
         Fault fault;
@@ -280,14 +280,14 @@ TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scheme) + " fault " + std::to_string(int(c.fault)));
-        AnsweringPeer peer(std::string(c.scheme) == "modbus-tcp", c.fault, 100, TimeoutMs + 150);
+        AnsweringPeer peer(std::string(c.scheme) == "modbus-tcp", c.fault, 100, timeoutMs + 150);
         PortsFolder ports;
         WritePortUrl(ports, Port,
                      QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(c.scheme)).arg(peer.port()));
         ScriptedOperator op;
         RegisterLink link(op);
         link.OpenLink(Port, 9600);
-        link.setAnswerLimits(TimeoutMs, 2);
+        link.setAnswerLimits(timeoutMs, 2);
         for (const std::uint16_t start : {0x100, 0x200, 0x300, 0x400}) {
             std::uint16_t words[2] = {};
             EXPECT_EQ(link.ReadRegisters(Slave, start, 2, words), LinkOk) << std::hex << start;
@@ -304,7 +304,7 @@ TEST(NetworkLinkLateAnswers, NoReadTakesTheAnswerOfAnother)
 // by its URL goes by the URL.
 TEST(NetworkLinkTrace, TracesTheRequestAsSentAndTheAnswerAsReceived)
 {
-    constexpr int UrlPort = 12;  // named by its URL for the rest of this process
+    constexpr int urlPort = 12;  // named by its URL for the rest of this process
     for (const bool modbusTcp : {false, true}) {
         AnsweringPeer peer(modbusTcp, Fault::None);
         const QString url = QStringLiteral("%1://127.0.0.1:%2")
@@ -312,14 +312,14 @@ TEST(NetworkLinkTrace, TracesTheRequestAsSentAndTheAnswerAsReceived)
                                 .arg(peer.port());
         PortsFolder ports;
         WritePortUrl(ports, Port, url);
-        WritePortUrl(ports, UrlPort, url);
-        NamePortByUrl(UrlPort, url.toStdString());
+        WritePortUrl(ports, urlPort, url);
+        NamePortByUrl(urlPort, url.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("trace.txt"));
         std::unique_ptr<TrafficTrace> trace = TrafficTrace::open(path, nullptr);
         ASSERT_TRUE(trace);
         InstallTrafficTrace(trace.get());
-        for (const int port : {Port, UrlPort}) {
+        for (const int port : {Port, urlPort}) {
             ScriptedOperator op;
             RegisterLink link(op);
             link.OpenLink(port, 9600);
