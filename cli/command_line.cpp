@@ -91,8 +91,8 @@ QString NearestWord(const QString& word, const QStringList& words)
         return d[std::size_t(n)][std::size_t(m)];
     };
     // A word too long to be a command is no slip; the table stays small.
-    constexpr qsizetype LongestWord = 64;
-    if (word.size() > LongestWord)
+    constexpr qsizetype longestWord = 64;
+    if (word.size() > longestWord)
         return {};
     const QString typed = word.toLower();
     QString nearest;

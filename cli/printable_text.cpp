@@ -85,15 +85,15 @@ QStringList WrapText(const QString& text, int width)
 QString RowWithLastCell(const QString& leading, const QString& last, int width)
 {
     // Below this the last cell would be a column of broken words.
-    constexpr int NarrowestLast = 20;
-    constexpr int OwnLinesIndent = 4;
+    constexpr int narrowestLast = 20;
+    constexpr int ownLinesIndent = 4;
     int column = int(leading.size());
     QString text = leading;
-    if (width - column < NarrowestLast && column + last.size() > width) {
+    if (width - column < narrowestLast && column + last.size() > width) {
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
         text += QLatin1Char('\n');
-        column = OwnLinesIndent;
+        column = ownLinesIndent;
         if (last.trimmed().isEmpty())
             return text;
         text += QString(column, QLatin1Char(' '));

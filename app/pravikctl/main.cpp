@@ -281,14 +281,14 @@ int main(int argc, char** argv)
     // The help fits a terminal of 80 columns: each command's text is wrapped
     // under a column of its own, beside the command when it fits there, else
     // on the lines below it.
-    constexpr int HelpColumn = 12;
+    constexpr int helpColumn = 12;
     QString description = QStringLiteral("Device commands of Pravik over a serial port.\n\nCommands:\n");
     const auto entry = [&description](const QString& line, const char* help) {
-        const QString indent(HelpColumn, QLatin1Char(' '));
-        const QStringList lines = cli::WrapText(QString::fromUtf8(help), cli::TextWidth - HelpColumn);
-        if (line.size() + 3 <= HelpColumn)
+        const QString indent(helpColumn, QLatin1Char(' '));
+        const QStringList lines = cli::WrapText(QString::fromUtf8(help), cli::TextWidth - helpColumn);
+        if (line.size() + 3 <= helpColumn)
             description +=
-                QStringLiteral("  %1").arg(line, -(HelpColumn - 2)) + lines.first() + QLatin1Char('\n');
+                QStringLiteral("  %1").arg(line, -(helpColumn - 2)) + lines.first() + QLatin1Char('\n');
         else
             description += QStringLiteral("  %1\n").arg(line) + indent + lines.first() + QLatin1Char('\n');
         for (qsizetype i = 1; i < lines.size(); ++i)
