@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(command, "write") == 0 && argc > 2) {
         QString error;
-        if (pravik::SettingsFile(QString::fromLocal8Bit(argv[2])).write({7, 3, 0, 1, 5}, &error))
+        if (pravik::SettingsFile(QString::fromLocal8Bit(argv[2])).write({7, 3, 0, 1, 5, {}}, &error))
             return 0;
         std::puts(qPrintable(error));
         return 1;

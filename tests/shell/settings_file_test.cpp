@@ -177,7 +177,7 @@ TEST_F(SettingsFileTest, FreshFileIsCreatedAtExitAndReadBack)
     // The user's configuration folder may not exist yet either.
     const SettingsFile file(path(QStringLiteral("config/Pravik/Pravik.ini")));
     QString error;
-    ASSERT_TRUE(file.write({7, 5, 199, 4, 21}, &error)) << error.toStdString();
+    ASSERT_TRUE(file.write({7, 5, 199, 4, 21, {}}, &error)) << error.toStdString();
     EXPECT_EQ(contents(QStringLiteral("config/Pravik/Pravik.ini")),
               "[Ustawienia]\nnumerRS=7\npredkoscRS=5\nadresMB=199\njezyk=4\ndomyslnyTyp=21\n");
     const StartSettings start = file.readStart();
@@ -201,7 +201,7 @@ TEST_F(SettingsFileTest, WritingKeepsTheRestOfTheFile)
         "\r\n"
         "[Other]\r\n"
         "numerRS=4\r\n");
-    ASSERT_TRUE(SettingsFile(path()).write({-1, 3, 0, 2, 5}, nullptr));
+    ASSERT_TRUE(SettingsFile(path()).write({-1, 3, 0, 2, 5, {}}, nullptr));
     EXPECT_EQ(contents(), "; mine\r\n"
                           "[Ustawienia]\r\n"
                           "jezyk=2\r\n"
@@ -215,7 +215,7 @@ TEST_F(SettingsFileTest, WritingKeepsTheRestOfTheFile)
                           "numerRS=4\r\n");
 
     put("[Other]\nx=1");
-    ASSERT_TRUE(SettingsFile(path()).write({1, 3, 0, 0, 0}, nullptr));
+    ASSERT_TRUE(SettingsFile(path()).write({1, 3, 0, 0, 0, {}}, nullptr));
     EXPECT_EQ(contents(),
               "[Other]\nx=1\n\n[Ustawienia]\nnumerRS=1\npredkoscRS=3\nadresMB=0\njezyk=0\ndomyslnyTyp=0\n");
 }
@@ -225,7 +225,7 @@ TEST_F(SettingsFileTest, WritingThroughALinkKeepsTheLink)
 {
     put("[Ustawienia]\njezyk=1\n", QStringLiteral("kept.ini"));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("kept.ini")), path()));
-    ASSERT_TRUE(SettingsFile(path()).write({2, 3, 0, 3, 0}, nullptr));
+    ASSERT_TRUE(SettingsFile(path()).write({2, 3, 0, 3, 0, {}}, nullptr));
     EXPECT_EQ(QFileInfo(path()).symLinkTarget(), path(QStringLiteral("kept.ini")));
     EXPECT_EQ(SettingsFile(path(QStringLiteral("kept.ini"))).readStart().language, 3);
 }
@@ -245,7 +245,7 @@ TEST_F(SettingsFileTest, OldFileIsReadUntilTheFirstWrite)
     EXPECT_EQ(file.readPorts().port, 9);
 
     QString error;
-    ASSERT_TRUE(file.write({4, 3, 0, 2, 5}, &error)) << error.toStdString();
+    ASSERT_TRUE(file.write({4, 3, 0, 2, 5, {}}, &error)) << error.toStdString();
     const QByteArray written = contents(QStringLiteral("new/Pravik.ini"));
     EXPECT_TRUE(written.contains("jezyk=2")) << written.toStdString();
     EXPECT_TRUE(written.contains("kept=1")) << written.toStdString();
