@@ -65,14 +65,15 @@ int ListBackups(std::optional<SerialNumber> device, bool json)
     // Each file is named under the folder, given once, so that a row fits a
     // terminal's width; the folder and file names are made printable, as
     // they may hold anything. A file name is never broken: it is to be
-    // copied.
+    // copied. The time goes to the second; the file's name holds its
+    // milliseconds.
     const QString folder = PrintableText(backups.folder());
     int deviceWidth = 6;
     for (const BackupRecord& r : records)
         deviceWidth = std::max(deviceWidth, int(PrintableText(r.device).size()));
     const auto row = [deviceWidth](const QString& name, const QString& time, const QString& kind,
                                    const QString& file) {
-        return QStringLiteral("%1 %2 %3 %4\n").arg(name, -deviceWidth).arg(time, -23).arg(kind, -4).arg(file);
+        return QStringLiteral("%1 %2 %3 %4\n").arg(name, -deviceWidth).arg(time, -19).arg(kind, -4).arg(file);
     };
     QString text;
     if (records.empty())
@@ -83,9 +84,8 @@ int ListBackups(std::optional<SerialNumber> device, bool json)
                    QStringLiteral("File"));
     const QDir root(backups.folder());
     for (const BackupRecord& r : records)
-        text +=
-            row(PrintableText(r.device), r.time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                QString::number(r.kind), PrintableText(root.relativeFilePath(r.path)));
+        text += row(PrintableText(r.device), r.time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    QString::number(r.kind), PrintableText(root.relativeFilePath(r.path)));
     std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stdout);
     return ExitOk;
 }

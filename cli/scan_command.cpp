@@ -32,6 +32,17 @@
 
 namespace pravik::cli {
 
+namespace {
+
+// A line of the summary within a terminal's width, what does not fit on
+// indented lines below it; ends with a line end.
+QString WrappedLine(const QString& line)
+{
+    return WrapText(line, TextWidth - 2).join(QStringLiteral("\n  ")) + QLatin1Char('\n');
+}
+
+}  // namespace
+
 std::vector<int> ParseAddresses(const QString& text)
 {
     const auto bad = [&text](const QString& why) {
@@ -228,7 +239,7 @@ class PortListener : public ScanListener {
     {
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
         m_shared.notes.push_back(text);
-        m_shared.print(m_shared.lines(), text + QLatin1Char('\n'));
+        m_shared.print(m_shared.lines(), WrappedLine(text));
     }
 
     Shared& m_shared;
@@ -340,9 +351,9 @@ QString Summary(const Shared& shared, const ScanSettings& settings)
                     .arg(SerialOf(*devices.front()), places.join(QStringLiteral(", ")));
     }
     for (const QString& c : shared.collisions)
-        text += c + QLatin1Char('\n');
+        text += WrappedLine(c);
     for (const QString& n : shared.notes)
-        text += n + QLatin1Char('\n');
+        text += WrappedLine(n);
     return text;
 }
 

@@ -202,8 +202,6 @@ inline constexpr auto MessageIds = std::to_array<std::string_view>({
     "Synchronize date and time",
     "Task:",
     "The device belongs to group %s: add yourself with \"sudo usermod -aG %s $USER\", then log in again.",
-    "The device does not exist, and no serial port is present.",
-    "The device does not exist. Ports present: %s",
     "The firmware cannot be updated through %1: a Modbus TCP gateway passes only Modbus, not the bootloader. "
     "Use an rfc2217:// port of a serial server on that line, or a local port.",
     "The firmware cannot be updated through %1: the speed of a raw TCP port cannot be changed from here. Use "

@@ -62,7 +62,10 @@ TEST(PravikctlLink, DamagedAnswersShowOnlyTheProgramsMessage)
     SimPeer sim(ports, Port,
                 {QStringLiteral("--speed"), QStringLiteral("115200"), QStringLiteral("--bad-crc")});
     ASSERT_TRUE(sim.ready());
-    const Outcome r = RunPravikctl(Args(QStringLiteral("115200"), {QStringLiteral("identify")}));
+    // At the device's own address: address 0 adds what it means on a bus.
+    const Outcome r =
+        RunPravikctl(Args(QStringLiteral("115200"),
+                          {QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("identify")}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("Device error: Transmission error\n"));
 }

@@ -265,7 +265,10 @@ TEST_F(PravikctlNetwork, ScanAsksEverySpeedOnlyWhereItCanSetIt)
             QStringLiteral("note: %1: the server sets this network port's line speed, pravikctl cannot: "
                            "scanned once, listed at 1200 bit/s\n")
                 .arg(c.url);
-        EXPECT_EQ(r.out.count(note), c.note ? 2 : 0) << r.out.toStdString();  // live and in the summary
+        // Live and in the summary, each wrapped to a terminal's width.
+        EXPECT_EQ(QString(r.out).replace(QStringLiteral("\n  "), QStringLiteral(" ")).count(note),
+                  c.note ? 2 : 0)
+            << r.out.toStdString();
         QFile file(inventory);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QLatin1Char('\n')), 3);
@@ -439,7 +442,7 @@ TEST_F(PravikctlNetwork, ABadUrlIsAUsageError)
         const Outcome r =
             RunPravikctl({QStringLiteral("--port"), QString::fromLatin1(url), QStringLiteral("identify")});
         EXPECT_EQ(r.exitCode, 2) << url;
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: --port takes COMn or tcp://")))
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pravikctl: --port takes COMn, a device path or tcp://")))
             << r.err.toStdString();
     }
 }

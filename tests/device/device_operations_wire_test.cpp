@@ -198,7 +198,7 @@ TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
                                        "Address: 0\r\n\r\nCheck that the adapter is still plugged in and "
                                        "its cable connected; the next task opens the port afresh.")
                             .arg(Port)
-                            .arg(line, m_ports.link(Port))});
+                            .arg(line, line)});
         EXPECT_EQ(m_op.statePanel, "ERROR");
         EXPECT_GT(m_op.events.lastIndexOf("dialog: hidden"),
                   m_op.events.indexOf("error: " + m_op.errors.value(0)));

@@ -251,7 +251,7 @@ TEST_F(SimLink, DamagedAnswersEndAsTransmissionErrorAndAddressZeroSaysWhy)
         m_op.errors,
         (QStringList{QStringLiteral("Device error: Transmission error"),
                      QStringLiteral("Device error: Transmission error\r\n\r\nSerial port: COM%1 (%2)\r\n"
-                                    "Baud rate: 115200 b/sec.\r\nAddress: 0\r\nAddress 0 reaches every "
+                                    "Baud rate: 115200 b/sec.\r\nAddress: 0\r\n\r\nAddress 0 reaches every "
                                     "device on the line: with several devices there, their answers "
                                     "collide. Choose the device's own address.")
                          .arg(Port)
