@@ -68,7 +68,7 @@ ScanDevice BusScan::identify(int port, int speed, int address, int timeoutMs)
     return d;
 }
 
-int BusScan::LearnedTimeout(int speed, int probeAnswerMs)
+int BusScan::learnedTimeout(int speed, int probeAnswerMs)
 {
     return std::min(DamagedRetryTimeout, DefaultScanTimeout(speed) + 2 * probeAnswerMs);
 }
@@ -147,7 +147,7 @@ std::optional<BusScan::End> BusScan::runSpeed(int port, int speed, const ScanSet
     if (portFailed(m_last))
         return End::PortFailed;
     if (learn && fastestMs)
-        timeoutMs = LearnedTimeout(speed, int(std::min<qint64>(*fastestMs, DamagedRetryTimeout)));
+        timeoutMs = learnedTimeout(speed, int(std::min<qint64>(*fastestMs, DamagedRetryTimeout)));
     m_link.setAnswerLimits(timeoutMs, 0);
     m_listener.tried(port, speed, probe == Answer::None ? probeTimeoutMs : timeoutMs);
     if (probe == Answer::None)

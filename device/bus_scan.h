@@ -102,7 +102,7 @@ class BusScan {
     static constexpr int IdentifyRetries = 1;
     // Over a network port the walk waits twice the probe's answer time on
     // top of the line's own time, but never longer than a task's request.
-    static int LearnedTimeout(int speed, int probeAnswerMs);
+    static int learnedTimeout(int speed, int probeAnswerMs);
 
   private:
     enum class Answer { None, Clean, Damaged };

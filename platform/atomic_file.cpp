@@ -70,7 +70,7 @@ bool Install(const QByteArray& temporary, const QByteArray& target, bool keep)
         ::unlink(temporary.constData());
         return true;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
         return false;
     // A file system without hard links: renamed when the name is still free.
     struct stat existing {};

@@ -561,6 +561,7 @@ int main(int argc, char** argv)
                                                               .split(QLatin1Char(' '))
                                                         : QStringList();
         std::vector<cli::NamedFile> inputs;
+        inputs.reserve(std::size_t(fileNames.size()));
         for (int i = 0; i < fileNames.size() - (isConvert ? 1 : 0); ++i)
             inputs.push_back({positional.first() + QLatin1Char(' ') + argumentNames.value(i), fileNames[i]});
         cli::RefuseOverlappingFiles(

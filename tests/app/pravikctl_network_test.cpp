@@ -107,7 +107,7 @@ class DelayingProxy {
   public:
     DelayingProxy(int targetPort, int delayMs) : m_port(FreeLoopbackPort())
     {
-        static const char* const script = R"(
+        static const char* const Script = R"(
 import asyncio, sys
 listen, target, delay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]) / 1000
 
@@ -146,7 +146,7 @@ asyncio.run(main())
 )";
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(PRAVIK_SYSTEM_PYTHON),
-                        {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(m_port),
+                        {QStringLiteral("-c"), QString::fromLatin1(Script), QString::number(m_port),
                          QString::number(targetPort), QString::number(delayMs)});
         while (m_process.waitForReadyRead(15000))
             if (m_process.readAll().contains("listening")) {

@@ -108,21 +108,21 @@ class PolishDetails : public ::testing::Test {
     // (the system's or Qt's, quoted by the message) are taken out.
     static QStringList englishIn(QString text, const QStringList& allowed = {})
     {
-        static const std::set<QString> english = EnglishOnlyWords();
+        static const std::set<QString> English = EnglishOnlyWords();
         for (const QString& words : allowed)
             text.remove(words);
         static const QRegularExpression Paths(QStringLiteral("/[^\\s:)]*"));
         text.remove(Paths);
         QStringList found;
         for (const QString& w : Words(text))
-            if (english.count(w))
+            if (English.count(w))
                 found << w;
         return found;
     }
 
     QString file(const QString& name, QFile::Permissions permissions, const char* groupName = nullptr) const
     {
-        const QString path = m_files.filePath(name);
+        QString path = m_files.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
