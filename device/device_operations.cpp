@@ -51,20 +51,6 @@ QString KindDescription(DeviceKind kind)
            QStringLiteral(" (%1)").arg(int(kind));
 }
 
-// Each "%s" of text in turn replaced by the next of values.
-QString Fill(QString text, const QStringList& values)
-{
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 std::int64_t SteadyMilliseconds()
 {
     using namespace std::chrono;

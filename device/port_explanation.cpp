@@ -51,20 +51,6 @@ QString Owner(const std::string& path)
     return QString::fromLocal8Bit(found->pw_name);
 }
 
-// Each "%s" of text in turn replaced by the next of values.
-QString Fill(QString text, const QStringList& values)
-{
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 // Where a symbolic link that leads nowhere points; empty for anything else.
 QString MissingLinkTarget(const std::string& path)
 {

@@ -25,4 +25,17 @@ void SetTranslator(Translator translator)
     Installed() = std::move(translator);
 }
 
+QString Fill(QString text, const QStringList& values)
+{
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 }  // namespace pravik

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +15,10 @@ using Translator = std::function<QString(const QString& id)>;
 
 // The text of a message identifier in the current interface language.
 QString Translate(const QString& id);
+
+// Each "%s" of a translated text in turn replaced by the next of values
+// (the values are not looked for placeholders again).
+QString Fill(QString text, const QStringList& values);
 
 // Installs the lookup; an empty translator restores the identity.
 void SetTranslator(Translator translator);
