@@ -105,6 +105,11 @@ TEST_F(HandOver, EveryPathTheSystemOpensArrivesWholeALongerOneIsRefused)
 // again and again, and takes files as soon as descriptors are free again.
 TEST_F(HandOver, ConnectionFloodWithoutFreeDescriptorsDoesNotSpinAndPassesAfterwards)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens files of its own while it checks a call;
+    // with every descriptor taken it reports calls it could not check.
+    GTEST_SKIP() << "needs free descriptors the sanitizers' runtime would take";
+#endif
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string socketPath = HandOverSocketPath();
