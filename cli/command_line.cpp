@@ -112,12 +112,10 @@ int ParseSpeed(const QString& text)
 {
     bool ok = false;
     const int speed = text.toInt(&ok, 10);
-    for (int s : LineSpeeds)
-        if (ok && s == speed)
-            return speed;
-    UsageError(QStringLiteral("--speed takes one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, not "
-                              "\"%1\"")
-                   .arg(text));
+    if (ok && IsLineSpeed(speed))
+        return speed;
+    UsageError(QStringLiteral("--speed takes one of %1, not \"%2\"")
+                   .arg(QString::fromStdString(LineSpeedList()), text));
 }
 
 QString ParseFileName(const QString& text, const char* what)

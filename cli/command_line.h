@@ -3,6 +3,8 @@
 // message and exit status 2.
 #pragma once
 
+#include "model/line_speeds.h"
+
 #include <QCommandLineParser>
 #include <QString>
 
@@ -14,9 +16,6 @@ namespace pravik::cli {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
-
-// The line speeds the program offers, in bit/s.
-inline constexpr int LineSpeeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // "pravikctl: message" on standard error, exit status 2.
 [[noreturn]] void UsageError(const QString& message);

@@ -14,11 +14,6 @@ namespace pravik::cli {
 
 namespace {
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromUtf8(id));
-}
-
 // A value outside its field's range: shown as the number it is, marked, so
 // that nothing a device or file holds is taken for a setting.
 QString Unknown(int value)

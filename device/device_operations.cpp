@@ -36,11 +36,6 @@ constexpr const char* EraseDoneNotice = "Device memory erased.\r\nAfter automati
 constexpr int DialogLabelOnly = 70;
 constexpr int DialogWithBar = 92;
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 // A kind as the device list names it: the role word and the inputs.
 QString KindDescription(DeviceKind kind)
 {

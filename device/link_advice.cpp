@@ -14,11 +14,6 @@ namespace pravik {
 
 namespace {
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 // The port as the port list shows it: COMn and the device it stands for
 // (known, or as the port resolves now).
 QString PortText(int port, const std::string& known = {})

@@ -1,5 +1,8 @@
 // The Modbus RTU master the register link calls: nine plain calls over a
-// connection handle, each blocking until its answer is in.
+// connection handle (open, close, line speed, time-out, retries, the three
+// transfers, the last exception code), each blocking until its answer is in,
+// and four queries beside them that the messages and the trace use (the
+// port's nature, why it failed, the cause in English, late answers).
 //
 // Built on Qt Serial Bus, which can address every slave from 1 to 255 (the
 // program sends address 0 as 255) and hands an answer over as soon as its

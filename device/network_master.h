@@ -68,7 +68,10 @@ class NetworkMaster {
     void close();
 
     // No connection is waited for longer than this, whatever the time-out.
+    // The messages of a connection that ran out of time name it ("within
+    // 2 s") in every catalogue.
     static constexpr int ConnectLimitMs = 2000;
+    static_assert(ConnectLimitMs == 2000, "the connect messages say 2 s: change them and the catalogues too");
 
   private:
     enum class Outcome { Complete, Damaged, Silent, Failed };

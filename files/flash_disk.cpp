@@ -34,11 +34,6 @@ constexpr SenderAction SenderActions[] = {
     {"LoadUsbDrv", FlashDiskAction::CopyUsbDriver},
 };
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 void SleepFor(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -1,6 +1,7 @@
 #include "fleet/inventory.h"
 
 #include "device/device_info.h"
+#include "model/line_speeds.h"
 
 #include <pravik/port_url.h>
 
@@ -15,9 +16,6 @@
 namespace pravik {
 
 namespace {
-
-// The line speeds the devices offer, in bit/s.
-constexpr int Speeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // One record of the file: its fields and the line it starts on. A quoted
 // field may hold commas, doubled quotes and line breaks.
@@ -197,10 +195,9 @@ Inventory ParseInventory(const QByteArray& bytes, const QString& folder)
             d.port = d.port.toUpper();
         bool ok = false;
         d.speed = field("speed").toInt(&ok, 10);
-        if (!ok || std::find(std::begin(Speeds), std::end(Speeds), d.speed) == std::end(Speeds))
-            problem(line, QStringLiteral("speed \"%1\" is none of 1200, 2400, 4800, 9600, 19200, 38400, "
-                                         "57600, 115200")
-                              .arg(field("speed")));
+        if (!ok || !IsLineSpeed(d.speed))
+            problem(line, QStringLiteral("speed \"%1\" is none of %2")
+                              .arg(field("speed"), QString::fromStdString(LineSpeedList())));
         d.address = field("address").toInt(&ok, 10);
         if (!ok || d.address < 0 || d.address > 199)
             problem(line, QStringLiteral("address \"%1\" lies outside 0-199").arg(field("address")));

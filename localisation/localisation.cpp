@@ -89,6 +89,7 @@ void Localisation::SelectLanguage(int index)
 
 void Localisation::selectLanguageCode(const QString& code)
 {
+    const std::lock_guard lock(m_lock);
     m_code = code;
     m_catalogue.reset();
     m_openPending = true;
@@ -96,6 +97,7 @@ void Localisation::selectLanguageCode(const QString& code)
 
 QString Localisation::Translate(const QString& id)
 {
+    const std::lock_guard lock(m_lock);
     if (m_off)
         return id;
     if (m_openPending)

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace pravik {
@@ -63,7 +64,8 @@ class Localisation {
 
     // The text of a message identifier ("\r\n" line breaks) in the current
     // language, with "\r\n" line breaks; the identifier where the catalogue
-    // has no translation or there is no catalogue.
+    // has no translation or there is no catalogue. Safe on any thread: the
+    // window's thread and a scan's or fleet run's threads all ask.
     QString Translate(const QString& id);
 
     QString languageCode() const { return m_code; }
@@ -83,6 +85,10 @@ class Localisation {
     bool m_off = false;
     bool m_installed = false;
     std::optional<MoCatalogue> m_catalogue;
+    // Keeps a language switch (and the catalogue opened by the next lookup)
+    // apart from lookups on other threads; recursive because a catalogue's
+    // problem is reported while it is held, and the report translates.
+    mutable std::recursive_mutex m_lock;
 };
 
 }  // namespace pravik

@@ -4,8 +4,9 @@ namespace pravik {
 
 namespace {
 
-// The one process-wide lookup, set once by the application at start-up and
-// when the user switches the language; read on the user-interface thread.
+// The one process-wide lookup, installed by the application at start-up and
+// removed at its end; the lookup itself keeps a language switch and the
+// lookups of other threads apart.
 Translator& Installed()
 {
     static Translator translator;

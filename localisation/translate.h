@@ -13,8 +13,15 @@ namespace pravik {
 
 using Translator = std::function<QString(const QString& id)>;
 
-// The text of a message identifier in the current interface language.
+// The text of a message identifier in the current interface language. Any
+// thread may ask (a scan or a fleet run translates on threads of its own).
 QString Translate(const QString& id);
+
+// Translate for an identifier written in the code as a string literal.
+inline QString Tr(const char* id)
+{
+    return Translate(QString::fromUtf8(id));
+}
 
 // Each "%s" of a translated text in turn replaced by the next of values
 // (the values are not looked for placeholders again).

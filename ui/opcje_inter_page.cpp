@@ -2,6 +2,8 @@
 
 #include "ui/list_rules.h"
 
+#include "model/line_speeds.h"
+
 #include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -33,6 +35,8 @@ QPixmap InformationMark(int size, const QColor& color)
 OpcjeInterPage::OpcjeInterPage(QTabWidget* pageControl) : m_pageControl(pageControl)
 {
     m_ui.setupUi(this);
+    for (const int speed : LineSpeeds)
+        m_ui.Transmisja->addItem(QString::number(speed));
     m_ui.Image1->setPixmap(InformationMark(32, palette().color(QPalette::Highlight)));
     connect(m_ui.findDevices, &QPushButton::clicked, this, &OpcjeInterPage::findDevicesRequested);
     connect(m_ui.Synchro, &QPushButton::clicked, this, &OpcjeInterPage::clockSyncRequested);

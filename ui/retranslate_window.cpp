@@ -26,11 +26,6 @@ namespace pravik {
 
 namespace {
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 // A caption that wraps at its blanks to fit the button; screen readers get
 // it on one line.
 void SetWrappedCaption(QAbstractButton* button, const QString& text)

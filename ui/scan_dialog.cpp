@@ -7,6 +7,7 @@
 #include "device/register_link.h"
 #include "device/unattended_operator.h"
 #include "localisation/translate.h"
+#include "model/line_speeds.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -21,13 +22,6 @@ namespace pravik {
 namespace {
 
 // The speeds of the window's speed list.
-constexpr std::array<int, 8> Speeds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 // "%s" in a message filled in order.
 QString Filled(QString text, std::initializer_list<QString> values)
 {
@@ -97,7 +91,7 @@ ScanDialog::ScanDialog(int port, int speed, QWidget* parent) : QDialog(parent), 
     m_ui.scanPort->FillPortList();
     if (!m_ui.scanPort->SelectPort(port))
         m_ui.scanPort->SelectPort(1);
-    for (const int s : Speeds)
+    for (const int s : LineSpeeds)
         m_ui.scanSpeed->addItem(QString::number(s), s);
     m_ui.scanSpeed->addItem(QString(), 0);  // every speed
     const int speedItem = m_ui.scanSpeed->findData(speed);
@@ -185,7 +179,7 @@ void ScanDialog::startScan()
     if (m_thread)
         return;
     const int speed = m_ui.scanSpeed->currentData().toInt();
-    m_speeds = speed > 0 ? std::vector<int>{speed} : std::vector<int>(Speeds.begin(), Speeds.end());
+    m_speeds = speed > 0 ? std::vector<int>{speed} : std::vector<int>(LineSpeeds.begin(), LineSpeeds.end());
     const int from = std::min(m_ui.scanFrom->value(), m_ui.scanTo->value());
     const int to = std::max(m_ui.scanFrom->value(), m_ui.scanTo->value());
     ScanSettings settings;

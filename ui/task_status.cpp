@@ -15,11 +15,6 @@ namespace {
 // ("ABGESCHLOSSEN"); the task gives up the room.
 constexpr std::array<int, 4> PanelWidths{70, 290, 60, 110};
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 }  // namespace
 
 TaskStatus::TaskStatus(QStatusBar* bar) : m_bar(bar)

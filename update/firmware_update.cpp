@@ -38,11 +38,6 @@ constexpr int DialogWithCancel = 125;
 constexpr int AfterEraseRequestMs = 1000;
 constexpr int BeforeLoadMs = 500;
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromLatin1(id));
-}
-
 void SleepFor(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -41,11 +41,6 @@ QString Q(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-QString Tr(const char* id)
-{
-    return Translate(QString::fromUtf8(id));
-}
-
 // Every text a person can meet in the window, except the progress dialog
 // (translated each time it is shown): captions, titles, list items, hints,
 // names for screen readers, tabs; each with where it was found.

@@ -1,9 +1,9 @@
-// fwlink-bench: times a whole firmware update through Fwlink and sets it
+// fwlink-benchmark: times a whole firmware update through Fwlink and sets it
 // against the line's floor (every byte of both directions at 10 bits a byte).
 //
-//   fwlink-bench PORT IMAGE-ID [SPEED-CHOICE]
+//   fwlink-benchmark PORT IMAGE-ID [SPEED-CHOICE]
 //
-// Run it against pravik-sim --pace (scripts/bench-fwlink does), so that the
+// Run it against pravik-sim --pace (scripts/benchmark-fwlink does), so that the
 // bytes take their time on the wire.
 #include "loader/include/fwlink.h"
 #include "tools/bootloader_floor.h"
@@ -45,7 +45,7 @@ struct Phase {
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fwlink-bench PORT IMAGE-ID [SPEED-CHOICE]\n");
+        std::fprintf(stderr, "usage: fwlink-benchmark PORT IMAGE-ID [SPEED-CHOICE]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);

@@ -4,7 +4,7 @@
 // the configuration, close), and how it compares with what the line itself
 // needs for the same requests.
 //
-//   pravik-device-bench [--speeds 9600,115200] [--runs 3] [--trace FILE]
+//   pravik-device-benchmark [--speeds 9600,115200] [--runs 3] [--trace FILE]
 //
 // With --trace, each run reads twice more, once without the traffic trace and
 // once with it into FILE, and the two medians are printed side by side with

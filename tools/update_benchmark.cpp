@@ -1,15 +1,15 @@
-// pravik-update-bench: times a whole firmware update as a user runs it,
+// pravik-update-benchmark: times a whole firmware update as a user runs it,
 // "pravikctl update", against the virtual device paced at the line speed,
 // and sets it against the update's floor (bootloader_floor.h): the Modbus
 // requests of the check and the restart request, the procedure's fixed
 // waits, and the bootloader session with its pauses and fixed reads.
 //
-//   pravik-update-bench [KIND] [EXTRA PRAVIKCTL ARGUMENTS...]
+//   pravik-update-benchmark [KIND] [EXTRA PRAVIKCTL ARGUMENTS...]
 //
 // KIND is the device kind of the virtual device (default 6: 1020 pages). The
 // device starts as a Modbus device at 115200 bit/s with firmware the update
 // does not warn about. The logs and the flash dump are left in the folder it
-// prints, for scripts/bench-update to check the flash.
+// prints, for scripts/benchmark-update to check the flash.
 #include "tools/bootloader_floor.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // bytes paced at the line speed: 16-register reads per second, and how close
 // that comes to what the line itself allows.
 //
-//   pravik-link-bench [--speeds 9600,115200] [--seconds 3]
+//   pravik-link-benchmark [--speeds 9600,115200] [--seconds 3]
 //
 // The line's floor for one read is its bytes on the wire (8 request + 37
 // answer, 10 bits each) plus 3.5 character times of silence before the
