@@ -369,7 +369,8 @@ FieldRange ExtensionRange(const Field& field, const ConfigImage& image)
     const ExtensionSetup& editor = field.id == Id::UpperExtension ? setup.extHigh : setup.extLowBias;
     const bool edited = field.id == Id::UpperExtension ||
                         (field.id == Id::SensorBias) == (setup.biasTarget == BiasTarget::SensorBias);
-    if (!editor.visible || !edited)
+    // An inactive input's options are disabled: the editor edits none of them.
+    if (!setup.optionsEnabled || !editor.visible || !edited)
         return range;
     const LimitedField limited =
         field.id == Id::UpperExtension ? LimitedField::ExtHigh : LimitedField::ExtLowBias;
@@ -609,6 +610,8 @@ bool FieldSettable(const Field& field, const ConfigImage& image)
         return FixedLayoutPosition(image.kind(), field.channel).fixedIndex < 0 && ShapeMoves(shape, 0);
     case Id::Unit:
         return shape != ChannelShape::Short && shape != ChannelShape::Supply;
+    case Id::DeviceLanguage:
+        return image.has(FeatLanguageSelect);  // older firmware only tells it
     default:
         return true;
     }
@@ -783,8 +786,14 @@ std::vector<Register> FieldRegisters(const Field& field, const ConfigImage& imag
         return {RegBrightness};
     case Id::Contrast:
         return {RegContrast};
-    case Id::DeviceLanguage:
-        return {RegLanguage};
+    case Id::DeviceLanguage: {
+        std::vector<Register> registers;
+        if (image.has(FeatLanguageSelect))
+            registers.push_back(RegLanguage);
+        if (image.has(FeatLanguageRead))
+            registers.push_back(RegLanguageRead);
+        return registers;
+    }
     case Id::RtdConnection:
         return {RtdConnectionRegister(field.channel)};
     default:
@@ -899,7 +908,12 @@ FieldError ParseFieldText(const Field& field, const ConfigImage& image, std::str
     switch (RowOf(field.id).type) {
     case Ty::Number: {
         const int decimals = std::clamp(FieldDecimals(field, image), 0, 3);
-        const std::optional<long long> number = ReadScaled(text, decimals);
+        // The unit may follow the number, as the value is printed ("50 %", "10 s").
+        std::string_view numberText = Trimmed(text);
+        const std::string unit = FieldUnit(field, image);
+        if (!unit.empty() && numberText.size() > unit.size() && numberText.ends_with(unit))
+            numberText.remove_suffix(unit.size());
+        const std::optional<long long> number = ReadScaled(numberText, decimals);
         if (!number)
             return FieldError::NotANumber;
         value.number = int(std::clamp<long long>(*number, -1'000'000'000LL, 1'000'000'000LL));

@@ -120,8 +120,9 @@ bool FieldExists(const Field& field, const ConfigImage& image);
 std::vector<Field> FieldsOf(const ConfigImage& image);
 
 // Whether a setting may change it: the input type of a position that fixes
-// its input, or whose type word is not moved, and the unit of an input whose
-// unit the editor fixes, are read only.
+// its input, or whose type word is not moved, the unit of an input whose
+// unit the editor fixes, and the device language on firmware that only
+// tells it, are read only.
 bool FieldSettable(const Field& field, const ConfigImage& image);
 
 // A field's value: number (the scaled integer, or the percent of brightness
@@ -185,7 +186,7 @@ enum class FieldError : std::uint8_t {
 FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& value);
 
 // Reads the text as the field's type takes it: "12.5" or "-3" for a number
-// (a comma counts as the decimal point), an entry's name ("cyclic", case
+// (a comma counts as the decimal point; the field's unit may follow), an entry's name ("cyclic", case
 // ignored, its final dot optional) or its stored value for a choice, UTF-8
 // text for a text, "1 3 5", "1,3,5" or "none" for a channel set. On success
 // `value` holds the result.
