@@ -165,9 +165,17 @@ std::string FieldsDocument()
         const std::string section = row.scope == FieldScope::Device   ? "Device"
                                     : row.scope == FieldScope::Output ? "Output {o}"
                                                                       : "Channel {n}";
-        page += "| `" + std::string(row.key) + "` | " + section + ", " + std::string(row.label) + " | " +
-                KindList(kinds) + " | " + TypeText(row) + " | " + UnitText(row) + " | " + Escaped(range) +
-                " | " + regs + " | " + Escaped(std::string(row.note)) + " |\n";
+        const std::string cells[] = {"`" + std::string(row.key) + "`",
+                                     section + ", " + std::string(row.label),
+                                     KindList(kinds),
+                                     TypeText(row),
+                                     UnitText(row),
+                                     Escaped(range),
+                                     regs,
+                                     Escaped(std::string(row.note))};
+        for (const std::string& cell : cells)
+            page.append("| ").append(cell).append(" ");
+        page += "|\n";
     }
     return page;
 }
