@@ -247,29 +247,31 @@ int OutputWordOf(const Field& field)
     }
 }
 
-std::int16_t* ChannelNumber(ChannelSettings& c, FieldId id)
+// The byte offset of a 16-bit channel field; the records are packed, so the
+// field is read and written byte-wise, never through an int16_t pointer.
+std::optional<std::size_t> ChannelNumberOffset(FieldId id)
 {
     switch (id) {
     case Id::DisplayLow:
-        return &c.lowValue;
+        return offsetof(ChannelSettings, lowValue);
     case Id::DisplayHigh:
-        return &c.highValue;
+        return offsetof(ChannelSettings, highValue);
     case Id::LowerExtension:
-        return &c.extLowBias;
+        return offsetof(ChannelSettings, extLowBias);
     case Id::UpperExtension:
-        return &c.extHigh;
+        return offsetof(ChannelSettings, extHigh);
     case Id::SensorBias:
-        return &c.sensorBias;
+        return offsetof(ChannelSettings, sensorBias);
     case Id::Alarm1Threshold:
-        return &c.threshold1;
+        return offsetof(ChannelSettings, threshold1);
     case Id::Alarm1Hysteresis:
-        return &c.hysteresis1;
+        return offsetof(ChannelSettings, hysteresis1);
     case Id::Alarm2Threshold:
-        return &c.threshold2;
+        return offsetof(ChannelSettings, threshold2);
     case Id::Alarm2Hysteresis:
-        return &c.hysteresis2;
+        return offsetof(ChannelSettings, hysteresis2);
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -657,14 +659,17 @@ FieldValue ReadField(const Field& field, const ConfigImage& image)
         return value;
     }
     ChannelSettings c = image.slot(field.channel - 1);
-    if (field.id == Id::Name)
+    if (field.id == Id::Name) {
         value.text = c.nameText();
-    else if (field.id == Id::Unit)
+    } else if (field.id == Id::Unit) {
         value.text = FixedUnit(field, image).value_or(c.unitText());
-    else if (const std::int16_t* number = ChannelNumber(c, field.id))
-        value.number = *number;
-    else if (const std::uint8_t* byte = ChannelByte(c, field.id))
+    } else if (const std::optional<std::size_t> at = ChannelNumberOffset(field.id)) {
+        std::int16_t number = 0;
+        std::memcpy(&number, reinterpret_cast<const std::uint8_t*>(&c) + *at, sizeof number);
+        value.number = number;
+    } else if (const std::uint8_t* byte = ChannelByte(c, field.id)) {
         value.number = *byte;
+    }
     return value;
 }
 
@@ -842,14 +847,15 @@ FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& va
             return FieldError::BadCharacter;
         break;
     case Ty::ChannelSet:
-        if (value.number < 0 || value.number >= (1 << range.max))
+        if (value.number < 0 || value.number >= (1 << ChannelsOf(image)))
             return FieldError::UnknownChannel;
         break;
     }
 
     LoggerSettings& d = image.logger();
     const auto byte = static_cast<std::uint8_t>(value.number);
-    const std::uint8_t existing = static_cast<std::uint8_t>((1u << range.max) - 1);
+    // The bits of the channels that exist; the others keep what they hold.
+    const auto existing = static_cast<std::uint8_t>((1u << ChannelsOf(image)) - 1);
     switch (field.id) {
     case Id::RecordedChannels:
         d.activeMask = static_cast<std::uint8_t>((d.activeMask & ~existing) | byte);
@@ -889,14 +895,16 @@ FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& va
         return FieldError::None;
     }
     ChannelSettings& c = image.slot(field.channel - 1);
-    if (field.id == Id::Name)
+    if (field.id == Id::Name) {
         c.setName(value.text);
-    else if (field.id == Id::Unit)
+    } else if (field.id == Id::Unit) {
         c.setUnit(value.text);
-    else if (std::int16_t* number = ChannelNumber(c, field.id))
-        *number = static_cast<std::int16_t>(value.number);
-    else if (std::uint8_t* b = ChannelByte(c, field.id))
+    } else if (const std::optional<std::size_t> at = ChannelNumberOffset(field.id)) {
+        const auto number = static_cast<std::int16_t>(value.number);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&c) + *at, &number, sizeof number);
+    } else if (std::uint8_t* b = ChannelByte(c, field.id)) {
         *b = byte;
+    }
     return FieldError::None;
 }
 
