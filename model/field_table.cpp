@@ -503,6 +503,24 @@ const FieldRow& RowOf(FieldId id)
     return Rows[0];
 }
 
+namespace {
+
+// A field whose numbers its row takes: an output 1 or 2 where the row has
+// one, a channel 1 to 8 where it has one, 0 elsewhere. The functions below
+// give a neutral answer for any other, never touching the image.
+bool WellFormed(const Field& field)
+{
+    const FieldRow& row = RowOf(field.id);
+    if (row.id != field.id)
+        return false;
+    const bool output = row.scope == Sc::Output;
+    const bool channel = row.scope == Sc::Channel || field.id == Id::AlarmSource;
+    return (output ? field.output >= 1 && field.output <= 2 : field.output == 0) &&
+           (channel ? field.channel >= 1 && field.channel <= MaxChannels : field.channel == 0);
+}
+
+}  // namespace
+
 std::string FieldKey(const Field& field)
 {
     std::string key(RowOf(field.id).key);
@@ -534,18 +552,11 @@ std::optional<Field> FieldOfKey(std::string_view key)
 
 bool FieldExists(const Field& field, const ConfigImage& image)
 {
-    const FieldRow& row = RowOf(field.id);
-    const int count = ChannelsOf(image);
-    if (row.scope == Sc::Output && (field.output < 1 || field.output > 2 || !OutputsShown(image)))
+    if (!WellFormed(field))
         return false;
-    if ((row.scope == Sc::Channel || field.id == Id::AlarmSource) &&
-        (field.channel < 1 || field.channel > count))
+    if (RowOf(field.id).scope == Sc::Output && !OutputsShown(image))
         return false;
-    if (row.scope == Sc::Device && (field.output != 0 || field.channel != 0))
-        return false;
-    if (row.scope == Sc::Channel && field.output != 0)
-        return false;
-    if (row.scope == Sc::Output && field.id != Id::AlarmSource && field.channel != 0)
+    if (field.channel > ChannelsOf(image))
         return false;
     switch (field.id) {
     case Id::AveragedChannels:
@@ -621,6 +632,8 @@ bool FieldSettable(const Field& field, const ConfigImage& image)
 
 FieldValue ReadField(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return {};
     const LoggerSettings& d = image.logger();
     FieldValue value;
     switch (field.id) {
@@ -675,6 +688,8 @@ FieldValue ReadField(const Field& field, const ConfigImage& image)
 
 int FieldDecimals(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return 0;
     if (RowOf(field.id).unit != "channel")
         return 0;
     const ChannelShape shape = ShapeOfField(field, image);
@@ -687,6 +702,8 @@ int FieldDecimals(const Field& field, const ConfigImage& image)
 
 std::string FieldUnit(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return {};
     const std::string_view unit = RowOf(field.id).unit;
     if (unit != "channel")
         return std::string(unit);
@@ -695,6 +712,8 @@ std::string FieldUnit(const Field& field, const ConfigImage& image)
 
 FieldRange RangeOf(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return {};
     switch (RowOf(field.id).type) {
     case Ty::ChannelSet:
         return {1, ChannelsOf(image), 1};
@@ -750,6 +769,8 @@ FieldRange RangeOf(const Field& field, const ConfigImage& image)
 
 std::vector<ChoiceEntry> ChoicesOf(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return {};
     if (field.id == Id::InputType) {
         std::vector<ChoiceEntry> entries;
         const FixedPosition position = FixedLayoutPosition(image.kind(), field.channel);
@@ -773,6 +794,8 @@ std::optional<std::string_view> ChoiceName(const Field& field, const ConfigImage
 
 std::vector<Register> FieldRegisters(const Field& field, const ConfigImage& image)
 {
+    if (!WellFormed(field))
+        return {};
     const auto reg = [](int r) { return static_cast<Register>(r); };
     switch (field.id) {
     case Id::RecordedChannels:

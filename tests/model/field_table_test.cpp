@@ -186,6 +186,27 @@ TEST(FieldTable, EveryFieldOfEveryKindSetsGoesOutAndComesBackTouchingOnlyItsRegi
     EXPECT_GT(checked, 10000);
 }
 
+TEST(FieldTable, FieldsWithNumbersTheirRowDoesNotTakeAreAbsentAndHarmless)
+{
+    ConfigImage image = ImageOf(19, AllFeatures);
+    const ConfigImage before = image;
+    const Field malformed[] = {
+        {FieldId::Name, 0, 0},     {FieldId::Name, 0, 9},        {FieldId::Name, 0, -1},
+        {FieldId::Name, 1, 1},     {FieldId::CloseDelay, 0},     {FieldId::CloseDelay, 3},
+        {FieldId::AlarmSource, 1}, {FieldId::AlarmSource, 1, 9}, {FieldId::Brightness, 0, 1},
+        {FieldId(200), 0, 1},
+    };
+    for (const Field& field : malformed) {
+        SCOPED_TRACE(FieldKey(field));
+        EXPECT_FALSE(FieldExists(field, image));
+        EXPECT_EQ(ReadField(field, image), FieldValue{});
+        EXPECT_TRUE(FieldRegisters(field, image).empty());
+        EXPECT_EQ(FieldDecimals(field, image), 0);
+        EXPECT_EQ(SetFieldText(field, image, "1"), FieldError::NoSuchField);
+    }
+    EXPECT_EQ(std::memcmp(&before.logger(), &image.logger(), RecordSize), 0);
+}
+
 TEST(FieldTable, ReadOnlyFieldsAreThoseTheirInputFixes)
 {
     const ConfigImage kind2 = ImageOf(2, AllFeatures);
