@@ -176,7 +176,8 @@ int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,
             list.append(QJsonObject{{QStringLiteral("section"), d.section},
                                     {QStringLiteral("field"), d.label},
                                     {QStringLiteral("a"), JsonText(d.a)},
-                                    {QStringLiteral("b"), JsonText(d.b)}});
+                                    {QStringLiteral("b"), JsonText(d.b)},
+                                    {QStringLiteral("keys"), QJsonArray::fromStringList(d.keys)}});
         QJsonObject document = JsonDocument(QStringLiteral("diff"), status);
         document.insert(QStringLiteral("a"), QJsonObject{{QStringLiteral("source"), QStringLiteral("file")},
                                                          {QStringLiteral("path"), files[0]}});

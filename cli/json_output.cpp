@@ -49,7 +49,8 @@ QJsonArray FieldsJson(const std::vector<ConfigurationField>& fields)
     for (const ConfigurationField& f : fields)
         list.append(QJsonObject{{QStringLiteral("section"), f.section},
                                 {QStringLiteral("field"), f.label},
-                                {QStringLiteral("value"), f.value}});
+                                {QStringLiteral("value"), f.value},
+                                {QStringLiteral("keys"), QJsonArray::fromStringList(f.keys)}});
     return list;
 }
 

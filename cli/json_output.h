@@ -21,7 +21,7 @@ QByteArray JsonBytes(const QJsonObject& document);
 // Writes the document as JsonBytes gives it.
 void PrintJson(const QJsonObject& document);
 
-// {"section", "field", "value"} for each field.
+// {"section", "field", "value", "keys"} for each field.
 QJsonArray FieldsJson(const std::vector<ConfigurationField>& fields);
 
 // The configuration: kind, channel count, the fields as read prints them and

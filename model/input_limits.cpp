@@ -72,22 +72,40 @@ constexpr LimitRow Limits[] = {
     {LimitedField::ExtLowBias, Always, {999, 99, "+99"}, {-999, -99, "-99"}},
 };
 
+// The row that decides the field's limit in the context, if any.
+const LimitRow* RowOf(LimitedField field, const LimitContext& context)
+{
+    for (const LimitRow& row : Limits)
+        if (row.field == field && row.applies(context))
+            return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string_view> LimitReplacement(LimitedField field, const LimitContext& context,
                                                  std::string_view text)
 {
-    const std::optional<long long> number = ReadNumber(text);
-    for (const LimitRow& row : Limits) {
-        if (row.field != field || !row.applies(context))
-            continue;
-        if (number.value_or(row.upper.whenNotNumber) > row.upper.limit)
-            return row.upper.text;
-        if (!row.lower.text.empty() && number.value_or(row.lower.whenNotNumber) < row.lower.limit)
-            return row.lower.text;
+    const LimitRow* row = RowOf(field, context);
+    if (!row)
         return std::nullopt;
-    }
+    const std::optional<long long> number = ReadNumber(text);
+    if (number.value_or(row->upper.whenNotNumber) > row->upper.limit)
+        return row->upper.text;
+    if (!row->lower.text.empty() && number.value_or(row->lower.whenNotNumber) < row->lower.limit)
+        return row->lower.text;
     return std::nullopt;
+}
+
+std::optional<EditorLimit> EditorLimitOf(LimitedField field, const LimitContext& context)
+{
+    const LimitRow* row = RowOf(field, context);
+    if (!row)
+        return std::nullopt;
+    EditorLimit limit{row->upper.limit, std::nullopt};
+    if (!row->lower.text.empty())
+        limit.lower = row->lower.limit;
+    return limit;
 }
 
 }  // namespace pravik

@@ -32,4 +32,13 @@ struct LimitContext {
 std::optional<std::string_view> LimitReplacement(LimitedField field, const LimitContext& context,
                                                  std::string_view text);
 
+// The numbers the editor holds a field's text within in a context: the upper
+// limit, and the lower one where the field has it (else the field's digits
+// decide). Nothing when the field has no limit there.
+struct EditorLimit {
+    long long upper;
+    std::optional<long long> lower;
+};
+std::optional<EditorLimit> EditorLimitOf(LimitedField field, const LimitContext& context);
+
 }  // namespace pravik

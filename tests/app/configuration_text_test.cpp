@@ -2,6 +2,7 @@
 // register words go through the register map's decode into the image, and
 // the text shows each field, marks a value outside its range and never lets
 // a control character through.
+#include "cli/configuration_fields.h"
 #include "cli/configuration_text.h"
 #include "cli/fuzz/text_harness.h"
 
@@ -241,3 +242,36 @@ TEST(ConfigurationText, FuzzSeedsAndRegressionsRenderSafely)
 }
 
 }  // namespace
+
+// What read prints of a field is a text its setting takes back: setting each
+// field of every kind to its own printed value keeps the print, and each
+// line names the keys of the fields it shows.
+TEST(ConfigurationFields, EveryPrintedValueSetsBackToItself)
+{
+    for (int kind = 0; kind < KindCount; ++kind) {
+        ConfigImage image;
+        image.SelectKind(DeviceKind(kind));
+        image.slot(0).setName("Boiler \xB0");
+        image.slot(0).decimalPoint = 2;
+        image.slot(0).highValue = -1234;
+        image.logger().activeMask = 0b101;
+        for (const pravik::Field& field : FieldsOf(image)) {
+            if (!FieldSettable(field, image))
+                continue;
+            QString text = cli::FieldText(field, image);
+            if (RowOf(field.id).type == FieldType::Text)
+                text = text.mid(1, text.size() - 2);
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", " + FieldKey(field) + " = " +
+                         text.toStdString());
+            ConfigImage copy = image;
+            ASSERT_EQ(SetFieldText(field, copy, text.toStdString()), FieldError::None);
+            EXPECT_EQ(cli::FieldText(field, copy), cli::FieldText(field, image));
+        }
+        for (const cli::ConfigurationField& line : cli::ConfigurationFields(image))
+            for (const QString& key : line.keys) {
+                const std::optional<pravik::Field> field = FieldOfKey(key.toStdString());
+                ASSERT_TRUE(field) << key.toStdString();
+                EXPECT_EQ(line.label.toStdString(), RowOf(field->id).label);
+            }
+    }
+}
