@@ -27,7 +27,7 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert diff backups kinds scan fleet"
+    local commands="identify read clock lock erase update export import write check convert diff backups kinds scan fleet help"
     local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --inventory-out --report --help --help-all"
 
     case $prev in
@@ -113,6 +113,9 @@ _pravikctl()
         elif ((after == 1)); then
             mapfile -t COMPREPLY < <(compgen -W "read check write update" -- "$cur")
         fi
+        ;;
+    help)
+        mapfile -t COMPREPLY < <(compgen -W "${commands% help}" -- "$cur")
         ;;
     write | check | convert | diff)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
