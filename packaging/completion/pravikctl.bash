@@ -69,11 +69,6 @@ _pravikctl()
         ;;
     esac
 
-    if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-        return
-    fi
-
     # The command given so far, if any: the first word that is neither an
     # option nor an option's value.
     local i word command=""
@@ -86,6 +81,27 @@ _pravikctl()
         *) command=$word; break ;;
         esac
     done
+
+    # The options that go with the command (pravikctl help COMMAND); before
+    # the command, every option.
+    if [[ $cur == -* ]]; then
+        local device="--port --address --speed --kind --yes --no-backup --trace" goes=$options
+        case $command in
+        identify | check | diff) goes="$device --json" ;;
+        read) goes="$device --json --out" ;;
+        clock | lock | erase | convert | export | import) goes=$device ;;
+        update) goes="$device --slow --recover" ;;
+        write) goes="$device --no-verify" ;;
+        backups) goes="$device --json --serial" ;;
+        kinds) goes="--json" ;;
+        scan) goes="--port --speed --speeds --addresses --timeout --first --no-backup --json --trace --inventory-out" ;;
+        fleet) goes="--yes --no-backup --no-verify --json --trace --report --slow" ;;
+        help) goes="" ;;
+        esac
+        [[ $goes == "$options" ]] || goes+=" --help"
+        mapfile -t COMPREPLY < <(compgen -W "$goes" -- "$cur")
+        return
+    fi
     # fleet INVENTORY ACTION: the words after the command that are not options.
     local after=0
     if [[ $command == fleet ]]; then

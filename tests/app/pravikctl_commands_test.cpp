@@ -6,6 +6,7 @@
 #include "tests/support/printers.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,46 @@ TEST(PravikctlCommands, TheManualPageAndTheCompletionsNameEveryCommandAndOptionO
     Names zshOptions = AllMatches(zsh, R"(^\s+'--([a-z-]+)[=\[])");
     zshOptions.erase(QStringLiteral("help-all"));
     EXPECT_EQ(Show(zshOptions), Show(table.options)) << "zsh options";
+}
+
+// The options bash offers for "--" after words, help left out.
+Names BashOffers(const QStringList& words)
+{
+    QProcess bash;
+    bash.start(
+        QStringLiteral("bash"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
+                                   "_pravikctl; printf '%s\\n' \"${COMPREPLY[@]}\""),
+                    QStringLiteral("_"), Source("packaging/completion/pravikctl.bash"),
+                    QStringLiteral("pravikctl")} +
+            words + QStringList{QStringLiteral("--")});
+    bash.waitForFinished(30000);
+    Names names;
+    for (const QString& word :
+         QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        names.insert(word.mid(2));
+    names.erase(QStringLiteral("help"));
+    names.erase(QStringLiteral("help-all"));
+    return names;
+}
+
+// After a command, bash offers the options that go with it; before one,
+// every option.
+TEST(PravikctlCommands, TheBashCompletionOffersTheOptionsOfTheCommandGiven)
+{
+    const Table table = TableOfTheProgram();
+    for (const QString& command : table.commands) {
+        QStringList words{command};
+        if (command == QStringLiteral("fleet"))
+            words << QStringLiteral("plant.csv") << QStringLiteral("read");
+        const Names own = HelpOptions(RunPravikctl({QStringLiteral("help"), command}).out);
+        EXPECT_EQ(Show(BashOffers(words)), Show(own)) << command.toStdString();
+        // Options before the command change nothing.
+        EXPECT_EQ(Show(BashOffers(QStringList{QStringLiteral("--json")} + words)), Show(own))
+            << command.toStdString();
+    }
+    EXPECT_EQ(Show(BashOffers({})), Show(table.options));
 }
 
 }  // namespace
