@@ -449,6 +449,9 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     const auto found = DeviceCommands().find(entry.name);
     const auto foundFile = FileCommands().find(entry.name);
     const bool isFileCommand = foundFile != FileCommands().end();
+    // The table sends here only the commands of the two maps above.
+    if (!isFileCommand && found == DeviceCommands().end())
+        cli::RefuseUnknownCommand({}, entry.name);
     const bool isDiff = entry.name == QStringLiteral("diff");
     const bool isUpdate = entry.name == QStringLiteral("update");
     if (cli.isSet(o.recover) && !cli.isSet(o.kind))
