@@ -30,7 +30,6 @@ void ParseArguments(QCommandLineParser& parser, const QStringList& arguments)
     for (const QString& name : parser.optionNames())
         if (parser.values(name).size() > 1)
             UsageError(QStringLiteral("--%1 given more than once").arg(name));
-    parser.process(arguments);  // parses again, without errors now: serves --help
 }
 
 int ParseNumber(const QString& text, const char* what, int low, int high)

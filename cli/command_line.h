@@ -21,7 +21,8 @@ inline constexpr int ExitUsage = 2;
 [[noreturn]] void UsageError(const QString& message);
 
 // Parses the arguments; an unknown option, a missing or unexpected value and
-// an option given twice are usage errors. --help is served as usual.
+// an option given twice are usage errors. --help is left to the caller, which
+// knows the commands.
 void ParseArguments(QCommandLineParser& parser, const QStringList& arguments);
 
 // A decimal number from low to high.

@@ -27,7 +27,7 @@ _pravikctl_ports()
 _pravikctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="identify read clock lock erase update export import write check convert diff backups kinds scan fleet"
+    local commands="identify read clock lock erase update export import write check convert diff backups kinds scan fleet help"
     local options="--port --address --speed --kind --yes --out --slow --recover --no-backup --no-verify --json --serial --trace --speeds --addresses --timeout --first --inventory-out --report --help --help-all"
 
     case $prev in
@@ -69,11 +69,6 @@ _pravikctl()
         ;;
     esac
 
-    if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-        return
-    fi
-
     # The command given so far, if any: the first word that is neither an
     # option nor an option's value.
     local i word command=""
@@ -86,6 +81,27 @@ _pravikctl()
         *) command=$word; break ;;
         esac
     done
+
+    # The options that go with the command (pravikctl help COMMAND); before
+    # the command, every option.
+    if [[ $cur == -* ]]; then
+        local device="--port --address --speed --kind --yes --no-backup --trace" goes=$options
+        case $command in
+        identify | check | diff) goes="$device --json" ;;
+        read) goes="$device --json --out" ;;
+        clock | lock | erase | convert | export | import) goes=$device ;;
+        update) goes="$device --slow --recover" ;;
+        write) goes="$device --no-verify" ;;
+        backups) goes="$device --json --serial" ;;
+        kinds) goes="--json" ;;
+        scan) goes="--port --speed --speeds --addresses --timeout --first --no-backup --json --trace --inventory-out" ;;
+        fleet) goes="--yes --no-backup --no-verify --json --trace --report --slow" ;;
+        help) goes="" ;;
+        esac
+        [[ $goes == "$options" ]] || goes+=" --help"
+        mapfile -t COMPREPLY < <(compgen -W "$goes" -- "$cur")
+        return
+    fi
     # fleet INVENTORY ACTION: the words after the command that are not options.
     local after=0
     if [[ $command == fleet ]]; then
@@ -113,6 +129,9 @@ _pravikctl()
         elif ((after == 1)); then
             mapfile -t COMPREPLY < <(compgen -W "read check write update" -- "$cur")
         fi
+        ;;
+    help)
+        mapfile -t COMPREPLY < <(compgen -W "${commands% help}" -- "$cur")
         ;;
     write | check | convert | diff)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -66,11 +66,12 @@ offered() {
   PRAVIK_PORTS_DIR=$ports bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pravikctl
     printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/pravikctl" "$@" | sort | tr '\n' ' '
 }
-[[ $(offered pravikctl "") == "backups check clock convert diff erase export fleet identify import kinds lock read scan update write " ]] ||
+[[ $(offered pravikctl "") == "backups check clock convert diff erase export fleet help identify import kinds lock read scan update write " ]] ||
   fail "bash completion of a command: $(offered pravikctl "")"
 [[ $(offered pravikctl --sp) == "--speed --speeds " ]] || fail "bash completion of an option: $(offered pravikctl --sp)"
 [[ $(offered pravikctl fleet plant.csv "") == "check read update write " ]] ||
   fail "bash completion of a fleet action: $(offered pravikctl fleet plant.csv "")"
+[[ $(offered pravikctl help re) == "read " ]] || fail "bash completion of help's command: $(offered pravikctl help re)"
 [[ $(offered pravikctl --tr) == "--trace " ]] || fail "bash completion of --trace: $(offered pravikctl --tr)"
 [[ $(offered pravikctl --port COM) == *"COM7 "* ]] || fail "bash completion of a port: $(offered pravikctl --port COM)"
 [[ $(offered pravikctl --port /dev/nul) == "/dev/null " ]] ||
