@@ -138,13 +138,13 @@ void ConsoleOperator::clearProgress()
     m_lineDrawn = false;
 }
 
-void ConsoleOperator::setButtonEnabled(Button button, bool enabled)
+void ConsoleOperator::setCapabilityEnabled(Capability capability, bool enabled)
 {
     // Only what the identification decides is of interest here; the task
     // frame's own disabling and re-enabling of buttons is not.
-    if (button == Button::Bootloaduj && enabled)
+    if (capability == Capability::UpdateFirmware && enabled)
         m_page.updateEnabled = true;
-    if (button == Button::Kasuj && enabled && !m_page.deviceVersion.isEmpty())
+    if (capability == Capability::EraseMemory && enabled && !m_page.deviceVersion.isEmpty())
         m_page.eraseEnabled = true;
 }
 

@@ -45,13 +45,13 @@ class ConsoleOperator : public Operator {
     void setStatePanel(const QString& text) override { m_state = text; }
     void setProgressLabel(const QString& text) override;
     void setProgressVisible(bool visible) override;
-    void setProgressHeight(int) override {}
+    void setProgressContent(Content) override {}
     void setProgressRange(int maximum) override { m_maximum = maximum; }
     void setProgressValue(int value) override;
     void setCancelEnabled(bool) override {}
     void processEvents() override;
 
-    void setButtonEnabled(Button button, bool enabled) override;
+    void setCapabilityEnabled(Capability capability, bool enabled) override;
     void clearDeviceInfo() override;
     void showOfferedVersion(const QString& text) override { m_page.offeredVersion = text; }
     void showDeviceVersion(const QString& version, const QString& serial) override;

@@ -21,8 +21,11 @@ class DeviceView {
   public:
     virtual ~DeviceView() = default;
 
-    // Buttons a device task enables or disables by itself (WindowView).
-    enum class Button { OdczytYXP, ZapisYXP, Kasuj, Bootloaduj };
+    // What a device task enables or disables by itself while it runs or
+    // after an identification (WindowView): reading and writing the
+    // configuration, erasing the logger memory, updating the firmware. The
+    // window maps each to its command.
+    enum class Capability { ReadDevice, WriteDevice, EraseMemory, UpdateFirmware };
 
     // Empties version, serial number, memory, gauge, remaining time; hides
     // the recording state.
@@ -55,7 +58,7 @@ class WindowView {
 
     // Enables or disables the command buttons of the main window.
     virtual void setCommandsEnabled(bool /*enabled*/) {}
-    virtual void setButtonEnabled(DeviceView::Button /*button*/, bool /*enabled*/) {}
+    virtual void setCapabilityEnabled(DeviceView::Capability /*capability*/, bool /*enabled*/) {}
     // The USB controller version word was read (0: no controller): decide on
     // the USB controller group and refresh the controller file information.
     virtual void usbControllerRead(std::uint16_t /*version*/) {}

@@ -30,8 +30,6 @@ constexpr const char* ManualResetHint =
 
 // Heights of the progress dialog: the label only, and label, bar and the
 // cancel button.
-constexpr int DialogLabelOnly = 70;
-constexpr int DialogWithCancel = 125;
 
 // The pause between the erase request and the restart request, and before
 // the image is loaded.
@@ -90,20 +88,20 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
     if (refusesPort(target.port))
         return false;
 
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, false);
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, false);
     m_op.setCommandsEnabled(false);
     // In the kind update modes the device may only answer in its bootloader:
     // it is not asked who it is first.
     if (!IsKindUpdateMode(mode) && !preCheck(target)) {
         m_link.CloseLink();
         m_op.setCommandsEnabled(true);
-        m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, true);
+        m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, true);
         return false;
     }
 
     // The check may have switched the selected kind to the device's.
     const DeviceKind kind = TargetKind(mode, m_image.kind());
-    m_op.setProgressHeight(DialogWithCancel);
+    m_op.setProgressContent(ProgressView::Content::LabelBarAndCancel);
     m_op.setProgressValue(0);
     m_op.setProgressRange(PageTotal(kind));
     m_op.setCancelEnabled(true);
@@ -117,9 +115,9 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
     } else {
         ReportTask(m_op, tkUpdateFirmware, tsError);
     }
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, BootloadujAfterUpdate(mode, ok));
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, BootloadujAfterUpdate(mode, ok));
 
-    m_op.setProgressHeight(DialogLabelOnly);
+    m_op.setProgressContent(ProgressView::Content::Label);
     m_op.setProgressVisible(false);
     m_op.setCommandsEnabled(true);
     return ok;
@@ -189,7 +187,7 @@ bool FirmwareUpdate::updateProcedure(const LinkTarget& target, DeviceKind kind, 
     // Whether the device took the request shows in whether its bootloader
     // answers; the user can also reset it by hand.
     requestBootloader(target.slave);
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, false);
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, false);
     m_link.CloseLink();
 
     m_op.setProgressLabel(Tr(ManualResetHint));

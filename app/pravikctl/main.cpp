@@ -200,30 +200,32 @@ int main(int argc, char** argv)
     const std::map<QString, Command> commands{
         {QStringLiteral("identify"),
          {"identify the device and show what its device page shows", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, IdentifyMode::Adopt); },
+          [](Tools& t, const LinkTarget& target) {
+              return t.ops.identifyTask(target, IdentifyMode::Adopt).isDone();
+          },
           printPage}},
         {QStringLiteral("read"),
          {"read the whole configuration and print it", false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target); },
+          [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target).isDone(); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
               Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {"set the device clock to this computer's local time", true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.clockSyncTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.clockSyncTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("lock"),
          {"lock register writes (unlocking is done on the device)", true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.lockWriteTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.lockWriteTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("erase"),
          {"erase the logger memory (the device must stand in its \"Device information\" menu)", true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.eraseMemoryTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.eraseMemoryTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("update"),
@@ -626,11 +628,13 @@ int main(int argc, char** argv)
     if (isDiff)
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
-            cli.isSet(json), [&] { return ops.readDeviceTask(target); }, image, PortName(target.port)));
+            cli.isSet(json), [&] { return ops.readDeviceTask(target).isDone(); }, image,
+            PortName(target.port)));
     if (isFileCommand) {
         const bool done = foundFile->second.run(tools, target, fileNames);
         if (cli.isSet(json))
-            cli::PrintCommandJson(positional.first(), done, op.page(), image, fileNames.value(0));
+            cli::PrintCommandJson(positional.first(), done, op.page(), image, fileNames.value(0),
+                                  op.lastFailure());
         return Finish(done ? ExitOk : ExitFailed);
     }
 
@@ -654,7 +658,7 @@ int main(int argc, char** argv)
     if (cli.isSet(json)) {
         if (ok && !outName.isEmpty())
             ok = files.SaveConfigurationFile(outName);
-        cli::PrintCommandJson(positional.first(), ok, op.page(), image, outName);
+        cli::PrintCommandJson(positional.first(), ok, op.page(), image, outName, op.lastFailure());
     } else if (ok && !outName.isEmpty())
         ok = files.SaveConfigurationFile(outName);
     else if (ok && command.print)

@@ -132,7 +132,7 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), 11);
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
-    EXPECT_TRUE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(m_op.events.contains("capability: erase on"));
     EXPECT_TRUE(m_op.events.contains("language list: plain"));
     EXPECT_TRUE(m_op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
     EXPECT_TRUE(m_op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
@@ -143,7 +143,7 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     m_op.clearRecord();
     ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), FeatUpdateErases);
-    EXPECT_FALSE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_FALSE(m_op.events.contains("capability: erase on"));
     EXPECT_TRUE(m_op.events.contains("language list: plain first"));
 
     // The USB controller register is read from 2.03 build 964 on.
@@ -405,14 +405,15 @@ TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
     EXPECT_EQ(m_op.eventsProcessed, 11);
     EXPECT_EQ(m_op.statePanel, "DONE");
     const QStringList tail = m_op.events.mid(m_op.events.indexOf("state: DONE") - 1);
-    EXPECT_EQ(tail, (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
-                                 QStringLiteral("ask: Device memory erased.\r\nAfter automatic restart\r\n") +
-                                     "device will be ready to work.",
-                                 "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
+    EXPECT_EQ(tail,
+              (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
+                           QStringLiteral("ask: Device memory erased.\r\nAfter automatic restart\r\n") +
+                               "device will be ready to work.",
+                           "dialog shows: label", "dialog: hidden", "capability: erase on", "commands: on"}));
     const QStringList head = m_op.events.mid(2, 9);
-    EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
-                                 "cancel button: off", "label: Device identification...", "dialog: shown",
-                                 "commands: off", "page: cleared"}));
+    EXPECT_EQ(head, (QStringList{"capability: erase off", "dialog shows: label+bar", "progress: 0",
+                                 "range: 100", "cancel button: off", "label: Device identification...",
+                                 "dialog: shown", "commands: off", "page: cleared"}));
     EXPECT_FALSE(m_device.isOpen());
 }
 

@@ -82,11 +82,12 @@ TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
         // The dialog showed the label, the bar and the cancel button, and is
         // back to the label only, hidden; the commands are back.
         const QStringList& e = op.events;
-        EXPECT_LT(e.indexOf(QStringLiteral("height: 125")), e.indexOf(QStringLiteral("dialog: shown")));
+        EXPECT_LT(e.indexOf(QStringLiteral("dialog shows: label+bar+cancel")),
+                  e.indexOf(QStringLiteral("dialog: shown")));
         EXPECT_TRUE(e.contains(QStringLiteral("range: 508")));
         EXPECT_TRUE(e.contains(QStringLiteral("label: Code reading...")));
         EXPECT_EQ(e.mid(e.size() - 4),
-                  (QStringList{QStringLiteral("button: Bootloaduj on"), QStringLiteral("height: 70"),
+                  (QStringList{QStringLiteral("capability: update on"), QStringLiteral("dialog shows: label"),
                                QStringLiteral("dialog: hidden"), QStringLiteral("commands: on")}));
         EXPECT_FALSE(update.isRunning());
     }
@@ -124,7 +125,7 @@ TEST(FirmwareUpdate, PortThatCannotBeOpenedForTheRestartRequestReleasesTheLoader
         for (const QString& request : device.requests())
             EXPECT_TRUE(request.contains(QStringLiteral(" 3 "))) << request.toStdString();
         EXPECT_EQ(op.events.mid(op.events.size() - 3),
-                  (QStringList{QStringLiteral("height: 70"), QStringLiteral("dialog: hidden"),
+                  (QStringList{QStringLiteral("dialog shows: label"), QStringLiteral("dialog: hidden"),
                                QStringLiteral("commands: on")}));
         EXPECT_FALSE(update.isRunning());
     }
