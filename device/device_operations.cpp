@@ -155,7 +155,10 @@ bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
 
 TaskOutcome DeviceOperations::settle(const std::function<bool()>& work)
 {
+    // Neither the error nor the identification of an earlier task is this
+    // one's.
     m_op.clearFailure();
+    m_identified = false;
     const bool ok = work();
     TaskOutcome outcome = TaskOutcome::done();
     if (!ok) {
