@@ -106,6 +106,24 @@ class WriteWatch : public RegisterTransfers {
 
 }  // namespace
 
+QString DeviceVersionTextOf(const Identification& identification)
+{
+    return QString::fromStdString(DeviceVersionText(identification.version.word, identification.version.build,
+                                                    UsbVersionText(identification.usbVersion.value_or(0))));
+}
+
+QString SerialNumberTextOf(const Identification& identification)
+{
+    return QString::fromStdString(SerialNumberText(identification.serial1, identification.serial2));
+}
+
+QString OfferedVersionTextOf(const Identification& identification)
+{
+    if (const std::optional<OfferedFirmware>& offered = identification.offered)
+        return QString::fromStdString(OfferedVersionText(offered->major, offered->minor, offered->build));
+    return Tr(" not exist");
+}
+
 std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind)
 {
     return std::nullopt;
@@ -288,13 +306,9 @@ bool DeviceOperations::read(std::uint16_t address, std::uint16_t start, std::uin
 void DeviceOperations::showOfferedVersion()
 {
     m_identification.offered = m_offerLookup(m_image.kind());
-    if (const std::optional<OfferedFirmware>& offered = m_identification.offered) {
-        m_offered = *offered;
-        m_op.showOfferedVersion(
-            QString::fromStdString(OfferedVersionText(offered->major, offered->minor, offered->build)));
-    } else {
-        m_op.showOfferedVersion(Tr(" not exist"));
-    }
+    if (m_identification.offered)
+        m_offered = *m_identification.offered;
+    m_op.showOfferedVersion(OfferedVersionTextOf(m_identification));
 }
 
 QString DeviceOperations::unknownDeviceDetail(std::uint16_t wireAddress, const QString& found,
@@ -400,9 +414,7 @@ bool DeviceOperations::identify(int slave, IdentifyMode mode)
     id.serial1 = info[2];
     id.serial2 = info[3];
     id.memorySize = info[5];
-    m_op.showDeviceVersion(QString::fromStdString(DeviceVersionText(
-                               id.version.word, id.version.build, UsbVersionText(id.usbVersion.value_or(0)))),
-                           QString::fromStdString(SerialNumberText(id.serial1, id.serial2)));
+    m_op.showDeviceVersion(DeviceVersionTextOf(id), SerialNumberTextOf(id));
 
     const FirmwareFeatures features = FeaturesOf(id.version);
     m_image.setFeatures(features);
@@ -434,6 +446,7 @@ bool DeviceOperations::identify(int slave, IdentifyMode mode)
                                      memory[2]);
     m_op.showMemoryFigures(id.memory);
     m_identified = true;
+    m_op.showIdentification(id);
     return true;
 }
 

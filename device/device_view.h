@@ -8,6 +8,7 @@
 #pragma once
 
 #include "device/device_info.h"
+#include "device/task_outcome.h"
 #include "model/device_catalogue.h"
 
 #include <QString>
@@ -48,6 +49,10 @@ class DeviceView {
     virtual void memoryErased() {}
     // The device kind list `cbTypUrzadzenia` shows this kind.
     virtual void setKindList(DeviceKind /*kind*/) {}
+    // A whole identification, after the calls above have shown its parts as
+    // it went: for a front end that shows the device page as one value (the
+    // command-line tool).
+    virtual void showIdentification(const Identification& /*identification*/) {}
 };
 
 // The window around the pages: its commands, the buttons a task enables,

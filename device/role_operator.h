@@ -87,6 +87,10 @@ class RoleOperator : public Operator {
     }
     void memoryErased() override { page(&DeviceView::memoryErased); }
     void setKindList(DeviceKind kind) override { page(&DeviceView::setKindList, kind); }
+    void showIdentification(const Identification& identification) override
+    {
+        page(&DeviceView::showIdentification, identification);
+    }
 
     void applyEditor() override { editor(&EditorHooks::applyEditor); }
     void inputTypeChanged() override { editor(&EditorHooks::inputTypeChanged); }

@@ -11,6 +11,8 @@
 #include "model/device_catalogue.h"
 #include "model/firmware_features.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -41,6 +43,13 @@ struct Identification {
     bool memoryErase = false;
     bool firmwareUpdate = false;
 };
+
+// The device page's texts of an identification, as the window shows them:
+// the firmware version (with the USB controller's), the serial number, and
+// the firmware offered (" not exist" when none is).
+QString DeviceVersionTextOf(const Identification& identification);
+QString SerialNumberTextOf(const Identification& identification);
+QString OfferedVersionTextOf(const Identification& identification);
 
 class TaskOutcome {
   public:
