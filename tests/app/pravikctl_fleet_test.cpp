@@ -59,7 +59,7 @@ TEST_F(Fleet, WriteChangesTheRightDevicesReportsTheOthersAndCheckFindsTheOneThat
     EXPECT_EQ(results.at("c1").first, QStringLiteral("failed"));
     EXPECT_FALSE(results.at("c1").second.isEmpty());
     // A failed row names its error by its word; the others name none.
-    for (const QJsonValue& row : document[QStringLiteral("devices")].toArray()) {
+    for (const QJsonValue row : document[QStringLiteral("devices")].toArray()) {
         const QString name = row[QStringLiteral("name")].toString();
         const QString id = row[QStringLiteral("errorId")].toString();
         if (name == QLatin1String("a3"))
