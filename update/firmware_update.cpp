@@ -78,7 +78,18 @@ FirmwareUpdate::FirmwareUpdate(ConfigImage& image, DeviceLink& link, DeviceOpera
 {
 }
 
-bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
+TaskOutcome FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
+{
+    m_op.clearFailure();
+    if (runUpdate(target, slow))
+        return TaskOutcome::done();
+    std::optional<TaskError> error = m_op.lastFailure();
+    if (error && !error->port)
+        error->port = target.port;
+    return TaskOutcome::failed(std::move(error));
+}
+
+bool FirmwareUpdate::runUpdate(const LinkTarget& target, bool slow)
 {
     // The loader keeps one connection per process: never two updates at once.
     if (m_running)

@@ -230,7 +230,9 @@ int main(int argc, char** argv)
           nullptr}},
         {QStringLiteral("update"),
          {"update the device firmware to what Pravik offers for its kind (see --slow, --recover)", false,
-          [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
+          [](Tools& t, const LinkTarget& target) {
+              return t.update.BootloadujClick(target, t.slow).isDone();
+          },
           [](const cli::ConsoleOperator& op, const DeviceOperations&, const ConfigImage&) {
               Out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
               Out(QStringLiteral("%1 %2\n")

@@ -71,7 +71,13 @@ TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
         QList<int> sleeps;
         update.setSleep([&sleeps](int ms) { sleeps << ms; });
 
-        EXPECT_FALSE(update.BootloadujClick(LinkTarget{5, 9600, 1}, false));
+        const TaskOutcome outcome = update.BootloadujClick(LinkTarget{5, 9600, 1}, false);
+        EXPECT_FALSE(outcome);
+        // The loader's number is the error's detail, the port the task's.
+        ASSERT_TRUE(outcome.error());
+        EXPECT_EQ(outcome.error()->id, eiBootloaderError);
+        EXPECT_EQ(outcome.error()->detail, QStringLiteral("1"));
+        EXPECT_EQ(outcome.error()->port, std::optional<int>(5));
         EXPECT_EQ(loader.calls,
                   (QStringList{QStringLiteral("load ") + ImageIdentifier(kind) + QStringLiteral(" = 1"),
                                QStringLiteral("close")}));
