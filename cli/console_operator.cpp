@@ -138,25 +138,16 @@ void ConsoleOperator::clearProgress()
     m_lineDrawn = false;
 }
 
-void ConsoleOperator::setButtonEnabled(Button button, bool enabled)
+void ConsoleOperator::showIdentification(const Identification& identification)
 {
-    // Only what the identification decides is of interest here; the task
-    // frame's own disabling and re-enabling of buttons is not.
-    if (button == Button::Bootloaduj && enabled)
-        m_page.updateEnabled = true;
-    if (button == Button::Kasuj && enabled && !m_page.deviceVersion.isEmpty())
-        m_page.eraseEnabled = true;
-}
-
-void ConsoleOperator::clearDeviceInfo()
-{
-    m_page = DevicePage{};
-}
-
-void ConsoleOperator::showDeviceVersion(const QString& version, const QString& serial)
-{
-    m_page.deviceVersion = version;
-    m_page.serialNumber = serial;
+    m_page.offeredVersion = OfferedVersionTextOf(identification);
+    m_page.deviceVersion = DeviceVersionTextOf(identification);
+    m_page.serialNumber = SerialNumberTextOf(identification);
+    m_page.channelCount = identification.channelCount;
+    m_page.memorySize = identification.memorySize;
+    m_page.memory = identification.memory;
+    m_page.eraseEnabled = identification.memoryErase;
+    m_page.updateEnabled = identification.firmwareUpdate;
 }
 
 }  // namespace pravik::cli

@@ -12,7 +12,8 @@
 
 namespace pravik::cli {
 
-// What the device page would show after an identification.
+// What the device page would show after an identification: the
+// identification's value, in the page's texts.
 struct DevicePage {
     QString offeredVersion;
     QString deviceVersion;
@@ -45,19 +46,15 @@ class ConsoleOperator : public Operator {
     void setStatePanel(const QString& text) override { m_state = text; }
     void setProgressLabel(const QString& text) override;
     void setProgressVisible(bool visible) override;
-    void setProgressHeight(int) override {}
+    void setProgressContent(Content) override {}
     void setProgressRange(int maximum) override { m_maximum = maximum; }
     void setProgressValue(int value) override;
     void setCancelEnabled(bool) override {}
     void processEvents() override;
 
-    void setButtonEnabled(Button button, bool enabled) override;
-    void clearDeviceInfo() override;
-    void showOfferedVersion(const QString& text) override { m_page.offeredVersion = text; }
-    void showDeviceVersion(const QString& version, const QString& serial) override;
-    void showChannelCount(int count) override { m_page.channelCount = count; }
-    void showMemorySize(int kilobytes) override { m_page.memorySize = kilobytes; }
-    void showMemoryFigures(const MemoryFigures& figures) override { m_page.memory = figures; }
+    void clearDeviceInfo() override { m_page = DevicePage{}; }
+    // The page is the identification, once it is whole.
+    void showIdentification(const Identification& identification) override;
     void showOfferedAsDeviceVersion() override { m_page.deviceVersion = m_page.offeredVersion; }
 
   private:

@@ -68,7 +68,7 @@ bool WriteFile(Tools& t, const LinkTarget& target, const QString& path)
 
 bool IdentifyBeforeAsking(Tools& t, const LinkTarget& target)
 {
-    return t.ops.identifyTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt);
+    return t.ops.identifyTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt).isDone();
 }
 
 }  // namespace pravik::cli

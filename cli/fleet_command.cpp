@@ -95,6 +95,11 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
         out.message = message;
         return out;
     };
+    // A device task that failed: its error decides the row.
+    const auto failedTask = [&](const TaskOutcome& task) {
+        out.error = task.error();
+        return fail(Result::Failed, {});
+    };
     const std::optional<int> port = ports.number(d.port);
     if (!port)
         return fail(Result::Failed, QStringLiteral("no port number for %1").arg(d.port));
@@ -134,8 +139,8 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
         options.action == QLatin1String("write") || options.action == QLatin1String("update");
     if (changes) {
         // Nothing is changed on a device that is not the inventory's.
-        if (!t.ops.identifyTask(target, IdentifyMode::Adopt))
-            return fail(Result::Failed, {});
+        if (const TaskOutcome task = t.ops.identifyTask(target, IdentifyMode::Adopt); !task)
+            return failedTask(task);
         if (const QString why = identified(); !why.isEmpty())
             return fail(Result::Refused, QStringLiteral("not the inventory's device: %1").arg(why));
         t.kindGiven = true;  // the device must stay of the kind just seen
@@ -162,8 +167,8 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
         return out;
     }
 
-    if (!t.ops.readDeviceTask(target))
-        return fail(Result::Failed, {});
+    if (const TaskOutcome task = t.ops.readDeviceTask(target); !task)
+        return failedTask(task);
     if (!keptBackup())
         return fail(Result::Failed, QStringLiteral("the configuration backup could not be kept"));
     if (const QString why = identified(); !why.isEmpty())

@@ -203,6 +203,8 @@ QJsonObject FleetDocument(const QString& inventory, const QString& action, int e
                            {QStringLiteral("seconds"), o.seconds},
                            {QStringLiteral("message"), Bare(o.message)},
                            {QStringLiteral("messages"), messages}};
+        if (o.result == Result::Failed)
+            InsertErrorJson(device, o.error);
         if (o.kind >= 0)
             device.insert(QStringLiteral("kind"), o.kind);
         if (!o.serial.isEmpty())

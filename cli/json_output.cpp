@@ -93,10 +93,21 @@ QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image)
     return device;
 }
 
+void InsertErrorJson(QJsonObject& object, const std::optional<TaskError>& error)
+{
+    if (!error)
+        return;
+    object.insert(QStringLiteral("errorId"), ErrorIdWord(error->id));
+}
+
 void PrintCommandJson(const QString& command, bool ok, const DevicePage& page, const ConfigImage& image,
-                      const QString& file)
+                      const QString& file, const std::optional<TaskError>& error)
 {
     QJsonObject document = JsonDocument(command, ok ? 0 : 1);
+    if (!ok && error) {
+        InsertErrorJson(document, error);
+        document.insert(QStringLiteral("message"), ConsoleText(error->message()).trimmed());
+    }
     if (ok && command == QLatin1String("identify"))
         document.insert(QStringLiteral("device"), DevicePageJson(page, image));
     if (ok && command == QLatin1String("read")) {

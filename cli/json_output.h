@@ -7,7 +7,10 @@
 #include "cli/configuration_fields.h"
 #include "cli/console_operator.h"
 
+#include "device/task_error.h"
 #include "model/config_image.h"
+
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,10 +36,15 @@ QJsonObject ConfigurationJson(const ConfigImage& image);
 QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image);
 
 // The document of identify, read (outFile: --out) and check (outFile: the
-// file checked): the exit status, and on success the device page or the
-// configuration.
+// file checked): the exit status, on success the device page or the
+// configuration; on a failure the error that ended it, as "errorId" and
+// "message" (its text as the console shows it).
 void PrintCommandJson(const QString& command, bool ok, const DevicePage& page, const ConfigImage& image,
-                      const QString& file);
+                      const QString& file, const std::optional<TaskError>& error = {});
+
+// A failure's "errorId": the error's stable word; nothing for a failure
+// without an error value.
+void InsertErrorJson(QJsonObject& object, const std::optional<TaskError>& error);
 
 // The start of every document: {"command": ..., "exitCode": ...}.
 QJsonObject JsonDocument(const QString& command, int exitCode);

@@ -32,10 +32,6 @@ constexpr const char* EraseInstruction =
 constexpr const char* EraseDoneNotice = "Device memory erased.\r\nAfter automatic restart\r\ndevice will be "
                                         "ready to work.";
 
-// Heights of the progress dialog: the label only, and with the bar.
-constexpr int DialogLabelOnly = 70;
-constexpr int DialogWithBar = 92;
-
 // A kind as the device list names it: the role word and the inputs.
 QString KindDescription(DeviceKind kind)
 {
@@ -105,6 +101,24 @@ class WriteWatch : public RegisterTransfers {
 
 }  // namespace
 
+QString DeviceVersionTextOf(const Identification& identification)
+{
+    return QString::fromStdString(DeviceVersionText(identification.version.word, identification.version.build,
+                                                    UsbVersionText(identification.usbVersion.value_or(0))));
+}
+
+QString SerialNumberTextOf(const Identification& identification)
+{
+    return QString::fromStdString(SerialNumberText(identification.serial1, identification.serial2));
+}
+
+QString OfferedVersionTextOf(const Identification& identification)
+{
+    if (const std::optional<OfferedFirmware>& offered = identification.offered)
+        return QString::fromStdString(OfferedVersionText(offered->major, offered->minor, offered->build));
+    return Tr(" not exist");
+}
+
 std::optional<OfferedFirmware> NoOfferedFirmware(DeviceKind)
 {
     return std::nullopt;
@@ -132,12 +146,13 @@ bool DeviceOperations::openLink(const LinkTarget& target)
 }
 
 bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
-                               std::optional<DeviceView::Button> button, const std::function<bool(int)>& work)
+                               std::optional<DeviceView::Capability> capability,
+                               const std::function<bool(int)>& work)
 {
     if (!openLink(target))
         return false;
-    if (button)
-        m_op.setButtonEnabled(*button, false);
+    if (capability)
+        m_op.setCapabilityEnabled(*capability, false);
     m_op.setProgressLabel(Tr("Device identification..."));
     m_op.setProgressVisible(true);
 
@@ -146,58 +161,110 @@ bool DeviceOperations::runTask(const LinkTarget& target, TaskKind kind,
 
     m_op.setProgressVisible(false);
     m_link.CloseLink();
-    if (button)
-        m_op.setButtonEnabled(*button, true);
+    if (capability)
+        m_op.setCapabilityEnabled(*capability, true);
     return ok;
 }
 
-bool DeviceOperations::readDeviceTask(const LinkTarget& target, IdentifyMode mode)
+TaskOutcome DeviceOperations::settle(const std::function<bool()>& work)
 {
-    const bool ok = runTask(target, tkReadDevice, DeviceView::Button::OdczytYXP,
-                            [this, mode](int s) { return readDevice(s, mode); });
-    if (ok && m_readObserver)
-        m_readObserver(m_image, m_identification);
-    return ok;
+    // Neither the error nor the identification of an earlier task is this
+    // one's.
+    m_op.clearFailure();
+    m_identified = false;
+    const bool ok = work();
+    TaskOutcome outcome = TaskOutcome::done();
+    if (!ok) {
+        std::optional<TaskError> error = m_op.lastFailure();
+        if (error && !error->port && m_link.portNumber() >= 0)
+            error->port = m_link.portNumber();
+        outcome = TaskOutcome::failed(std::move(error));
+    }
+    if (m_identified)
+        outcome.setIdentification(m_identification);
+    return outcome;
 }
 
-bool DeviceOperations::writeDeviceTask(const LinkTarget& target)
+TaskOutcome DeviceOperations::declined()
 {
-    m_op.applyEditor();
-    return runTask(target, tkWriteDevice, DeviceView::Button::ZapisYXP,
-                   [this](int s) { return writeDevice(s); });
+    TaskOutcome outcome = TaskOutcome::declined();
+    if (m_identified)
+        outcome.setIdentification(m_identification);
+    return outcome;
 }
 
-bool DeviceOperations::clockSyncTask(const LinkTarget& target)
+TaskOutcome DeviceOperations::readDeviceTask(const LinkTarget& target, IdentifyMode mode)
+{
+    return settle([&] {
+        const bool ok = runTask(target, tkReadDevice, DeviceView::Capability::ReadDevice,
+                                [this, mode](int s) { return readConfiguration(s, mode); });
+        if (ok && m_readObserver)
+            m_readObserver(m_image, m_identification);
+        return ok;
+    });
+}
+
+TaskOutcome DeviceOperations::writeDeviceTask(const LinkTarget& target)
+{
+    return settle([&] {
+        m_op.applyEditor();
+        return runTask(target, tkWriteDevice, DeviceView::Capability::WriteDevice,
+                       [this](int s) { return writeConfiguration(s); });
+    });
+}
+
+bool DeviceOperations::runClockSync(const LinkTarget& target, bool& declined)
 {
     if (m_op.ask(Tr(ClockQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
-                 Operator::Answer::No) == Operator::Answer::No)
+                 Operator::Answer::No) == Operator::Answer::No) {
+        declined = true;
         return false;
-    return runTask(target, tkClockSync, std::nullopt, [this](int s) { return synchroniseClock(s); });
+    }
+    return runTask(target, tkClockSync, std::nullopt, [this](int s) { return writeClock(s); });
 }
 
-bool DeviceOperations::lockWriteTask(const LinkTarget& target)
+TaskOutcome DeviceOperations::clockSyncTask(const LinkTarget& target)
 {
-    return runTask(target, tkLockWrite, std::nullopt, [this](int s) { return lockWrite(s); });
+    bool wasDeclined = false;
+    TaskOutcome outcome = settle([&] { return runClockSync(target, wasDeclined); });
+    return wasDeclined ? declined() : outcome;
 }
 
-bool DeviceOperations::identifyTask(const LinkTarget& target, IdentifyMode mode)
+TaskOutcome DeviceOperations::lockWriteTask(const LinkTarget& target)
 {
-    return runTask(target, tkIdentify, std::nullopt, [this, mode](int s) { return Identify(s, mode); });
+    return settle(
+        [&] { return runTask(target, tkLockWrite, std::nullopt, [this](int s) { return lockWrites(s); }); });
 }
 
-bool DeviceOperations::eraseMemoryTask(const LinkTarget& target)
+TaskOutcome DeviceOperations::identifyTask(const LinkTarget& target, IdentifyMode mode)
 {
+    return settle([&] {
+        return runTask(target, tkIdentify, std::nullopt, [this, mode](int s) { return identify(s, mode); });
+    });
+}
+
+TaskOutcome DeviceOperations::eraseMemoryTask(const LinkTarget& target)
+{
+    bool wasDeclined = false;
+    TaskOutcome outcome = settle([&] { return runErase(target, wasDeclined); });
+    return wasDeclined ? declined() : outcome;
+}
+
+bool DeviceOperations::runErase(const LinkTarget& target, bool& declined)
+{
+    declined = true;
     if (m_op.ask(Tr(EraseQuestion), Operator::Buttons::YesNo, Operator::Icon::Warning,
                  Operator::Answer::No) == Operator::Answer::No)
         return false;
     if (m_op.ask(Tr(EraseInstruction), Operator::Buttons::OkCancel, Operator::Icon::Warning,
                  Operator::Answer::Cancel) == Operator::Answer::Cancel)
         return false;
+    declined = false;
     if (!openLink(target))
         return false;
 
-    m_op.setButtonEnabled(DeviceView::Button::Kasuj, false);
-    m_op.setProgressHeight(DialogWithBar);
+    m_op.setCapabilityEnabled(DeviceView::Capability::EraseMemory, false);
+    m_op.setProgressContent(ProgressView::Content::LabelAndBar);
     m_op.setProgressValue(0);
     m_op.setProgressRange(100);
     m_op.setCancelEnabled(false);
@@ -206,7 +273,7 @@ bool DeviceOperations::eraseMemoryTask(const LinkTarget& target)
     m_op.setCommandsEnabled(false);
     m_op.raiseProgress();
 
-    const bool ok = EraseMemory(target.slave);
+    const bool ok = eraseMemory(target.slave);
     if (ok) {
         ReportTask(m_op, tkEraseMemory, tsDone);
         m_op.memoryErased();
@@ -216,9 +283,9 @@ bool DeviceOperations::eraseMemoryTask(const LinkTarget& target)
     }
 
     m_link.CloseLink();
-    m_op.setProgressHeight(DialogLabelOnly);
+    m_op.setProgressContent(ProgressView::Content::Label);
     m_op.setProgressVisible(false);
-    m_op.setButtonEnabled(DeviceView::Button::Kasuj, true);
+    m_op.setCapabilityEnabled(DeviceView::Capability::EraseMemory, true);
     m_op.setCommandsEnabled(true);
     return ok;
 }
@@ -233,13 +300,10 @@ bool DeviceOperations::read(std::uint16_t address, std::uint16_t start, std::uin
 
 void DeviceOperations::showOfferedVersion()
 {
-    if (const std::optional<OfferedFirmware> offered = m_offerLookup(m_image.kind())) {
-        m_offered = *offered;
-        m_op.showOfferedVersion(
-            QString::fromStdString(OfferedVersionText(offered->major, offered->minor, offered->build)));
-    } else {
-        m_op.showOfferedVersion(Tr(" not exist"));
-    }
+    m_identification.offered = m_offerLookup(m_image.kind());
+    if (m_identification.offered)
+        m_offered = *m_identification.offered;
+    m_op.showOfferedVersion(OfferedVersionTextOf(m_identification));
 }
 
 QString DeviceOperations::unknownDeviceDetail(std::uint16_t wireAddress, const QString& found,
@@ -260,13 +324,19 @@ QString DeviceOperations::unknownDeviceDetail(std::uint16_t wireAddress, const Q
     return QStringLiteral("\r\n\r\n") + line;
 }
 
-bool DeviceOperations::Identify(int slave, IdentifyMode mode)
+TaskOutcome DeviceOperations::Identify(int slave, IdentifyMode mode)
+{
+    return settle([&] { return identify(slave, mode); });
+}
+
+bool DeviceOperations::identify(int slave, IdentifyMode mode)
 {
     m_op.clearDeviceInfo();
     ReportTask(m_op, tkIdentify, tsRunning);
     const std::uint16_t a = WireAddress(slave);
     Identification& id = m_identification;
     id = Identification{};
+    m_identified = false;
     m_offered = OfferedFirmware{};
 
     showOfferedVersion();
@@ -339,16 +409,18 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
     id.serial1 = info[2];
     id.serial2 = info[3];
     id.memorySize = info[5];
-    m_op.showDeviceVersion(QString::fromStdString(DeviceVersionText(
-                               id.version.word, id.version.build, UsbVersionText(id.usbVersion.value_or(0)))),
-                           QString::fromStdString(SerialNumberText(id.serial1, id.serial2)));
+    m_op.showDeviceVersion(DeviceVersionTextOf(id), SerialNumberTextOf(id));
 
     const FirmwareFeatures features = FeaturesOf(id.version);
     m_image.setFeatures(features);
-    if (FirmwareHas(id.version, FirmwareRule::EraseButton))
-        m_op.setButtonEnabled(DeviceView::Button::Kasuj, true);
-    if (ShouldOfferUpdate(m_offered, id.version, id.serial1, id.serial2))
-        m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, true);
+    id.kind = m_image.kind();
+    id.features = features;
+    id.memoryErase = FirmwareHas(id.version, FirmwareRule::EraseButton);
+    id.firmwareUpdate = ShouldOfferUpdate(m_offered, id.version, id.serial1, id.serial2);
+    if (id.memoryErase)
+        m_op.setCapabilityEnabled(DeviceView::Capability::EraseMemory, true);
+    if (id.firmwareUpdate)
+        m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, true);
     m_op.setDeviceLanguageList(HasFeature(features, FeatLanguageSelect),
                                !HasFeature(features, FeatLanguageRead));
 
@@ -368,12 +440,19 @@ bool DeviceOperations::Identify(int slave, IdentifyMode mode)
     id.memory = ComputeMemoryFigures(id.memorySize, active & channelBits, recordingMode, memory[0], memory[1],
                                      memory[2]);
     m_op.showMemoryFigures(id.memory);
+    m_identified = true;
+    m_op.showIdentification(id);
     return true;
 }
 
 // ---- Configuration, clock, lock -----------------------------------------
 
-bool DeviceOperations::checkWritePermission(int slave)
+TaskOutcome DeviceOperations::checkWritePermission(int slave)
+{
+    return settle([&] { return writePermitted(slave); });
+}
+
+bool DeviceOperations::writePermitted(int slave)
 {
     std::uint16_t permission = 0;
     if (!read(WireAddress(slave), RegWritePermission, 1, &permission))
@@ -388,7 +467,7 @@ bool DeviceOperations::checkWritePermission(int slave)
 
 bool DeviceOperations::identifyForWriting(int slave)
 {
-    return Identify(slave, IdentifyMode::Verify) && checkWritePermission(slave);
+    return identify(slave, IdentifyMode::Verify) && writePermitted(slave);
 }
 
 void DeviceOperations::setStep(TaskKind kind, const char* text)
@@ -397,9 +476,14 @@ void DeviceOperations::setStep(TaskKind kind, const char* text)
     m_op.setProgressLabel(Tr(text) + QStringLiteral("..."));
 }
 
-bool DeviceOperations::readDevice(int slave, IdentifyMode mode)
+TaskOutcome DeviceOperations::readDevice(int slave, IdentifyMode mode)
 {
-    if (!Identify(slave, mode))
+    return settle([&] { return readConfiguration(slave, mode); });
+}
+
+bool DeviceOperations::readConfiguration(int slave, IdentifyMode mode)
+{
+    if (!identify(slave, mode))
         return false;
     setStep(tkReadDevice, "Device registers reading");
     const bool ok = ReadConfiguration(m_image, m_link, WireAddress(slave), m_readHook);
@@ -407,7 +491,12 @@ bool DeviceOperations::readDevice(int slave, IdentifyMode mode)
     return ok;
 }
 
-bool DeviceOperations::writeDevice(int slave)
+TaskOutcome DeviceOperations::writeDevice(int slave)
+{
+    return settle([&] { return writeConfiguration(slave); });
+}
+
+bool DeviceOperations::writeConfiguration(int slave)
 {
     if (!identifyForWriting(slave))
         return false;
@@ -418,7 +507,12 @@ bool DeviceOperations::writeDevice(int slave)
     return WriteConfiguration(m_image, watch, WireAddress(slave));
 }
 
-bool DeviceOperations::synchroniseClock(int slave)
+TaskOutcome DeviceOperations::synchroniseClock(int slave)
+{
+    return settle([&] { return writeClock(slave); });
+}
+
+bool DeviceOperations::writeClock(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
     if (!identifyForWriting(a))
@@ -441,7 +535,12 @@ bool DeviceOperations::synchroniseClock(int slave)
     return m_link.CheckLinkResult(m_link.WriteRegisters(a, RegTime, 4, timeWords.data()));
 }
 
-bool DeviceOperations::lockWrite(int slave)
+TaskOutcome DeviceOperations::lockWrite(int slave)
+{
+    return settle([&] { return lockWrites(slave); });
+}
+
+bool DeviceOperations::lockWrites(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
     if (!identifyForWriting(a))
@@ -464,10 +563,15 @@ LinkResult DeviceOperations::writeServiceCommand(int slave, std::uint16_t comman
     return m_link.WriteRegisters(WireAddress(slave), RegServiceCommand, 3, words.data());
 }
 
-bool DeviceOperations::EraseMemory(int slave)
+TaskOutcome DeviceOperations::EraseMemory(int slave)
+{
+    return settle([&] { return eraseMemory(slave); });
+}
+
+bool DeviceOperations::eraseMemory(int slave)
 {
     const std::uint16_t a = WireAddress(slave);
-    if (!Identify(a, IdentifyMode::Verify)) {
+    if (!identify(a, IdentifyMode::Verify)) {
         ReportTask(m_op, tkEraseMemory, tsRunning);
         m_link.CloseLink();
         return false;
@@ -512,15 +616,24 @@ bool DeviceOperations::EraseMemory(int slave)
     }
 }
 
-bool DeviceOperations::RequestErase(const LinkTarget& target)
+TaskOutcome DeviceOperations::RequestErase(const LinkTarget& target)
+{
+    bool wasDeclined = false;
+    TaskOutcome outcome = settle([&] { return requestErase(target, wasDeclined); });
+    return wasDeclined ? declined() : outcome;
+}
+
+bool DeviceOperations::requestErase(const LinkTarget& target, bool& declined)
 {
     const std::uint16_t a = WireAddress(target.slave);
     if (m_op.ask(Tr(EraseInstruction), Operator::Buttons::OkCancel, Operator::Icon::Warning,
-                 Operator::Answer::Cancel) == Operator::Answer::Cancel)
+                 Operator::Answer::Cancel) == Operator::Answer::Cancel) {
+        declined = true;
         return false;
+    }
     if (!openLink(target))
         return false;
-    if (!Identify(a, IdentifyMode::Verify)) {
+    if (!identify(a, IdentifyMode::Verify)) {
         ReportTask(m_op, tkEraseMemory, tsRunning);
         m_link.CloseLink();
         return false;

@@ -13,6 +13,7 @@
 #include "device/device_info.h"
 #include "device/device_link.h"
 #include "device/operator.h"
+#include "device/task_outcome.h"
 #include "device/task_report.h"
 
 #include "model/config_image.h"
@@ -61,20 +62,6 @@ inline constexpr std::uint16_t EraseFinished = 0xE4;
 
 inline constexpr std::int64_t DefaultEraseLimitMs = 120000;
 
-// What the last identification learned about the device.
-struct Identification {
-    std::uint8_t identificationByte = 0;
-    DeviceCode code = 0;
-    FirmwareVersion version;
-    std::uint16_t serial1 = 0;  // register 42
-    std::uint16_t serial2 = 0;  // register 43
-    int channelCount = 0;
-    std::uint16_t memorySize = 0;             // register 45, kB
-    bool stopWhenFull = false;                // register 51 was 0
-    std::optional<std::uint16_t> usbVersion;  // register 0xFFF8, when the firmware has it
-    MemoryFigures memory;
-};
-
 // The firmware image the program can install for a kind; none until the
 // image store is there.
 using OfferedFirmwareLookup = std::function<std::optional<OfferedFirmware>(DeviceKind kind)>;
@@ -84,29 +71,32 @@ class DeviceOperations {
   public:
     DeviceOperations(ConfigImage& image, DeviceLink& link, Operator& op);
 
-    // ---- The buttons: whole tasks, link opened and closed here ----------
-    // OdczytYXP; in Verify mode the device must be of the selected kind
-    // instead of the program taking the device's kind.
-    bool readDeviceTask(const LinkTarget& target, IdentifyMode mode = IdentifyMode::Adopt);
-    bool writeDeviceTask(const LinkTarget& target);  // ZapisYXP
-    bool clockSyncTask(const LinkTarget& target);    // Synchro
-    bool lockWriteTask(const LinkTarget& target);    // Blokada
-    bool eraseMemoryTask(const LinkTarget& target);  // Kasuj
+    // ---- The commands: whole tasks, link opened and closed here --------
+    // Each returns how the task ended: done, declined at its question, or
+    // the error that ended it with its detail (the port of the task filled
+    // in); with the identification where the task identified the device.
+    // Reading the configuration; in Verify mode the device must be of the
+    // selected kind instead of the program taking the device's kind.
+    TaskOutcome readDeviceTask(const LinkTarget& target, IdentifyMode mode = IdentifyMode::Adopt);
+    TaskOutcome writeDeviceTask(const LinkTarget& target);
+    TaskOutcome clockSyncTask(const LinkTarget& target);
+    TaskOutcome lockWriteTask(const LinkTarget& target);
+    TaskOutcome eraseMemoryTask(const LinkTarget& target);
     // Identification alone, as a task of its own (the command-line tool).
-    bool identifyTask(const LinkTarget& target, IdentifyMode mode);
+    TaskOutcome identifyTask(const LinkTarget& target, IdentifyMode mode);
 
     // ---- Operations on an open link; slave as entered -------------------
-    bool Identify(int slave, IdentifyMode mode);
-    bool checkWritePermission(int slave);
-    bool readDevice(int slave, IdentifyMode mode = IdentifyMode::Adopt);
-    bool writeDevice(int slave);
-    bool synchroniseClock(int slave);
-    bool lockWrite(int slave);
-    bool EraseMemory(int slave);
+    TaskOutcome Identify(int slave, IdentifyMode mode);
+    TaskOutcome checkWritePermission(int slave);
+    TaskOutcome readDevice(int slave, IdentifyMode mode = IdentifyMode::Adopt);
+    TaskOutcome writeDevice(int slave);
+    TaskOutcome synchroniseClock(int slave);
+    TaskOutcome lockWrite(int slave);
+    TaskOutcome EraseMemory(int slave);
     // Asks, opens the link, identifies and sends the erase command without
     // waiting for it; used before a firmware update. On failures after the
     // identification the link is left open for the caller.
-    bool RequestErase(const LinkTarget& target);
+    TaskOutcome RequestErase(const LinkTarget& target);
     // The two writes of a service command, each result as the link gave it.
     LinkResult writeServiceKey(int slave, std::uint16_t key);
     LinkResult writeServiceCommand(int slave, std::uint16_t command);
@@ -141,14 +131,29 @@ class DeviceOperations {
 
   private:
     // The frame around read, write, clock and lock: open, dialog, work,
-    // report, dialog hidden, link closed. button is disabled meanwhile.
-    bool runTask(const LinkTarget& target, TaskKind kind, std::optional<DeviceView::Button> button,
+    // report, dialog hidden, link closed. capability is disabled meanwhile.
+    bool runTask(const LinkTarget& target, TaskKind kind, std::optional<DeviceView::Capability> capability,
                  const std::function<bool(int)>& work);
+    // The outcome of one operation: the failure it reported last, if it
+    // failed, with the port of the link when the error names none; the
+    // identification when the device was identified.
+    TaskOutcome settle(const std::function<bool()>& work);
+    TaskOutcome declined();
     bool openLink(const LinkTarget& target);
     void showOfferedVersion();
     void setStep(TaskKind kind, const char* text);
     bool read(std::uint16_t address, std::uint16_t start, std::uint16_t count, std::uint16_t* words);
+    bool identify(int slave, IdentifyMode mode);
+    bool writePermitted(int slave);
     bool identifyForWriting(int slave);
+    bool readConfiguration(int slave, IdentifyMode mode);
+    bool writeConfiguration(int slave);
+    bool writeClock(int slave);
+    bool lockWrites(int slave);
+    bool eraseMemory(int slave);
+    bool requestErase(const LinkTarget& target, bool& declined);
+    bool runErase(const LinkTarget& target, bool& declined);
+    bool runClockSync(const LinkTarget& target, bool& declined);
     // The line below "Unknown device": port and address, what the device is
     // (its kind, or the identification found) and the kind expected, and
     // whether the task stops there with the device unchanged.
@@ -159,6 +164,7 @@ class DeviceOperations {
     DeviceLink& m_link;
     Operator& m_op;
     Identification m_identification;
+    bool m_identified = false;  // m_identification is whole
     OfferedFirmware m_offered;  // last successful lookup of this identification
     int m_updateMode = 0;
     ConfigurationReadHook* m_readHook = nullptr;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "device/device_info.h"
+#include "device/task_outcome.h"
 #include "model/device_catalogue.h"
 
 #include <QString>
@@ -21,8 +22,11 @@ class DeviceView {
   public:
     virtual ~DeviceView() = default;
 
-    // Buttons a device task enables or disables by itself (WindowView).
-    enum class Button { OdczytYXP, ZapisYXP, Kasuj, Bootloaduj };
+    // What a device task enables or disables by itself while it runs or
+    // after an identification (WindowView): reading and writing the
+    // configuration, erasing the logger memory, updating the firmware. The
+    // window maps each to its command.
+    enum class Capability { ReadDevice, WriteDevice, EraseMemory, UpdateFirmware };
 
     // Empties version, serial number, memory, gauge, remaining time; hides
     // the recording state.
@@ -45,6 +49,10 @@ class DeviceView {
     virtual void memoryErased() {}
     // The device kind list `cbTypUrzadzenia` shows this kind.
     virtual void setKindList(DeviceKind /*kind*/) {}
+    // A whole identification, after the calls above have shown its parts as
+    // it went: for a front end that shows the device page as one value (the
+    // command-line tool).
+    virtual void showIdentification(const Identification& /*identification*/) {}
 };
 
 // The window around the pages: its commands, the buttons a task enables,
@@ -55,7 +63,7 @@ class WindowView {
 
     // Enables or disables the command buttons of the main window.
     virtual void setCommandsEnabled(bool /*enabled*/) {}
-    virtual void setButtonEnabled(DeviceView::Button /*button*/, bool /*enabled*/) {}
+    virtual void setCapabilityEnabled(DeviceView::Capability /*capability*/, bool /*enabled*/) {}
     // The USB controller version word was read (0: no controller): decide on
     // the USB controller group and refresh the controller file information.
     virtual void usbControllerRead(std::uint16_t /*version*/) {}

@@ -11,8 +11,11 @@
 #pragma once
 
 #include "device/device_view.h"
+#include "device/task_error.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace pravik {
 
@@ -41,9 +44,10 @@ class ProgressView {
 
     virtual void setProgressLabel(const QString& text) = 0;  // the label `akcja`
     virtual void setProgressVisible(bool visible) = 0;       // shown without blocking
-    // Window height decides what shows: 70 the label only, 92 with the bar,
-    // 125 with the cancel button too.
-    virtual void setProgressHeight(int height) = 0;
+    // What the dialog shows: the label only, the bar below it too, or the
+    // cancel button as well.
+    enum class Content { Label, LabelAndBar, LabelBarAndCancel };
+    virtual void setProgressContent(Content content) = 0;
     virtual void setProgressRange(int maximum) = 0;  // the bar `Postep`
     virtual void setProgressValue(int value) = 0;
     virtual void setCancelEnabled(bool enabled) = 0;  // the button `Anuluj`
@@ -87,12 +91,20 @@ class Operator : public MessageView,
     void setCancelRequested(bool cancel) { m_cancel = cancel; }
     bool dialogShown() const { return m_dialogShown; }
 
+    // The error the core reported last (ShowError, CheckLinkResult), as a
+    // value: a task that failed takes its outcome from here. A task clears
+    // it when it starts.
+    const std::optional<TaskError>& lastFailure() const { return m_lastFailure; }
+    void recordFailure(const TaskError& error) { m_lastFailure = error; }
+    void clearFailure() { m_lastFailure.reset(); }
+
   protected:
     void setDialogShown(bool shown) { m_dialogShown = shown; }
 
   private:
     bool m_cancel = false;
     bool m_dialogShown = false;
+    std::optional<TaskError> m_lastFailure;
 };
 
 }  // namespace pravik

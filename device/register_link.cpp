@@ -55,9 +55,12 @@ void RegisterLink::OpenLink(int portNumber, int speed)
     modbus::PortFailure failure;
     if (modbus::OpenModBusRTUMaster(&m_handle, name.c_str(), &failure) != 1) {
         m_handle = nullptr;
-        ShowError(m_operator, eiPortOpenFailed,
-                  PortOpenFailureDetail(portNumber, failure) +
-                      LinkFailureLines(settings(), PortOpenAdvice(failure)));
+        TaskError error;
+        error.id = eiPortOpenFailed;
+        error.detail = PortOpenFailureDetail(portNumber, failure) +
+                       LinkFailureLines(settings(), PortOpenAdvice(failure));
+        error.port = portNumber;
+        ShowError(m_operator, error);
         return;
     }
     modbus::SetMBTimeouts(m_handle, Timeout);
@@ -117,10 +120,14 @@ LinkResult RegisterLink::ReadRegisters(std::uint16_t slave, std::uint16_t start,
     }
     if (matches < count) {
         ++m_missingReports;
-        ShowError(m_operator, eiParameterMissing,
-                  QStringLiteral(" (0x") +
-                      QString::number(start, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
-                      QLatin1Char(',') + QString::number(count) + QLatin1Char(')'));
+        TaskError missing;
+        missing.id = eiParameterMissing;
+        missing.detail = QStringLiteral(" (0x") +
+                         QString::number(start, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                         QLatin1Char(',') + QString::number(count) + QLatin1Char(')');
+        missing.firstRegister = start;
+        missing.registerCount = count;
+        ShowError(m_operator, missing);
     }
     return LinkOk;
 }

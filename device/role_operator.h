@@ -21,7 +21,7 @@ struct OperatorRoles {
     EditorHooks* editor = nullptr;
 };
 
-class RoleOperator final : public Operator {
+class RoleOperator : public Operator {
   public:
     RoleOperator() = default;
     explicit RoleOperator(const OperatorRoles& roles) : m_roles(roles) {}
@@ -43,7 +43,10 @@ class RoleOperator final : public Operator {
 
     void setProgressLabel(const QString& text) override { progress(&ProgressView::setProgressLabel, text); }
     void setProgressVisible(bool visible) override { progress(&ProgressView::setProgressVisible, visible); }
-    void setProgressHeight(int height) override { progress(&ProgressView::setProgressHeight, height); }
+    void setProgressContent(Content content) override
+    {
+        progress(&ProgressView::setProgressContent, content);
+    }
     void setProgressRange(int maximum) override { progress(&ProgressView::setProgressRange, maximum); }
     void setProgressValue(int value) override { progress(&ProgressView::setProgressValue, value); }
     void setCancelEnabled(bool enabled) override { progress(&ProgressView::setCancelEnabled, enabled); }
@@ -55,9 +58,9 @@ class RoleOperator final : public Operator {
     void taskEnded(const QString& file) override { tasks(&TaskView::taskEnded, file); }
 
     void setCommandsEnabled(bool enabled) override { window(&WindowView::setCommandsEnabled, enabled); }
-    void setButtonEnabled(Button button, bool enabled) override
+    void setCapabilityEnabled(Capability capability, bool enabled) override
     {
-        window(&WindowView::setButtonEnabled, button, enabled);
+        window(&WindowView::setCapabilityEnabled, capability, enabled);
     }
     void usbControllerRead(std::uint16_t version) override
     {
@@ -84,6 +87,10 @@ class RoleOperator final : public Operator {
     }
     void memoryErased() override { page(&DeviceView::memoryErased); }
     void setKindList(DeviceKind kind) override { page(&DeviceView::setKindList, kind); }
+    void showIdentification(const Identification& identification) override
+    {
+        page(&DeviceView::showIdentification, identification);
+    }
 
     void applyEditor() override { editor(&EditorHooks::applyEditor); }
     void inputTypeChanged() override { editor(&EditorHooks::inputTypeChanged); }

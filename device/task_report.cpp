@@ -69,6 +69,19 @@ constexpr NumberedText<int> Exceptions[] = {
 };
 constexpr const char* UnknownException = "Unknown exception, see manual";
 
+// The words automations read for the errors; a word once given never
+// changes.
+constexpr NumberedText<ErrorId> ErrorWords[] = {
+    {eiUnknownDevice, "unknownDevice"},     {eiNoResponse, "noResponse"},
+    {eiUnknownQuery, "unknownQuery"},       {eiTransmissionError, "transmissionError"},
+    {eiModbusException, "modbusException"}, {eiWriteLocked, "writeLocked"},
+    {eiFileNotFound, "fileNotFound"},       {eiPortOpenFailed, "portNotOpen"},
+    {eiFileReadError, "fileReadError"},     {eiFileSaveError, "fileSaveError"},
+    {eiBootloaderError, "bootloaderError"}, {eiEraseTimeout, "eraseTimeout"},
+    {eiEraseNotReady, "eraseNotReady"},     {eiUnknownFileFormat, "unknownFileFormat"},
+    {eiFileNewer, "fileFormatNewer"},       {eiParameterMissing, "missingParameters"},
+};
+
 template <typename Table, typename Value> const auto* Find(const Table& table, Value value)
 {
     for (const auto& row : table)
@@ -136,7 +149,38 @@ QString ErrorText(ErrorId id, const QString& detail)
 
 void ShowError(Operator& op, ErrorId id, const QString& detail)
 {
-    op.showError(ErrorText(id, detail));
+    ShowError(op, TaskError{id, detail, {}, {}, {}, {}, {}});
+}
+
+void ShowError(Operator& op, const TaskError& error)
+{
+    op.recordFailure(error);
+    op.showError(error.message());
+}
+
+QString TaskError::message() const
+{
+    QString text = ErrorText(id, detail);
+    if (!note.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + note;
+    return text;
+}
+
+std::span<const ErrorId> AllErrorIds()
+{
+    static constexpr ErrorId Ids[] = {
+        eiUnknownDevice,   eiNoResponse,        eiUnknownQuery,    eiTransmissionError,
+        eiModbusException, eiWriteLocked,       eiFileNotFound,    eiPortOpenFailed,
+        eiFileReadError,   eiFileSaveError,     eiBootloaderError, eiEraseTimeout,
+        eiEraseNotReady,   eiUnknownFileFormat, eiFileNewer,       eiParameterMissing,
+    };
+    return Ids;
+}
+
+QString ErrorIdWord(ErrorId id)
+{
+    const auto* row = Find(ErrorWords, id);
+    return row ? QString::fromLatin1(row->text) : QString();
 }
 
 QString ExceptionText(int code)
@@ -153,28 +197,29 @@ bool CheckLinkResult(Operator& op, LinkResult result, const std::function<int()>
     if (result == LinkOk)
         return true;
     op.setStatePanel(TaskStateText(tsError));
-    QString text;
+    TaskError error;
+    error.note = note;
     switch (result) {
     case LinkNoResponse:
-        text = ErrorText(eiNoResponse, noResponseDetail);
+        error.id = eiNoResponse;
+        error.detail = noResponseDetail;
         break;
     case LinkUnknownQuery:
-        text = ErrorText(eiUnknownQuery);
+        error.id = eiUnknownQuery;
         break;
     case LinkTransmissionError:
-        text = ErrorText(eiTransmissionError, transmissionDetail);
+        error.id = eiTransmissionError;
+        error.detail = transmissionDetail;
         break;
     case LinkException:
-        text = ErrorText(eiModbusException, QStringLiteral(" (") +
-                                                ExceptionText(exceptionCode ? exceptionCode() : 0) +
-                                                QStringLiteral(")"));
+        error.id = eiModbusException;
+        error.exceptionCode = exceptionCode ? exceptionCode() : 0;
+        error.detail = QStringLiteral(" (") + ExceptionText(*error.exceptionCode) + QStringLiteral(")");
         break;
     default:
         return false;  // a failure without a message of its own
     }
-    if (!note.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + note;
-    op.showError(text);
+    ShowError(op, error);
     return false;
 }
 

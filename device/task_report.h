@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/operator.h"
+#include "device/task_error.h"
 
 #include "model/register_transfers.h"
 
@@ -34,25 +35,6 @@ enum TaskState : int {
     tsRunning = 2,
 };
 
-enum ErrorId : int {
-    eiUnknownDevice = 10,
-    eiNoResponse = 12,
-    eiUnknownQuery = 13,
-    eiTransmissionError = 14,
-    eiModbusException = 15,
-    eiWriteLocked = 16,
-    eiFileNotFound = 21,
-    eiPortOpenFailed = 22,
-    eiFileReadError = 23,
-    eiFileSaveError = 24,
-    eiBootloaderError = 25,
-    eiEraseTimeout = 26,
-    eiEraseNotReady = 27,
-    eiUnknownFileFormat = 33,
-    eiFileNewer = 34,
-    eiParameterMissing = 35,
-};
-
 // Translated text of a task kind or state for the status bar; empty for
 // values outside the tables.
 QString TaskKindText(TaskKind kind);
@@ -68,6 +50,9 @@ void ReportTask(Operator& op, TaskKind kind, TaskState state, const QString& fil
 QString ErrorText(ErrorId id, const QString& detail = {});
 // Shows ErrorText in an error box and returns once it was acknowledged.
 void ShowError(Operator& op, ErrorId id, const QString& detail = {});
+// The same for an error value: the operator keeps it as the task's last
+// failure (Operator::lastFailure), then shows its message.
+void ShowError(Operator& op, const TaskError& error);
 
 // "02h - Illegal register address": the code in at least two upper-case
 // hexadecimal digits, then the translated text for it.

@@ -31,7 +31,7 @@ class UnattendedOperator : public Operator {
     void setStatePanel(const QString&) override {}
     void setProgressLabel(const QString&) override {}
     void setProgressVisible(bool) override {}
-    void setProgressHeight(int) override {}
+    void setProgressContent(Content) override {}
     void setProgressRange(int) override {}
     void setProgressValue(int) override {}
     void setCancelEnabled(bool) override {}

@@ -4,6 +4,17 @@
 
 namespace pravik {
 
+namespace {
+
+QString FirstLine(const QString& message)
+{
+    QString text = message;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text.trimmed().section(QLatin1Char('\n'), 0, 0);
+}
+
+}  // namespace
+
 const char* ResultName(DeviceOutcome::Result result)
 {
     switch (result) {
@@ -27,6 +38,7 @@ void FleetOperator::beginDevice(const InventoryDevice* device)
     m_messages.clear();
     m_label.clear();
     setCancelRequested(false);
+    clearFailure();
 }
 
 QStringList FleetOperator::takeMessages()
@@ -121,6 +133,12 @@ void FleetRun::start()
             }
             outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             outcome.messages = op->takeMessages() + outcome.messages;
+            // A failure takes the error the core reported last, the one that
+            // ended the device's task; its table line is that error's first.
+            if (outcome.result == DeviceOutcome::Result::Failed && !outcome.error)
+                outcome.error = op->lastFailure();
+            if (outcome.message.isEmpty() && outcome.error)
+                outcome.message = FirstLine(outcome.error->message());
             if (outcome.message.isEmpty() && outcome.result != DeviceOutcome::Result::Done &&
                 !outcome.messages.isEmpty())
                 outcome.message = outcome.messages.first().section(QLatin1Char('\n'), 0, 0);

@@ -10,6 +10,7 @@
 
 #include "bench/bench_thread.h"
 #include "device/operator.h"
+#include "device/task_error.h"
 #include "fleet/inventory.h"
 
 #include <QString>
@@ -20,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace pravik {
@@ -27,7 +29,10 @@ namespace pravik {
 struct DeviceOutcome {
     enum class Result { Done, Failed, Refused, Different, Skipped };
     Result result = Result::Skipped;
-    QString message;          // one line for the table: what was done, or the first line of what went wrong
+    QString message;  // one line for the table: what was done, or the first line of what went wrong
+    // The error that ended a failed device task, as the core reported it
+    // (none when the failure was the action's own: a refusal, a backup).
+    std::optional<TaskError> error;
     QStringList messages;     // every message of the device's tasks, in order, whole
     double seconds = 0;       // wall time of the device's action
     QString serial;           // as the device page shows it, when identified
@@ -70,7 +75,7 @@ class FleetOperator : public Operator {
     void setStatePanel(const QString&) override {}
     void setProgressLabel(const QString& text) override;
     void setProgressVisible(bool) override {}
-    void setProgressHeight(int) override {}
+    void setProgressContent(Content) override {}
     void setProgressRange(int maximum) override { m_maximum = maximum; }
     void setProgressValue(int value) override;
     void setCancelEnabled(bool) override {}

@@ -138,7 +138,7 @@ bool RunAt(int speed, int runs, const QString& simProgram, const QString& traceP
         pravik::InstallTrafficTrace(installed);
         QElapsedTimer timer;
         timer.start();
-        const bool done = ops.readDeviceTask(target);
+        const bool done = ops.readDeviceTask(target).isDone();
         times.push_back(double(timer.nsecsElapsed()) / 1e9);
         pravik::InstallTrafficTrace(nullptr);
         return done;

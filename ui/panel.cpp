@@ -270,19 +270,20 @@ QString TPanel::statusPanel(int panel) const
 
 // ---- WindowView -------------------------------------------------------------
 
-void TPanel::setButtonEnabled(DeviceView::Button button, bool enabled)
+// Each capability is one command of the window.
+void TPanel::setCapabilityEnabled(DeviceView::Capability capability, bool enabled)
 {
-    switch (button) {
-    case DeviceView::Button::OdczytYXP:
+    switch (capability) {
+    case DeviceView::Capability::ReadDevice:
         m_ui.OdczytYXP->setEnabled(enabled);
         break;
-    case DeviceView::Button::ZapisYXP:
+    case DeviceView::Capability::WriteDevice:
         m_ui.ZapisYXP->setEnabled(enabled);
         break;
-    case DeviceView::Button::Kasuj:
+    case DeviceView::Capability::EraseMemory:
         m_informacje->setEraseEnabled(enabled);
         break;
-    case DeviceView::Button::Bootloaduj:
+    case DeviceView::Capability::UpdateFirmware:
         m_informacje->setUpdateEnabled(enabled);
         break;
     }

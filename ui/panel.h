@@ -23,6 +23,7 @@
 #include "device/role_operator.h"
 #include "ui/prompter.h"
 #include "ui/qt_translations.h"
+#include "ui/window_operator.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -151,13 +152,13 @@ class TPanel : public QMainWindow, public WindowView {
     UpdateCommands& updateCommands() { return *m_updateCommands; }
 
     // The operator the window's tasks report to.
-    Operator& op() { return m_operator; }
+    WindowOperator& op() { return m_operator; }
     // The status bar (tests set its clock).
     TaskStatus& taskStatus() { return *m_taskStatus; }
 
     // ---- WindowView -------------------------------------------------------
     void setCommandsEnabled(bool enabled) override { SetCommandsEnabled(enabled); }
-    void setButtonEnabled(DeviceView::Button button, bool enabled) override;
+    void setCapabilityEnabled(DeviceView::Capability capability, bool enabled) override;
     void usbControllerRead(std::uint16_t version) override;
     void kindSelected(DeviceKind kind) override { arrangeForKind(kind); }
     void setDeviceLanguageList(bool selectable, bool firstEntry) override;
@@ -191,7 +192,7 @@ class TPanel : public QMainWindow, public WindowView {
 
     // Messages and questions of the tasks, over this window.
     PromptedMessages m_messages;
-    RoleOperator m_operator;
+    WindowOperator m_operator;
     // The core of the window's link; the window shows it.
     Bench m_bench;
 

@@ -66,6 +66,7 @@ void TPanel::setProgressDialog(TDialog* dialog)
 {
     m_dialog = dialog;
     m_operator.roles().progress = dialog;
+    m_operator.setDialog(dialog);
     m_messages.setProgressDialog(dialog);
     connect(dialog, &TDialog::shownChanged, this, [this](bool shown) { m_operator.progressShown(shown); });
     connect(dialog, &TDialog::cancelRequested, this, [this] { m_operator.setCancelRequested(true); });
@@ -184,7 +185,7 @@ bool TPanel::closeWithEdits()
     }
     // The normal write task; a close asked for meanwhile is this close.
     ++m_commandDepth;
-    const bool sent = m_bench.operations().writeDeviceTask(linkTarget());
+    const bool sent = m_bench.operations().writeDeviceTask(linkTarget()).isDone();
     --m_commandDepth;
     m_closePending = false;
     if (sent)

@@ -58,6 +58,21 @@ void TDialog::setProgressLabel(const QString& text)
     m_akcja->repaint();
 }
 
+void TDialog::setProgressContent(Content content)
+{
+    switch (content) {
+    case Content::Label:
+        setProgressHeight(LabelOnly);
+        break;
+    case Content::LabelAndBar:
+        setProgressHeight(WithBar);
+        break;
+    case Content::LabelBarAndCancel:
+        setProgressHeight(WithButton);
+        break;
+    }
+}
+
 void TDialog::setProgressHeight(int height)
 {
     setFixedSize(InnerWidth, height);

@@ -40,7 +40,10 @@ class TDialog : public QDialog, public ProgressView {
 
     void setProgressLabel(const QString& text) override;
     void setProgressVisible(bool visible) override;
-    void setProgressHeight(int height) override;
+    void setProgressContent(Content content) override;
+    // The window height that decides what shows: LabelOnly the label,
+    // WithBar the bar below it, WithButton the cancel button too.
+    void setProgressHeight(int height);
     void setProgressRange(int maximum) override;
     void setProgressValue(int value) override;
     void setCancelEnabled(bool enabled) override;

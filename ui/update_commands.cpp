@@ -31,7 +31,7 @@ void UpdateCommands::scanDriverFiles(const QString& folder)
 
 bool UpdateCommands::BootloadujClick(const LinkTarget& target, bool slow)
 {
-    return m_bench.update().BootloadujClick(target, slow);
+    return m_bench.update().BootloadujClick(target, slow).isDone();
 }
 
 void UpdateCommands::HandleFlashDisk(const QString& senderName)

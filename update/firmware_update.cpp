@@ -30,8 +30,6 @@ constexpr const char* ManualResetHint =
 
 // Heights of the progress dialog: the label only, and label, bar and the
 // cancel button.
-constexpr int DialogLabelOnly = 70;
-constexpr int DialogWithCancel = 125;
 
 // The pause between the erase request and the restart request, and before
 // the image is loaded.
@@ -75,7 +73,18 @@ FirmwareUpdate::FirmwareUpdate(ConfigImage& image, DeviceLink& link, DeviceOpera
 {
 }
 
-bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
+TaskOutcome FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
+{
+    m_op.clearFailure();
+    if (runUpdate(target, slow))
+        return TaskOutcome::done();
+    std::optional<TaskError> error = m_op.lastFailure();
+    if (error && !error->port)
+        error->port = target.port;
+    return TaskOutcome::failed(std::move(error));
+}
+
+bool FirmwareUpdate::runUpdate(const LinkTarget& target, bool slow)
 {
     // The loader keeps one connection per process: never two updates at once.
     if (m_running)
@@ -85,20 +94,20 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
     if (refusesPort(target.port))
         return false;
 
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, false);
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, false);
     m_op.setCommandsEnabled(false);
     // In the kind update modes the device may only answer in its bootloader:
     // it is not asked who it is first.
     if (!IsKindUpdateMode(mode) && !preCheck(target)) {
         m_link.CloseLink();
         m_op.setCommandsEnabled(true);
-        m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, true);
+        m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, true);
         return false;
     }
 
     // The check may have switched the selected kind to the device's.
     const DeviceKind kind = TargetKind(mode, m_image.kind());
-    m_op.setProgressHeight(DialogWithCancel);
+    m_op.setProgressContent(ProgressView::Content::LabelBarAndCancel);
     m_op.setProgressValue(0);
     m_op.setProgressRange(PageTotal(kind));
     m_op.setCancelEnabled(true);
@@ -112,9 +121,9 @@ bool FirmwareUpdate::BootloadujClick(const LinkTarget& target, bool slow)
     } else {
         ReportTask(m_op, tkUpdateFirmware, tsError);
     }
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, BootloadujAfterUpdate(mode, ok));
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, BootloadujAfterUpdate(mode, ok));
 
-    m_op.setProgressHeight(DialogLabelOnly);
+    m_op.setProgressContent(ProgressView::Content::Label);
     m_op.setProgressVisible(false);
     m_op.setCommandsEnabled(true);
     return ok;
@@ -184,7 +193,7 @@ bool FirmwareUpdate::updateProcedure(const LinkTarget& target, DeviceKind kind, 
     // Whether the device took the request shows in whether its bootloader
     // answers; the user can also reset it by hand.
     requestBootloader(target.slave);
-    m_op.setButtonEnabled(DeviceView::Button::Bootloaduj, false);
+    m_op.setCapabilityEnabled(DeviceView::Capability::UpdateFirmware, false);
     m_link.CloseLink();
 
     m_op.setProgressLabel(Tr(ManualResetHint));

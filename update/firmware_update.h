@@ -36,9 +36,10 @@ class FirmwareUpdate {
 
     // `Bootloaduj` pressed: target is the port, speed and slave address as
     // selected now; slow is `BootZwolnij` (38400 bit/s instead of 115200).
-    // Returns true when every page was written. A call while an update runs
-    // does nothing.
-    bool BootloadujClick(const LinkTarget& target, bool slow);
+    // Done when every page was written; else failed, with the error that
+    // ended it when one was shown (the loader's number as its detail, the
+    // port of the task). A call while an update runs does nothing.
+    TaskOutcome BootloadujClick(const LinkTarget& target, bool slow);
 
     // Whether the port cannot carry an update (a raw TCP port, whose speed
     // cannot be changed; a Modbus TCP gateway, which passes only Modbus);
@@ -62,6 +63,7 @@ class FirmwareUpdate {
     void setSleep(std::function<void(int milliseconds)> sleep) { m_sleep = std::move(sleep); }
 
   private:
+    bool runUpdate(const LinkTarget& target, bool slow);
     bool preCheck(const LinkTarget& target);
     bool updateProcedure(const LinkTarget& target, DeviceKind kind, bool slow);
     bool waitForBootloader(int port, std::uint8_t speedChoice);

@@ -293,33 +293,38 @@ const std::map<QString, Command>& DeviceCommands()
     static const std::map<QString, Command> Table{
         {QStringLiteral("identify"),
          {false,
-          [](Tools& t, const LinkTarget& target) { return t.ops.identifyTask(target, IdentifyMode::Adopt); },
+          [](Tools& t, const LinkTarget& target) {
+              return t.ops.identifyTask(target, IdentifyMode::Adopt).isDone();
+          },
           PrintPage}},
         {QStringLiteral("read"),
-         {false, [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target); },
+         {false, [](Tools& t, const LinkTarget& target) { return t.ops.readDeviceTask(target).isDone(); },
           [](const cli::ConsoleOperator&, const DeviceOperations&, const ConfigImage& image) {
               Out(cli::ConfigurationText(image));
           }}},
         {QStringLiteral("clock"),
          {true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.clockSyncTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.clockSyncTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("lock"),
          {true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.lockWriteTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.lockWriteTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("erase"),
          {true,
           [](Tools& t, const LinkTarget& target) {
-              return cli::IdentifyBeforeAsking(t, target) && t.ops.eraseMemoryTask(target);
+              return cli::IdentifyBeforeAsking(t, target) && t.ops.eraseMemoryTask(target).isDone();
           },
           nullptr}},
         {QStringLiteral("update"),
-         {false, [](Tools& t, const LinkTarget& target) { return t.update.BootloadujClick(target, t.slow); },
+         {false,
+          [](Tools& t, const LinkTarget& target) {
+              return t.update.BootloadujClick(target, t.slow).isDone();
+          },
           [](const cli::ConsoleOperator& op, const DeviceOperations&, const ConfigImage&) {
               Out(op.taskPanel() + QStringLiteral(": ") + op.statePanel() + QLatin1Char('\n'));
               Out(QStringLiteral("%1 %2\n")
@@ -537,11 +542,12 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     if (isDiff)
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(o.kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
-            cli.isSet(o.json), [&] { return ops.readDeviceTask(target); }, image, PortName(target.port)));
+            cli.isSet(o.json), [&] { return ops.readDeviceTask(target).isDone(); }, image,
+            PortName(target.port)));
     if (isFileCommand) {
         const bool done = foundFile->second.run(tools, target, fileNames);
         if (cli.isSet(o.json))
-            cli::PrintCommandJson(entry.name, done, op.page(), image, fileNames.value(0));
+            cli::PrintCommandJson(entry.name, done, op.page(), image, fileNames.value(0), op.lastFailure());
         return Finish(done ? ExitOk : ExitFailed);
     }
 
@@ -564,7 +570,7 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     if (cli.isSet(o.json)) {
         if (ok && !outName.isEmpty())
             ok = files.SaveConfigurationFile(outName);
-        cli::PrintCommandJson(entry.name, ok, op.page(), image, outName);
+        cli::PrintCommandJson(entry.name, ok, op.page(), image, outName, op.lastFailure());
     } else if (ok && !outName.isEmpty())
         ok = files.SaveConfigurationFile(outName);
     else if (ok && command.print)

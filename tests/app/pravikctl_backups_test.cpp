@@ -374,6 +374,18 @@ TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
     r = run({QStringLiteral("--json"), QStringLiteral("check"), path("missing.dlc")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(SchemaErrors(r.out), QString());
+    // A failed document names its error by its word, beside the message.
+    EXPECT_EQ(Json(r)[QStringLiteral("errorId")].toString(), QStringLiteral("fileNotFound"))
+        << r.out.toStdString();
+    EXPECT_TRUE(Json(r)[QStringLiteral("message")].toString().contains(path("missing.dlc")));
+    r = RunPravikctl({QStringLiteral("--port"), QStringLiteral("COM77"), QStringLiteral("--json"),
+                      QStringLiteral("identify")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("errorId")].toString(), QStringLiteral("portNotOpen"))
+        << r.out.toStdString();
+    EXPECT_TRUE(
+        Json(r)[QStringLiteral("message")].toString().startsWith(QLatin1String("Cannot open COM port 77")));
     // The file of such a device is refused as check refuses it: no side, exit 2.
     r = run({QStringLiteral("--json"), QStringLiteral("diff"), path("c.dlc")});
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();

@@ -58,6 +58,17 @@ TEST_F(Fleet, WriteChangesTheRightDevicesReportsTheOthersAndCheckFindsTheOneThat
         << r.out.toStdString();
     EXPECT_EQ(results.at("c1").first, QStringLiteral("failed"));
     EXPECT_FALSE(results.at("c1").second.isEmpty());
+    // A failed row names its error by its word; the others name none.
+    for (const QJsonValue row : document[QStringLiteral("devices")].toArray()) {
+        const QString name = row[QStringLiteral("name")].toString();
+        const QString id = row[QStringLiteral("errorId")].toString();
+        if (name == QLatin1String("a3"))
+            EXPECT_EQ(id, QStringLiteral("noResponse")) << r.out.toStdString();
+        else if (name == QLatin1String("c1"))
+            EXPECT_EQ(id, QStringLiteral("unknownFileFormat")) << r.out.toStdString();
+        else
+            EXPECT_FALSE(row.toObject().contains(QStringLiteral("errorId"))) << name.toStdString();
+    }
 
     // The table says the same, one row per device.
     r = fleet({path("plant.csv"), "write", "--yes", "--report", path("report.txt")});

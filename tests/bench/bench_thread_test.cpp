@@ -78,7 +78,7 @@ TEST(BenchThread, TwoBusesReadSideBySideEachItsOwnDevice)
             while (arrived.load() < 2 && !deadline.hasExpired())
                 QThread::yieldCurrentThread();
             out.metOther = arrived.load() == 2;
-            out.read = bench.operations().readDeviceTask({bus.port, Speed, 0});
+            out.read = bench.operations().readDeviceTask({bus.port, Speed, 0}).isDone();
             out.kind = bench.image().kind();
             out.serial1 = bench.operations().identification().serial1;
             out.serial2 = bench.operations().identification().serial2;
@@ -134,7 +134,7 @@ TEST(BenchThread, TasksHandedOverTogetherNeverRunInsideOneAnother)
             reads.push_back(bench.run([&running, &overlapped](Bench& b) {
                 if (++running > 1)
                     overlapped = true;
-                const bool read = b.operations().readDeviceTask({Buses[0].port, Speed, 0});
+                const bool read = b.operations().readDeviceTask({Buses[0].port, Speed, 0}).isDone();
                 --running;
                 return read;
             }));

@@ -132,7 +132,7 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), 11);
     EXPECT_EQ(m_device.requests(), IdentificationReads(255, false));
-    EXPECT_TRUE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_TRUE(m_op.events.contains("capability: erase on"));
     EXPECT_TRUE(m_op.events.contains("language list: plain"));
     EXPECT_TRUE(m_op.events.contains("version: 1.40  ( b.950 ) serial: 1234 P 5678"));
     EXPECT_TRUE(m_op.events.contains("figures: gauge 0 (hidden) state 1 remaining 117888"))
@@ -143,7 +143,7 @@ TEST_F(DeviceOps, OldFirmwareGetsItsFeaturesAndNoUsbControllerRead)
     m_op.clearRecord();
     ASSERT_TRUE(m_ops.Identify(0, IdentifyMode::Adopt));
     EXPECT_EQ(m_image.features(), FeatUpdateErases);
-    EXPECT_FALSE(m_op.events.contains("button: Kasuj on"));
+    EXPECT_FALSE(m_op.events.contains("capability: erase on"));
     EXPECT_TRUE(m_op.events.contains("language list: plain first"));
 
     // The USB controller register is read from 2.03 build 964 on.
@@ -314,6 +314,92 @@ TEST_F(DeviceOps, APortThatDoesNotOpenStartsNoTask)
     EXPECT_TRUE(m_device.requests().isEmpty());
 }
 
+// ---- Outcomes -----------------------------------------------------------
+
+// A failed task ends with the error that ended it as a value: its id, the
+// detail its message carries and the port of the task; the message the
+// person saw is the rendering of that same value.
+TEST_F(DeviceOps, AFailedTaskCarriesItsErrorIdAndDetail)
+{
+    const struct {
+        const char* scenario;
+        std::function<void()> arrange;
+        std::function<TaskOutcome()> run;
+        ErrorId id;
+        const char* detailHolds;
+        std::optional<int> exceptionCode;
+    } cases[] = {
+        {"silent device", [&] { m_target.slave = 9; }, [&] { return m_ops.readDeviceTask(m_target); },
+         eiNoResponse, "", std::nullopt},
+        {"exception answer", [&] { m_device.exceptions[0x28] = 2; },
+         [&] { return m_ops.identifyTask(m_target, IdentifyMode::Adopt); }, eiModbusException,
+         " (02h - Illegal register address)", 2},
+        {"writes locked", [&] { m_device.registers().setValue(0x23, 0); },
+         [&] { return m_ops.writeDeviceTask(m_target); }, eiWriteLocked, "", std::nullopt},
+        {"port that does not open", [&] { m_device.portPresent = false; },
+         [&] { return m_ops.lockWriteTask(m_target); }, eiPortOpenFailed, " 7", std::nullopt},
+        {"another kind", [&] { use(Device(7)); }, [&] { return m_ops.writeDeviceTask(m_target); },
+         eiUnknownDevice, "expected Data Logger", std::nullopt},
+        {"erase not ready",
+         [&] {
+             use(Device(19));
+             m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
+         },
+         [&] { return m_ops.eraseMemoryTask(m_target); }, eiEraseNotReady, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        use(Device(19));
+        m_device.portPresent = true;
+        m_device.exceptions.clear();
+        m_target = {7, 9600, 0};
+        m_image.SelectKind(19);
+        m_op.clearRecord();
+        c.arrange();
+        const TaskOutcome outcome = c.run();
+        EXPECT_EQ(outcome.state(), TaskOutcome::State::Failed);
+        ASSERT_TRUE(outcome.error());
+        const TaskError& error = *outcome.error();
+        EXPECT_EQ(error.id, c.id) << ErrorIdWord(error.id).toStdString();
+        EXPECT_TRUE(error.detail.contains(QLatin1String(c.detailHolds))) << error.detail.toStdString();
+        EXPECT_EQ(error.port, std::optional<int>(7));
+        EXPECT_EQ(error.exceptionCode, c.exceptionCode);
+        ASSERT_FALSE(m_op.errors.isEmpty());
+        EXPECT_EQ(error.message(), m_op.errors.last());
+        EXPECT_FALSE(outcome.identification() && c.id != eiWriteLocked && c.id != eiEraseNotReady);
+    }
+}
+
+// Done with what the identification learned; declined at the question with
+// no error; and a later task starts without the error of the one before.
+TEST_F(DeviceOps, TheOutcomeCarriesTheIdentificationOrTheRefusal)
+{
+    use(Device(19));
+    m_image.SelectKind(3);
+    m_target.slave = 9;
+    EXPECT_FALSE(m_ops.identifyTask(m_target, IdentifyMode::Adopt));
+    m_target.slave = 0;
+
+    const TaskOutcome identified = m_ops.identifyTask(m_target, IdentifyMode::Adopt);
+    ASSERT_TRUE(identified) << errors().toStdString();
+    EXPECT_FALSE(identified.error());
+    ASSERT_TRUE(identified.identification());
+    const Identification& id = *identified.identification();
+    EXPECT_EQ(id.kind, 19);
+    EXPECT_EQ(id.channelCount, m_ops.identification().channelCount);
+    EXPECT_EQ(id.serial1, m_ops.identification().serial1);
+    EXPECT_EQ(id.serial2, m_ops.identification().serial2);
+    EXPECT_EQ(id.memorySize, m_ops.identification().memorySize);
+    EXPECT_EQ(id.features, m_image.features());
+    EXPECT_EQ(id.memoryErase, m_op.events.contains("capability: erase on"));
+    EXPECT_EQ(id.firmwareUpdate, m_op.events.contains("capability: update on"));
+
+    m_op.answers = {Operator::Answer::No};
+    const TaskOutcome declined = m_ops.clockSyncTask(m_target);
+    EXPECT_EQ(declined.state(), TaskOutcome::State::Declined);
+    EXPECT_FALSE(declined.error());
+}
+
 // ---- Clock and lock ------------------------------------------------------
 
 TEST_F(DeviceOps, ClockSyncWritesDateThenTimeTakenSeparately)
@@ -354,7 +440,7 @@ TEST_F(DeviceOps, LockWriteLocksOnceAndThenEveryWriteIsRefused)
         QStringLiteral("Write to registers is locked !\r\nTo enable writing you must change "
                        "\"Config change\"\r\nsettings in \"RS485 port options\" menu of "
                        "device.");
-    const std::function<bool()> tasks[] = {
+    const std::function<TaskOutcome()> tasks[] = {
         [&] { return m_ops.lockWriteTask(m_target); },
         [&] { return m_ops.writeDeviceTask(m_target); },
         [&] {
@@ -405,14 +491,15 @@ TEST_F(DeviceOps, EraseRunsTheHandshakeAndFollowsTheProgress)
     EXPECT_EQ(m_op.eventsProcessed, 11);
     EXPECT_EQ(m_op.statePanel, "DONE");
     const QStringList tail = m_op.events.mid(m_op.events.indexOf("state: DONE") - 1);
-    EXPECT_EQ(tail, (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
-                                 QStringLiteral("ask: Device memory erased.\r\nAfter automatic restart\r\n") +
-                                     "device will be ready to work.",
-                                 "height: 70", "dialog: hidden", "button: Kasuj on", "commands: on"}));
+    EXPECT_EQ(tail,
+              (QStringList{"task: Logger memory erasing", "state: DONE", "page: erased",
+                           QStringLiteral("ask: Device memory erased.\r\nAfter automatic restart\r\n") +
+                               "device will be ready to work.",
+                           "dialog shows: label", "dialog: hidden", "capability: erase on", "commands: on"}));
     const QStringList head = m_op.events.mid(2, 9);
-    EXPECT_EQ(head, (QStringList{"button: Kasuj off", "height: 92", "progress: 0", "range: 100",
-                                 "cancel button: off", "label: Device identification...", "dialog: shown",
-                                 "commands: off", "page: cleared"}));
+    EXPECT_EQ(head, (QStringList{"capability: erase off", "dialog shows: label+bar", "progress: 0",
+                                 "range: 100", "cancel button: off", "label: Device identification...",
+                                 "dialog: shown", "commands: off", "page: cleared"}));
     EXPECT_FALSE(m_device.isOpen());
 }
 

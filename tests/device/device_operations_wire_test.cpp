@@ -108,7 +108,7 @@ TEST_F(DeviceOps, IdentifyAdoptsTheDevicesKindAndFillsThePage)
               (QStringList{"page: cleared", "task: Device identification", "state: ...",
                            "offered:  not exist", "kind selected: 19", "kind list: 19", "offered:  not exist",
                            "usb: 120a", "version: 3.34  ( b.1, USB v2.2.0A ) serial: 00AB P 0CD",
-                           "button: Kasuj on", "language list: drop-down", "channels: 8", "memory: 1000",
+                           "capability: erase on", "language list: drop-down", "channels: 8", "memory: 1000",
                            "figures: gauge 90 state 1 remaining 7200"}));
     EXPECT_TRUE(m_op.errors.isEmpty());
 }
@@ -160,7 +160,7 @@ TEST_F(DeviceOps, AFailedTransferShowsOneMessageEndsInErrorAndClosesTheLink)
     const QStringList tail = m_op.events.mid(m_op.events.indexOf("error: " + m_op.errors.first()));
     EXPECT_EQ(tail, (QStringList{"error: " + m_op.errors.first(), "editor: input type",
                                  "task: Device registers reading", "state: ERROR", "dialog: hidden",
-                                 "button: OdczytYXP on"}));
+                                 "capability: read on"}));
 }
 
 TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
@@ -182,9 +182,9 @@ TEST_F(DeviceOps, APortThatVanishesEndsTheTaskAtOnceAndTheNextTaskWorks)
         m_sim->killWhenOutputHolds(QString::fromLatin1(c.killAt));
         const std::string task = c.task;
         m_op.answers = {Operator::Answer::Yes, Operator::Answer::Ok};
-        const bool ok = task == "read"    ? m_ops.readDeviceTask(m_target)
-                        : task == "write" ? m_ops.writeDeviceTask(m_target)
-                                          : m_ops.eraseMemoryTask(m_target);
+        const bool ok = task == "read"    ? m_ops.readDeviceTask(m_target).isDone()
+                        : task == "write" ? m_ops.writeDeviceTask(m_target).isDone()
+                                          : m_ops.eraseMemoryTask(m_target).isDone();
         ASSERT_TRUE(m_sim->killed());
         const auto sinceKill = std::chrono::steady_clock::now() - m_sim->killTime();
         EXPECT_FALSE(ok);

@@ -36,6 +36,12 @@ TEST_F(PseudoSlave, ReadTakesLaterDuplicatesAndKeepsMissingWords)
     EXPECT_EQ(words[0], 0x0334);
     EXPECT_EQ(words[1], 0xBBBB);
     EXPECT_EQ(m_op.errors, QStringList{QStringLiteral("Expected parameter not found (0x0028,2)")});
+    // The same as a value: what the file lacked, from where and how much.
+    ASSERT_TRUE(m_op.lastFailure());
+    EXPECT_EQ(m_op.lastFailure()->id, eiParameterMissing);
+    EXPECT_EQ(m_op.lastFailure()->firstRegister, std::optional<std::uint16_t>(40));
+    EXPECT_EQ(m_op.lastFailure()->registerCount, std::optional<int>(2));
+    EXPECT_EQ(m_op.lastFailure()->message(), m_op.errors.last());
 }
 
 TEST_F(PseudoSlave, DuplicatesCountAsMatchesSoAShortBlockCanPass)

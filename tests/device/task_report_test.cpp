@@ -3,7 +3,12 @@
 #include "localisation/translate.h"
 #include "tests/support/scripted_operator.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace pravik;
 using pravik::testing::ScriptedOperator;
@@ -55,6 +60,38 @@ TEST(ErrorText, EveryErrorIdComposesItsMessage)
         ASSERT_EQ(op.errors.size(), 1) << c.id;
         EXPECT_EQ(op.errors[0].toStdString(), c.shown) << c.id;
     }
+}
+
+// Automations read these words: each is given once and never changes, so
+// the table is spelled out here in full.
+TEST(ErrorIdWord, EveryErrorIdHasItsOwnStableCamelCaseWord)
+{
+    const std::map<ErrorId, const char*> words{
+        {eiUnknownDevice, "unknownDevice"},     {eiNoResponse, "noResponse"},
+        {eiUnknownQuery, "unknownQuery"},       {eiTransmissionError, "transmissionError"},
+        {eiModbusException, "modbusException"}, {eiWriteLocked, "writeLocked"},
+        {eiFileNotFound, "fileNotFound"},       {eiPortOpenFailed, "portNotOpen"},
+        {eiFileReadError, "fileReadError"},     {eiFileSaveError, "fileSaveError"},
+        {eiBootloaderError, "bootloaderError"}, {eiEraseTimeout, "eraseTimeout"},
+        {eiEraseNotReady, "eraseNotReady"},     {eiUnknownFileFormat, "unknownFileFormat"},
+        {eiFileNewer, "fileFormatNewer"},       {eiParameterMissing, "missingParameters"},
+    };
+    std::set<QString> seen;
+    const QRegularExpression camelCase(QStringLiteral("^[a-z]+([A-Z][a-z]+)*$"));
+    ASSERT_EQ(AllErrorIds().size(), words.size());
+    for (const ErrorId id : AllErrorIds()) {
+        SCOPED_TRACE(int(id));
+        // Every id the messages know is in the list, with its word.
+        EXPECT_FALSE(ErrorText(id).isEmpty());
+        ASSERT_TRUE(words.count(id));
+        const QString word = ErrorIdWord(id);
+        EXPECT_EQ(word, QLatin1String(words.at(id)));
+        EXPECT_TRUE(camelCase.match(word).hasMatch()) << word.toStdString();
+        EXPECT_TRUE(seen.insert(word).second) << word.toStdString() << " twice";
+    }
+    // Values outside the table have no word, as they have no message.
+    for (const ErrorCase& c : ErrorCases)
+        EXPECT_EQ(ErrorIdWord(c.id).isEmpty(), ErrorText(c.id).isEmpty()) << c.id;
 }
 
 TEST(ErrorText, ExceptionTextsByCode)

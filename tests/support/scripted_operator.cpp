@@ -42,9 +42,10 @@ void ScriptedOperator::setProgressVisible(bool visible)
     events << (visible ? QStringLiteral("dialog: shown") : QStringLiteral("dialog: hidden"));
 }
 
-void ScriptedOperator::setProgressHeight(int height)
+void ScriptedOperator::setProgressContent(Content content)
 {
-    events << QStringLiteral("height: %1").arg(height);
+    static const char* const Names[] = {"label", "label+bar", "label+bar+cancel"};
+    events << QStringLiteral("dialog shows: %1").arg(QLatin1String(Names[int(content)]));
 }
 
 void ScriptedOperator::setProgressRange(int maximum)
@@ -74,11 +75,11 @@ void ScriptedOperator::setCommandsEnabled(bool enabled)
     events << (enabled ? QStringLiteral("commands: on") : QStringLiteral("commands: off"));
 }
 
-void ScriptedOperator::setButtonEnabled(Button button, bool enabled)
+void ScriptedOperator::setCapabilityEnabled(Capability capability, bool enabled)
 {
-    static const char* const Names[] = {"OdczytYXP", "ZapisYXP", "Kasuj", "Bootloaduj"};
-    events << QStringLiteral("button: %1 %2")
-                  .arg(QLatin1String(Names[int(button)]),
+    static const char* const Names[] = {"read", "write", "erase", "update"};
+    events << QStringLiteral("capability: %1 %2")
+                  .arg(QLatin1String(Names[int(capability)]),
                        enabled ? QStringLiteral("on") : QStringLiteral("off"));
 }
 

@@ -15,8 +15,8 @@ class ScriptedOperator : public Operator {
   public:
     // Everything that happened, one line each: "error: <text>",
     // "ask: <text>", "task: <panel 1>", "state: <panel 3>", "label: <text>",
-    // "dialog: shown|hidden", "height: <n>", "range: <n>", "progress: <n>",
-    // "cancel button: on|off", "commands: on|off".
+    // "dialog: shown|hidden", "dialog shows: label|label+bar|label+bar+cancel", "range: <n>", "progress:
+    // <n>", "cancel button: on|off", "commands: on|off".
     QStringList events;
     // Error texts only, in order.
     QStringList errors;
@@ -38,7 +38,7 @@ class ScriptedOperator : public Operator {
     void setStatePanel(const QString& text) override;
     void setProgressLabel(const QString& text) override;
     void setProgressVisible(bool visible) override;
-    void setProgressHeight(int height) override;
+    void setProgressContent(Content content) override;
     void setProgressRange(int maximum) override;
     void setProgressValue(int value) override;
     void setCancelEnabled(bool enabled) override;
@@ -52,7 +52,7 @@ class ScriptedOperator : public Operator {
     // (hidden) state <n> (shown) remaining <s>", "page: erased", "kind
     // selected: <k>", "kind list: <k>", "language list: drop-down|plain
     // (first)", "editor: applied", "editor: input type".
-    void setButtonEnabled(Button button, bool enabled) override;
+    void setCapabilityEnabled(Capability capability, bool enabled) override;
     void clearDeviceInfo() override;
     void showOfferedVersion(const QString& text) override;
     void showOfferedAsDeviceVersion() override;

@@ -71,7 +71,13 @@ TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
         QList<int> sleeps;
         update.setSleep([&sleeps](int ms) { sleeps << ms; });
 
-        EXPECT_FALSE(update.BootloadujClick(LinkTarget{5, 9600, 1}, false));
+        const TaskOutcome outcome = update.BootloadujClick(LinkTarget{5, 9600, 1}, false);
+        EXPECT_FALSE(outcome);
+        // The loader's number is the error's detail, the port the task's.
+        ASSERT_TRUE(outcome.error());
+        EXPECT_EQ(outcome.error()->id, eiBootloaderError);
+        EXPECT_EQ(outcome.error()->detail, QStringLiteral("1"));
+        EXPECT_EQ(outcome.error()->port, std::optional<int>(5));
         EXPECT_EQ(loader.calls,
                   (QStringList{QStringLiteral("load ") + ImageIdentifier(kind) + QStringLiteral(" = 1"),
                                QStringLiteral("close")}));
@@ -82,11 +88,12 @@ TEST(FirmwareUpdate, KindsWithoutAnImageEndWithLoaderResultOne)
         // The dialog showed the label, the bar and the cancel button, and is
         // back to the label only, hidden; the commands are back.
         const QStringList& e = op.events;
-        EXPECT_LT(e.indexOf(QStringLiteral("height: 125")), e.indexOf(QStringLiteral("dialog: shown")));
+        EXPECT_LT(e.indexOf(QStringLiteral("dialog shows: label+bar+cancel")),
+                  e.indexOf(QStringLiteral("dialog: shown")));
         EXPECT_TRUE(e.contains(QStringLiteral("range: 508")));
         EXPECT_TRUE(e.contains(QStringLiteral("label: Code reading...")));
         EXPECT_EQ(e.mid(e.size() - 4),
-                  (QStringList{QStringLiteral("button: Bootloaduj on"), QStringLiteral("height: 70"),
+                  (QStringList{QStringLiteral("capability: update on"), QStringLiteral("dialog shows: label"),
                                QStringLiteral("dialog: hidden"), QStringLiteral("commands: on")}));
         EXPECT_FALSE(update.isRunning());
     }
@@ -124,7 +131,7 @@ TEST(FirmwareUpdate, PortThatCannotBeOpenedForTheRestartRequestReleasesTheLoader
         for (const QString& request : device.requests())
             EXPECT_TRUE(request.contains(QStringLiteral(" 3 "))) << request.toStdString();
         EXPECT_EQ(op.events.mid(op.events.size() - 3),
-                  (QStringList{QStringLiteral("height: 70"), QStringLiteral("dialog: hidden"),
+                  (QStringList{QStringLiteral("dialog shows: label"), QStringLiteral("dialog: hidden"),
                                QStringLiteral("commands: on")}));
         EXPECT_FALSE(update.isRunning());
     }

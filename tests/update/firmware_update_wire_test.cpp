@@ -153,8 +153,8 @@ TEST_F(FirmwareUpdateWire, OldFirmwareIsWarnedErasedThenUpdatedToTheOfferedImage
     // `wersja` now shows what `wersjaBoot` offered; in normal operation the
     // button stays off.
     EXPECT_TRUE(op.events.contains(QStringLiteral("version: as offered")));
-    EXPECT_GT(lastIndexOf(QStringLiteral("button: Bootloaduj off")),
-              lastIndexOf(QStringLiteral("button: Bootloaduj on")));
+    EXPECT_GT(lastIndexOf(QStringLiteral("capability: update off")),
+              lastIndexOf(QStringLiteral("capability: update on")));
 
     // The device restarted into the written firmware: it reports the offered
     // version, and nothing newer is offered any more.
@@ -165,7 +165,7 @@ TEST_F(FirmwareUpdateWire, OldFirmwareIsWarnedErasedThenUpdatedToTheOfferedImage
     EXPECT_EQ(op.events.filter(QStringLiteral("offered: ")).last(), QStringLiteral("offered: 2.38  ( b.1 )"));
     const QStringList versions = op.events.filter(QStringLiteral("version: 2.38  ( b.1"));
     EXPECT_EQ(versions.size(), 1) << op.events.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(op.events.contains(QStringLiteral("button: Bootloaduj on")));
+    EXPECT_FALSE(op.events.contains(QStringLiteral("capability: update on")));
 
     stopSim();
     expectFlashHolds(QStringLiteral("017A"), 508);
@@ -220,7 +220,7 @@ TEST_F(FirmwareUpdateWire, FailedCheckLeavesDeviceAndLoaderUntouched)
         EXPECT_TRUE(loader.calls.isEmpty()) << loader.calls.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(op.events.contains(QStringLiteral("dialog: shown")));
         EXPECT_EQ(op.events.mid(op.events.size() - 2),
-                  (QStringList{QStringLiteral("commands: on"), QStringLiteral("button: Bootloaduj on")}));
+                  (QStringList{QStringLiteral("commands: on"), QStringLiteral("capability: update on")}));
         EXPECT_TRUE(sleeps.isEmpty());
         stopSim();
     }
@@ -245,7 +245,7 @@ TEST_F(FirmwareUpdateWire, CancelWhileWaitingForTheBootloaderClosesTheLoaderQuie
     EXPECT_FALSE(op.events.contains(QStringLiteral("cancel button: off")));
     EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
     EXPECT_EQ(op.events.mid(op.events.size() - 4),
-              (QStringList{QStringLiteral("button: Bootloaduj on"), QStringLiteral("height: 70"),
+              (QStringList{QStringLiteral("capability: update on"), QStringLiteral("dialog shows: label"),
                            QStringLiteral("dialog: hidden"), QStringLiteral("commands: on")}));
     // Both writes of the restart request went out (and were refused);
     // nothing else was written.
@@ -264,7 +264,7 @@ TEST_F(FirmwareUpdateWire, PageFailingSixTimesEndsWithCodeNineAndNoFurtherPage)
     EXPECT_EQ(loader.calls.last(), QStringLiteral("close"));
     EXPECT_EQ(op.progressValue, 3);
     EXPECT_EQ(op.statePanel, QStringLiteral("ERROR"));
-    EXPECT_TRUE(op.events.contains(QStringLiteral("button: Bootloaduj on")));
+    EXPECT_TRUE(op.events.contains(QStringLiteral("capability: update on")));
     EXPECT_FALSE(op.events.contains(QStringLiteral("version: as offered")));
 
     stopSim();
@@ -303,8 +303,8 @@ TEST_F(FirmwareUpdateWire, KindUpdateModeWritesTheFixedKindsImageWithoutAskingTh
     EXPECT_EQ(sleeps, QList<int>{500});
     EXPECT_EQ(op.statePanel, QStringLiteral("DONE"));
     // In the update modes the button stays on for the next device.
-    EXPECT_GT(lastIndexOf(QStringLiteral("button: Bootloaduj on")),
-              lastIndexOf(QStringLiteral("button: Bootloaduj off")));
+    EXPECT_GT(lastIndexOf(QStringLiteral("capability: update on")),
+              lastIndexOf(QStringLiteral("capability: update off")));
 
     stopSim();
     EXPECT_TRUE(modbusRequests().isEmpty());
