@@ -146,6 +146,7 @@ void ConsoleOperator::showIdentification(const Identification& identification)
     m_page.channelCount = identification.channelCount;
     m_page.memorySize = identification.memorySize;
     m_page.memory = identification.memory;
+    m_page.firmware = identification.version;
     m_page.eraseEnabled = identification.memoryErase;
     m_page.updateEnabled = identification.firmwareUpdate;
 }

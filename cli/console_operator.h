@@ -21,6 +21,7 @@ struct DevicePage {
     std::optional<int> channelCount;
     std::optional<int> memorySize;
     std::optional<MemoryFigures> memory;
+    std::optional<FirmwareVersion> firmware;  // the device's own, once identified
     bool eraseEnabled = false;
     bool updateEnabled = false;
 };

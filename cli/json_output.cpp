@@ -2,6 +2,7 @@
 
 #include "cli/configuration_text.h"
 
+#include "device/device_info.h"
 #include "files/configuration_backups.h"
 #include "files/register_file_format.h"
 #include "update/offered_firmware.h"
@@ -81,6 +82,8 @@ QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image)
                        {QStringLiteral("features"), int(image.features())},
                        {QStringLiteral("memoryErase"), page.eraseEnabled},
                        {QStringLiteral("firmwareUpdate"), page.updateEnabled}};
+    if (page.firmware)
+        InsertFirmwareJson(device, *page.firmware);
     if (page.channelCount)
         device.insert(QStringLiteral("channels"), *page.channelCount);
     if (page.memorySize)
@@ -91,6 +94,12 @@ QJsonObject DevicePageJson(const DevicePage& page, const ConfigImage& image)
         device.insert(QStringLiteral("remainingSeconds"), double(page.memory->remainingSeconds));
     }
     return device;
+}
+
+void InsertFirmwareJson(QJsonObject& object, const FirmwareVersion& version)
+{
+    object.insert(QStringLiteral("firmwareVersion"), QString::fromStdString(VersionNumberText(version.word)));
+    object.insert(QStringLiteral("firmwareBuild"), int(version.build));
 }
 
 void InsertErrorJson(QJsonObject& object, const std::optional<TaskError>& error)

@@ -9,6 +9,7 @@
 
 #include "device/task_error.h"
 #include "model/config_image.h"
+#include "model/firmware_features.h"
 
 #include <optional>
 
@@ -44,6 +45,11 @@ void PrintCommandJson(const QString& command, bool ok, const DevicePage& page, c
 
 // A failure's "errorId": the error's stable word; nothing for a failure
 // without an error value.
+// "firmwareVersion" ("3.10") and "firmwareBuild" (1): the firmware in one
+// form wherever a document names it, beside the "firmware" text each document
+// has always had in its own form.
+void InsertFirmwareJson(QJsonObject& object, const FirmwareVersion& version);
+
 void InsertErrorJson(QJsonObject& object, const std::optional<TaskError>& error);
 
 // The start of every document: {"command": ..., "exitCode": ...}.

@@ -103,12 +103,9 @@ QString Where(const QString& port, int speed, int address)
 
 QString FirmwareText(const ScanDevice& d)
 {
-    return QStringLiteral("%1.%2 build %3")
-        .arg(d.version.word >> 8, 0, 16)
-        .arg(d.version.word & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg(d.version.build)
-        .toUpper()
-        .replace(QStringLiteral("BUILD"), QStringLiteral("build"));
+    return QStringLiteral("%1 build %2")
+        .arg(QString::fromStdString(VersionNumberText(d.version.word)))
+        .arg(d.version.build);
 }
 
 QString KindOf(const ScanDevice& d)
@@ -376,6 +373,7 @@ QJsonObject SummaryJson(const Shared& shared)
                 device.insert(QStringLiteral("kind"), int(*d.kind));
             device.insert(QStringLiteral("kindText"), KindOf(d));
             device.insert(QStringLiteral("firmware"), FirmwareText(d));
+            InsertFirmwareJson(device, d.version);
             device.insert(QStringLiteral("serialNumber"), SerialOf(d));
             device.insert(QStringLiteral("channels"), d.channelCount);
         }

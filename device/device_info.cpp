@@ -45,10 +45,14 @@ std::string UsbVersionText(std::uint16_t u)
     return Format(", USB v%.1X.%.1X.%.2X", (u >> 12) + 1u, (u >> 8) & 0x0Fu, u & 0xFFu);
 }
 
+std::string VersionNumberText(std::uint16_t versionWord)
+{
+    return Format("%X.%02X", versionWord >> 8u, versionWord & 0xFFu);
+}
+
 std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText)
 {
-    return Format("%X.%02X  ( b.%u", versionWord >> 8u, versionWord & 0xFFu, unsigned{build}) + usbText +
-           " )";
+    return VersionNumberText(versionWord) + Format("  ( b.%u", unsigned{build}) + usbText + " )";
 }
 
 std::string SerialNumberText(std::uint16_t serial1, std::uint16_t serial2)

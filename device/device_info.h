@@ -23,6 +23,9 @@ std::string OfferedVersionText(unsigned major, unsigned minor, std::uint32_t bui
 // controller or not known).
 std::string UsbVersionText(std::uint16_t usbVersion);
 
+// "2.38": a firmware version word as the device page and the scan show it.
+std::string VersionNumberText(std::uint16_t versionWord);
+
 // The device's firmware version with the USB text inside the brackets:
 // "2.38  ( b.1, USB v2.2.0A )".
 std::string DeviceVersionText(std::uint16_t versionWord, std::uint16_t build, const std::string& usbText);

@@ -366,6 +366,14 @@ TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
     EXPECT_EQ(SchemaErrors(r.out), QString());
     EXPECT_EQ(Json(r)[QStringLiteral("device")][QStringLiteral("serialNumber")].toString(),
               QStringLiteral("1234 P 5601"));
+    const QJsonObject identified = Json(r)[QStringLiteral("device")].toObject();
+    // The firmware once more, in the form every document shares: what the
+    // device page's text says.
+    EXPECT_TRUE(identified[QStringLiteral("firmware")].toString().startsWith(
+        QStringLiteral("%1  ( b.%2")
+            .arg(identified[QStringLiteral("firmwareVersion")].toString())
+            .arg(identified[QStringLiteral("firmwareBuild")].toInt(-1))))
+        << r.out.toStdString();
 
     r = run({QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("--out"), path("c.dlc")});
     ASSERT_EQ(r.exitCode, 0);
@@ -396,6 +404,10 @@ TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(SchemaErrors(r.out), QString());
     EXPECT_EQ(Json(r)[QStringLiteral("devices")].toArray().size(), 1) << r.out.toStdString();
+    // The scan names the firmware in the same form as identify.
+    const QJsonObject found = Json(r)[QStringLiteral("devices")].toArray().at(0).toObject();
+    for (const char* key : {"firmwareVersion", "firmwareBuild"})
+        EXPECT_EQ(found[QLatin1String(key)], identified[QLatin1String(key)]) << key;
 
     r = run({QStringLiteral("--json"), QStringLiteral("clock")});
     EXPECT_EQ(r.exitCode, 2);
