@@ -47,4 +47,13 @@ QString Bench::offeredVersionText() const
     return QString::fromStdString(OfferedVersionText(m_offered->major, m_offered->minor, m_offered->build));
 }
 
+void Bench::keepBackups(BackupWarning warn, const QString& folder)
+{
+    m_backups.emplace(LookUpOfferedFirmware, std::move(warn), folder);
+    m_operations.setReadObserver(m_backups->observer());
+    m_operations.setBackupLocator([backups = *m_backups](const Identification& id) {
+        return backups.keptConfigurationOf({id.serial1, id.serial2});
+    });
+}
+
 }  // namespace pravik

@@ -13,6 +13,7 @@
 #include "device/device_operations.h"
 #include "device/operator.h"
 #include "device/register_link.h"
+#include "files/configuration_backups.h"
 #include "files/configuration_file_view.h"
 #include "files/configuration_files.h"
 #include "files/flash_disk.h"
@@ -69,6 +70,15 @@ class Bench {
     // without one.
     QString offeredVersionText() const;
 
+    // From now on every configuration the operations read is also kept as a
+    // backup of its device (in folder), and a write cut off midway names the
+    // device's kept configuration; warn hears a backup that could not be
+    // saved. The window, pravikctl and each bus of a fleet run keep theirs
+    // this way.
+    void keepBackups(BackupWarning warn, const QString& folder = DefaultBackupFolder());
+    // The backups kept since keepBackups; none without it.
+    const ReadBackups* backups() const { return m_backups ? &*m_backups : nullptr; }
+
   private:
     Operator& m_operator;
     ConfigurationFileView m_noView;
@@ -81,6 +91,7 @@ class Bench {
     FirmwareUpdate m_update;
     FlashDisk m_flashDisk;
     std::optional<OfferedFirmware> m_offered;
+    std::optional<ReadBackups> m_backups;
 };
 
 }  // namespace pravik

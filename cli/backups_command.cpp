@@ -17,12 +17,10 @@
 
 namespace pravik::cli {
 
-std::shared_ptr<ReadBackups> ConsoleBackups()
+void ConsoleBackupWarning(const QString& detail)
 {
-    return std::make_shared<ReadBackups>(LookUpOfferedFirmware, [](const QString& detail) {
-        std::fprintf(stderr, "pravikctl: warning: the configuration backup could not be saved: %s\n",
-                     PrintableMessage(detail).toLocal8Bit().constData());
-    });
+    std::fprintf(stderr, "pravikctl: warning: the configuration backup could not be saved: %s\n",
+                 PrintableMessage(detail).toLocal8Bit().constData());
 }
 
 bool BackUpFirst(Tools& t, const LinkTarget& target)

@@ -17,9 +17,9 @@ namespace pravik::cli {
 
 struct Tools;
 
-// Keeps every configuration read as a backup; a backup that cannot be kept
-// is reported once on standard error ("pravikctl: warning: ...").
-std::shared_ptr<ReadBackups> ConsoleBackups();
+// What pravikctl says of a backup that could not be kept: one line on
+// standard error ("pravikctl: warning: ..."); the bench keeps the backups.
+void ConsoleBackupWarning(const QString& detail);
 
 // Reads the device's configuration (kept as a backup by the tools' backups)
 // before a command changes the device; in Verify mode when the kind was

@@ -9,20 +9,8 @@ Tools ToolsOf(Bench& bench)
     Tools tools{bench.image(), bench.link(), bench.operations(), bench.files(), bench.flashDiskTransfer(),
                 bench.update()};
     tools.op = &bench.op();
+    tools.backups = bench.backups();
     return tools;
-}
-
-void KeepBackups(Tools& t, std::shared_ptr<ReadBackups> backups)
-{
-    t.backups = std::move(backups);
-    t.ops.setReadObserver(t.backups ? t.backups->observer() : nullptr);
-    if (!t.backups) {
-        t.ops.setBackupLocator(nullptr);
-        return;
-    }
-    t.ops.setBackupLocator([backups = t.backups](const Identification& id) {
-        return backups->keptConfigurationOf({id.serial1, id.serial2});
-    });
 }
 
 bool BackupKept(const Tools& t)

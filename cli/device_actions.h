@@ -21,18 +21,14 @@ struct Tools {
     ConfigurationFiles& files;
     FlashDiskTransfer& flashDisk;
     FirmwareUpdate& update;
-    bool slow = false;                               // update at 38400 bit/s
-    bool answerYes = false;                          // --yes
-    bool kindGiven = false;                          // the device must be of the selected kind
-    bool verify = true;                              // write: read back and compare
-    std::shared_ptr<ReadBackups> backups = nullptr;  // keeps each configuration read; none: --no-backup
-    QString keptBefore = {};                         // write: the backup of the configuration it replaced
+    bool slow = false;                     // update at 38400 bit/s
+    bool answerYes = false;                // --yes
+    bool kindGiven = false;                // the device must be of the selected kind
+    bool verify = true;                    // write: read back and compare
+    const ReadBackups* backups = nullptr;  // the bench's, keeping each configuration read; none: --no-backup
+    QString keptBefore = {};               // write: the backup of the configuration it replaced
     Operator* op = nullptr;
 };
-
-// Keeps every configuration read of t.ops as a backup through backups, and
-// names the backup of the device's configuration when a write is cut off.
-void KeepBackups(Tools& t, std::shared_ptr<ReadBackups> backups);
 
 // Whether the configuration read last was kept as a backup; with no backups
 // kept (--no-backup) always true.
@@ -41,7 +37,8 @@ bool BackupKept(const Tools& t);
 // kept, says so through the operator: the device must not be changed then.
 bool BackupKeptBeforeChange(const Tools& t);
 
-// The tools of a bench, its own operator speaking for them.
+// The tools of a bench, its own operator speaking for them, with the backups
+// it keeps (Bench::keepBackups before this call).
 Tools ToolsOf(Bench& bench);
 
 // write: the device's own configuration is read first (its backup, which

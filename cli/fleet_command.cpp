@@ -105,20 +105,16 @@ DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& ben
         return fail(Result::Failed, QStringLiteral("no port number for %1").arg(d.port));
     const LinkTarget target{*port, d.speed, d.address};
 
+    // The backups of this device's own reads: another device of the same
+    // serial number on another bus keeps its own.
+    if (options.backup)
+        bench.keepBackups([&op](const QString& detail) {
+            op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
+        });
     Tools t = ToolsOf(bench);
     t.slow = options.slow;
     t.answerYes = options.yes;
     t.verify = options.verify;
-    // The backups of this device's own reads: another device of the same
-    // serial number on another bus keeps its own.
-    KeepBackups(t, options.backup ? std::make_shared<ReadBackups>(
-                                        LookUpOfferedFirmware,
-                                        [&op](const QString& detail) {
-                                            op.note(QStringLiteral("warning: the configuration backup "
-                                                                   "could not be saved: %1")
-                                                        .arg(detail));
-                                        })
-                                  : nullptr);
     const auto identified = [&] {
         out.kind = t.image.kind();
         out.serial = QString::fromStdString(

@@ -61,13 +61,9 @@ TPanel::TPanel(QStringList arguments, SettingsFile settings, Prompter& prompter)
     connectHandlers();
     // Every configuration read is also kept as a backup of the device, and a
     // write cut off midway names the device's newest one.
-    const ReadBackups backups(LookUpOfferedFirmware, [this](const QString& detail) {
+    m_bench.keepBackups([this](const QString& detail) {
         m_operator.showError(Translate(QStringLiteral("Configuration backup could not be saved:")) +
                              QStringLiteral("\r\n") + detail);
-    });
-    m_bench.operations().setReadObserver(backups.observer());
-    m_bench.operations().setBackupLocator([backups](const Identification& id) {
-        return backups.keptConfigurationOf({id.serial1, id.serial2});
     });
 }
 

@@ -532,13 +532,13 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     }
     if (isUpdate)
         op.catchInterrupts();
+    if (!cli.isSet(o.noBackup))
+        bench.keepBackups(cli::ConsoleBackupWarning);
     Tools tools = cli::ToolsOf(bench);
     tools.slow = cli.isSet(o.slow);
     tools.answerYes = cli.isSet(o.yes);
     tools.kindGiven = cli.isSet(o.kind);
     tools.verify = !cli.isSet(o.noVerify);
-    if (!cli.isSet(o.noBackup))
-        cli::KeepBackups(tools, cli::ConsoleBackups());
     if (isDiff)
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(o.kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
