@@ -509,8 +509,11 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
             QStringLiteral("%1 needs --kind: the kind the device must be (\"pravikctl identify\" tells it)")
                 .arg(found->first));
 
-    // Only a command that talks to a device looks for a port.
-    if (!cli.isSet(o.port) && (!isFileCommand || foundFile->second.needsDevice)) {
+    // Only a command that talks to a device looks for a port (a diff of two
+    // files reads none).
+    const bool needsDevice =
+        !isFileCommand || (foundFile->second.needsDevice && !(isDiff && fileNames.size() == 2));
+    if (!cli.isSet(o.port) && needsDevice) {
         PortList ports;
         FillPortList(ports);
         target.port = SelectedPort(ports);

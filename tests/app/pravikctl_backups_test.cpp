@@ -146,6 +146,10 @@ TEST_F(Backups, AWriteKeepsTheEarlierConfigurationAndDiffShowsTheOneChangedField
     ASSERT_EQ(differences.size(), 1) << r.out.toStdString();
     EXPECT_EQ(differences[0][QStringLiteral("section")].toString(), QStringLiteral("Channel 3"));
     EXPECT_EQ(differences[0][QStringLiteral("field")].toString(), QStringLiteral("display range"));
+    // Two files need no port: none is looked for, and none is named.
+    r = RunPravikctl({QStringLiteral("diff"), path("a.dlc"), path("b.dlc")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("port"))) << r.err.toStdString();
 
     r = run({QStringLiteral("diff"), path("missing.dlc")});
     EXPECT_EQ(r.exitCode, 2);
