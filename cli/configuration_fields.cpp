@@ -23,11 +23,6 @@ constexpr int MaxDisplayStep = 20;  // brightness and contrast, 5 % each
 constexpr int Periods[] = {1, 2, 5, 10, 15, 20, 30, 60};
 constexpr int MaxPeriodCode = 14;
 
-QString Tr(std::string_view id)
-{
-    return Translate(QString::fromUtf8(id.data(), qsizetype(id.size())));
-}
-
 // A value outside its field's range: shown as the number it is, marked, so
 // that nothing a device or file holds is taken for a setting.
 QString Unknown(int value)

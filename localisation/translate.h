@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 namespace pravik {
 
@@ -17,10 +18,11 @@ using Translator = std::function<QString(const QString& id)>;
 // thread may ask (a scan or a fleet run translates on threads of its own).
 QString Translate(const QString& id);
 
-// Translate for an identifier written in the code as a string literal.
-inline QString Tr(const char* id)
+// Translate for an identifier written in the code as a string literal or
+// held in a table as UTF-8.
+inline QString Tr(std::string_view id)
 {
-    return Translate(QString::fromUtf8(id));
+    return Translate(QString::fromUtf8(id.data(), qsizetype(id.size())));
 }
 
 // Each "%s" of a translated text in turn replaced by the next of values

@@ -22,11 +22,6 @@ namespace pravik {
 
 namespace {
 
-QString Tr(std::string_view id)
-{
-    return Translate(QString::fromLatin1(id.data(), qsizetype(id.size())));
-}
-
 // A control's caption: the text of a label or button, the title of a group.
 struct Caption {
     const char* control;
