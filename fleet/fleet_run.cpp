@@ -15,23 +15,6 @@ QString FirstLine(const QString& message)
 
 }  // namespace
 
-const char* ResultName(DeviceOutcome::Result result)
-{
-    switch (result) {
-    case DeviceOutcome::Result::Done:
-        return "done";
-    case DeviceOutcome::Result::Failed:
-        return "failed";
-    case DeviceOutcome::Result::Refused:
-        return "refused";
-    case DeviceOutcome::Result::Different:
-        return "different";
-    case DeviceOutcome::Result::Skipped:
-        return "skipped";
-    }
-    return "";
-}
-
 void FleetOperator::beginDevice(const InventoryDevice* device)
 {
     m_device = device;

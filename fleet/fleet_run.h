@@ -9,8 +9,8 @@
 #pragma once
 
 #include "bench/bench_thread.h"
+#include "bench/device_outcome.h"
 #include "device/operator.h"
-#include "device/task_error.h"
 #include "fleet/inventory.h"
 
 #include <QString>
@@ -25,23 +25,6 @@
 #include <vector>
 
 namespace pravik {
-
-struct DeviceOutcome {
-    enum class Result { Done, Failed, Refused, Different, Skipped };
-    Result result = Result::Skipped;
-    QString message;  // one line for the table: what was done, or the first line of what went wrong
-    // The error that ended a failed device task, as the core reported it
-    // (none when the failure was the action's own: a refusal, a backup).
-    std::optional<TaskError> error;
-    QStringList messages;     // every message of the device's tasks, in order, whole
-    double seconds = 0;       // wall time of the device's action
-    QString serial;           // as the device page shows it, when identified
-    int kind = -1;            // the device's kind, when identified
-    QString backup;           // the backup file a read kept, if any
-    QStringList differences;  // check: the fields that differ, "section / field: file -> device"
-};
-
-const char* ResultName(DeviceOutcome::Result result);
 
 // What the buses tell while they run; called on the buses' threads, so an
 // implementation must lock what it shares.
