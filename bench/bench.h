@@ -43,7 +43,11 @@ class Bench {
 
     ConfigImage& image() { return m_image; }
     const ConfigImage& image() const { return m_image; }
+    // The register link: the file pseudo-slave of the configuration files,
+    // and the port of the device tasks.
     RegisterLink& link() { return m_link; }
+    // The link the device operations and the firmware update talk over.
+    DeviceLink& deviceLink() { return m_link; }
     DeviceOperations& operations() { return m_operations; }
     const DeviceOperations& operations() const { return m_operations; }
     ConfigurationFiles& files() { return m_files; }
