@@ -91,7 +91,9 @@ void FleetRun::start()
     for (int b = 0; b < m_buses.size(); ++b) {
         Bus bus;
         bus.op = std::make_unique<FleetOperator>(m_listener, m_stop);
-        bus.bench = std::make_unique<BenchThread>(*bus.op);
+        if (m_linkFactory)
+            bus.link = m_linkFactory(m_buses[b], *bus.op);
+        bus.bench = std::make_unique<BenchThread>(*bus.op, nullptr, QString(), bus.link.get());
         m_benches.push_back(std::move(bus));
     }
     for (const InventoryDevice& device : m_devices) {

@@ -10,6 +10,7 @@
 
 #include "bench/bench_thread.h"
 #include "bench/device_outcome.h"
+#include "device/device_link.h"
 #include "device/operator.h"
 #include "fleet/inventory.h"
 
@@ -78,6 +79,10 @@ class FleetRun {
     // Runs on the bus's thread for one device; the outcome's time and
     // messages are filled in by the run.
     using Action = std::function<DeviceOutcome(Bench&, FleetOperator&, const InventoryDevice&)>;
+    // The link a bus's bench talks to its devices over, made before the bus
+    // starts, with the bus's operator (tests put devices of their own process
+    // there); none: the bench's register link.
+    using LinkFactory = std::function<std::unique_ptr<DeviceLink>(const QString& bus, Operator& op)>;
 
     FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener);
     // Lets every bus finish its device in progress, then ends.
@@ -87,6 +92,9 @@ class FleetRun {
 
     // The buses in the order the inventory first names them.
     const QStringList& buses() const { return m_buses; }
+
+    // Before start: each bus's bench talks over a link of the factory's.
+    void setLinkFactory(LinkFactory factory) { m_linkFactory = std::move(factory); }
 
     // Hands every device to its bus and returns at once.
     void start();
@@ -101,11 +109,13 @@ class FleetRun {
   private:
     struct Bus {
         std::unique_ptr<FleetOperator> op;
+        std::unique_ptr<DeviceLink> link;  // outlives the bench
         std::unique_ptr<BenchThread> bench;
     };
 
     std::vector<InventoryDevice> m_devices;
     Action m_action;
+    LinkFactory m_linkFactory;
     FleetListener& m_listener;
     std::atomic<bool> m_stop{false};
     QStringList m_buses;
