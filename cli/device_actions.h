@@ -1,6 +1,7 @@
-// What a command does to one device, shared by the single-device commands
-// and the fleet runs over an inventory: the same reads, writes, verifies and
-// comparisons, with every message going through the operator given.
+// What a command does to one device: the bench's safety steps
+// (bench/device_safety.h) with the run's choices and in pravikctl's words,
+// every message going through the bench's operator. The fleet runs take the
+// same steps through the bench's action on a device.
 #pragma once
 
 #include "bench/bench.h"

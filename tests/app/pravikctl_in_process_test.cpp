@@ -67,7 +67,7 @@ class InProcess : public ::testing::Test {
         Bench maker(op, nullptr, {}, &m_device);
         EXPECT_TRUE(maker.operations().readDeviceTask(Target).isDone()) << op.errors.join('\n').toStdString();
         maker.image().slot(0).setName(name);
-        const QString file = path(QString::fromLatin1(name) + QStringLiteral(".dlc"));
+        QString file = path(QString::fromLatin1(name) + QStringLiteral(".dlc"));
         EXPECT_TRUE(maker.files().SaveConfigurationFile(file)) << op.errors.join('\n').toStdString();
         static_cast<void>(m_device.requests());  // what the maker sent is not the test's
         return file;
