@@ -5,10 +5,11 @@
 
 namespace pravik {
 
-Bench::Bench(Operator& op, ConfigurationFileView* view, const QString& driverFolder)
-    : m_operator(op), m_link(op), m_operations(m_image, m_link, op),
+Bench::Bench(Operator& op, ConfigurationFileView* view, const QString& driverFolder, DeviceLink* deviceLink)
+    : m_operator(op), m_link(op), m_deviceLink(deviceLink ? *deviceLink : m_link),
+      m_operations(m_image, m_deviceLink, op),
       m_files(m_image, m_link, op, view ? *view : m_noView, LookUpOfferedFirmware),
-      m_update(m_image, m_link, m_operations, op),
+      m_update(m_image, m_deviceLink, m_operations, op),
       m_flashDisk(
           m_image, m_files, op, [this] { return m_operations.identification().usbVersion.value_or(0); },
           m_drivers, m_driveWatcher)

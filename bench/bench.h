@@ -36,14 +36,23 @@ class Bench {
     // driverFolder: the program folder whose controller firmware files the
     // flash disk offers; empty: none are looked for now (scanDriverFiles).
     // The offered firmware comes from the loader's image store.
-    explicit Bench(Operator& op, ConfigurationFileView* view = nullptr, const QString& driverFolder = {});
+    // deviceLink: what the device operations and the firmware update talk
+    // over instead of the register link (a device in a test's own process);
+    // the configuration files keep the register link's file pseudo-slave.
+    // The bench does not own it.
+    explicit Bench(Operator& op, ConfigurationFileView* view = nullptr, const QString& driverFolder = {},
+                   DeviceLink* deviceLink = nullptr);
     ~Bench();
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
     ConfigImage& image() { return m_image; }
     const ConfigImage& image() const { return m_image; }
+    // The register link: the file pseudo-slave of the configuration files,
+    // and the port of the device tasks unless the bench was given a link.
     RegisterLink& link() { return m_link; }
+    // The link the device operations and the firmware update talk over.
+    DeviceLink& deviceLink() { return m_deviceLink; }
     DeviceOperations& operations() { return m_operations; }
     const DeviceOperations& operations() const { return m_operations; }
     ConfigurationFiles& files() { return m_files; }
@@ -84,6 +93,7 @@ class Bench {
     ConfigurationFileView m_noView;
     ConfigImage m_image;
     RegisterLink m_link;
+    DeviceLink& m_deviceLink;
     DeviceOperations m_operations;
     ConfigurationFiles m_files;
     UsbDriverFiles m_drivers;

@@ -4,8 +4,9 @@
 
 namespace pravik {
 
-BenchThread::BenchThread(Operator& op, ConfigurationFileView* view, QString driverFolder)
-    : m_operator(op), m_view(view), m_driverFolder(std::move(driverFolder))
+BenchThread::BenchThread(Operator& op, ConfigurationFileView* view, QString driverFolder,
+                         DeviceLink* deviceLink)
+    : m_operator(op), m_view(view), m_driverFolder(std::move(driverFolder)), m_deviceLink(deviceLink)
 {
     m_thread.setObjectName(QStringLiteral("bench"));
     m_thread.start();
@@ -24,7 +25,7 @@ BenchThread::~BenchThread()
 void BenchThread::Thread::run()
 {
     QObject context;
-    Bench bench(m_owner.m_operator, m_owner.m_view, m_owner.m_driverFolder);
+    Bench bench(m_owner.m_operator, m_owner.m_view, m_owner.m_driverFolder, m_owner.m_deviceLink);
     {
         std::lock_guard lock(m_owner.m_mutex);
         m_owner.m_bench = &bench;

@@ -28,8 +28,9 @@ namespace pravik {
 class BenchThread {
   public:
     // Starts the thread and builds the bench on it; returns once it is built.
-    // op, view and driverFolder as for a Bench.
-    explicit BenchThread(Operator& op, ConfigurationFileView* view = nullptr, QString driverFolder = {});
+    // op, view, driverFolder and deviceLink as for a Bench.
+    explicit BenchThread(Operator& op, ConfigurationFileView* view = nullptr, QString driverFolder = {},
+                         DeviceLink* deviceLink = nullptr);
     // Runs the tasks handed over so far to their end, then ends the bench on
     // its thread and the thread.
     ~BenchThread();
@@ -80,6 +81,7 @@ class BenchThread {
     Operator& m_operator;
     ConfigurationFileView* m_view;
     QString m_driverFolder;
+    DeviceLink* m_deviceLink;
     Thread m_thread{*this};
     std::mutex m_mutex;  // guards m_context and m_bench while built, and m_queue
     std::condition_variable m_built;

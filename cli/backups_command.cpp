@@ -25,12 +25,7 @@ void ConsoleBackupWarning(const QString& detail)
 
 bool BackUpFirst(Tools& t, const LinkTarget& target)
 {
-    if (!t.ops.readDeviceTask(target, t.kindGiven ? IdentifyMode::Verify : IdentifyMode::Adopt)) {
-        t.op->showError(QStringLiteral("pravikctl: the configuration could not be read for its backup; "
-                                       "nothing was changed (--no-backup goes ahead without it)"));
-        return false;
-    }
-    return BackupKeptBeforeChange(t);
+    return pravik::BackUpFirst(t.bench, target, ChoicesOf(t), ConsoleSafetyTexts());
 }
 
 SerialNumber ParseSerial(const QString& text)

@@ -1,9 +1,11 @@
-// What a command does to one device, shared by the single-device commands
-// and the fleet runs over an inventory: the same reads, writes, verifies and
-// comparisons, with every message going through the operator given.
+// What a command does to one device: the bench's safety steps
+// (bench/device_safety.h) with the run's choices and in pravikctl's words,
+// every message going through the bench's operator. The fleet runs take the
+// same steps through the bench's action on a device.
 #pragma once
 
 #include "bench/bench.h"
+#include "bench/device_safety.h"
 #include "device/device_operations.h"
 #include "files/configuration_backups.h"
 
@@ -15,8 +17,9 @@ namespace pravik::cli {
 
 // What the commands work with: one bench's core and the run's choices.
 struct Tools {
+    Bench& bench;  // whose safety steps the commands take
     ConfigImage& image;
-    RegisterLink& link;
+    DeviceLink& link;  // the device traffic: the bench's device link
     DeviceOperations& ops;
     ConfigurationFiles& files;
     FlashDiskTransfer& flashDisk;
@@ -30,23 +33,21 @@ struct Tools {
     Operator* op = nullptr;
 };
 
+// What pravikctl says when a safety step of the bench stops a change.
+const SafetyTexts& ConsoleSafetyTexts();
+// The run's choices as the bench's safety steps take them.
+SafetyChoices ChoicesOf(const Tools& t);
+
 // Whether the configuration read last was kept as a backup; with no backups
 // kept (--no-backup) always true.
 bool BackupKept(const Tools& t);
-// The same before a command changes the device; when the backup was not
-// kept, says so through the operator: the device must not be changed then.
-bool BackupKeptBeforeChange(const Tools& t);
 
 // The tools of a bench, its own operator speaking for them, with the backups
 // it keeps (Bench::keepBackups before this call).
 Tools ToolsOf(Bench& bench);
 
-// write: the device's own configuration is read first (its backup, which
-// must be kept unless backups are off) and the file loaded over it, so that
-// every word the file lacks keeps the device's value rather than that of an
-// empty image. A file that lacks parameters (each reported
-// as the load goes) is written only with answerYes; a file the load refuses
-// is never written. With verify the configuration is read back and compared.
+// write: the bench's WriteOverDevice with the run's choices; the backup of
+// the configuration it replaced is kept in keptBefore.
 bool WriteFile(Tools& t, const LinkTarget& target, const QString& path);
 
 // clock, lock, erase: the device is identified before the command asks its

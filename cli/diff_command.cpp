@@ -5,15 +5,11 @@
 #include "cli/printable_text.h"
 
 #include "files/configuration_files.h"
-#include "model/register_map.h"
-#include "model/registers.h"
 #include "update/offered_firmware.h"
 
 #include <QJsonValue>
 
 #include <cstdio>
-#include <map>
-#include <utility>
 #include <vector>
 
 namespace pravik::cli {
@@ -41,82 +37,6 @@ class DiffOperator : public ConsoleOperator {
   private:
     bool m_adoptKind;
 };
-
-// The register link as it is, keeping the value of every register a read
-// delivered.
-class ReadRecorder : public DeviceLink {
-  public:
-    explicit ReadRecorder(DeviceLink& link) : m_link(link) {}
-    void OpenLink(int portNumber, int speed) override { m_link.OpenLink(portNumber, speed); }
-    void CloseLink() override { m_link.CloseLink(); }
-    bool isOpen() const override { return m_link.isOpen(); }
-    void setAnswerLimits(int timeoutMs, int retries) override { m_link.setAnswerLimits(timeoutMs, retries); }
-    LinkResult ReadRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
-                             std::uint16_t* words) override
-    {
-        const LinkResult result = m_link.ReadRegisters(slave, start, count, words);
-        if (result == LinkOk)
-            for (std::uint16_t i = 0; i < count; ++i)
-                read[std::uint16_t(start + i)] = words[i];
-        return result;
-    }
-    LinkResult WriteRegister(std::uint16_t slave, std::uint16_t reg, std::uint16_t value) override
-    {
-        return m_link.WriteRegister(slave, reg, value);
-    }
-    LinkResult WriteRegisters(std::uint16_t slave, std::uint16_t start, std::uint16_t count,
-                              const std::uint16_t* words) override
-    {
-        return m_link.WriteRegisters(slave, start, count, words);
-    }
-    bool CheckLinkResult(LinkResult result) override { return m_link.CheckLinkResult(result); }
-
-    std::map<std::uint16_t, std::uint16_t> read;
-
-  private:
-    DeviceLink& m_link;
-};
-
-// The register writes of an encode, in order, without a line.
-class WriteRecorder : public RegisterTransfers {
-  public:
-    LinkResult ReadRegisters(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t*) override
-    {
-        return LinkFailed;
-    }
-    LinkResult WriteRegister(std::uint16_t, std::uint16_t reg, std::uint16_t value) override
-    {
-        writes.emplace_back(reg, value);
-        return LinkOk;
-    }
-    LinkResult WriteRegisters(std::uint16_t, std::uint16_t start, std::uint16_t count,
-                              const std::uint16_t* words) override
-    {
-        for (std::uint16_t i = 0; i < count; ++i)
-            writes.emplace_back(std::uint16_t(start + i), words[i]);
-        return LinkOk;
-    }
-    bool CheckLinkResult(LinkResult result) override { return result == LinkOk; }
-
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> writes;
-};
-
-// The part of the configuration a register belongs to.
-QString RegisterPlace(std::uint16_t reg)
-{
-    for (int n = 1; n <= MaxChannels; ++n) {
-        if (reg >= ChannelBlockStart(n) && reg < ChannelBlockStart(n) + ChannelBlockSize)
-            return QStringLiteral("Channel %1").arg(n);
-        if (reg >= AlarmBlockStart(n) && reg < AlarmBlockStart(n) + AlarmSlotSize)
-            return QStringLiteral("Channel %1, alarms").arg(n);
-        if (reg == RtdConnectionRegister(n))
-            return QStringLiteral("Channel %1, RTD connection").arg(n);
-    }
-    for (std::size_t o = 0; o < OutputBlocks.size(); ++o)
-        if (reg >= OutputBlocks[o].start && reg < OutputBlocks[o].start + OutputBlockSize)
-            return QStringLiteral("Output %1").arg(o + 1);
-    return QStringLiteral("Device");
-}
 
 QJsonValue JsonText(const QString& text)
 {
@@ -195,48 +115,6 @@ int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,
         std::fputs(PrintableMessage(text).toLocal8Bit().constData(), stdout);
     }
     return status;
-}
-
-bool VerifyWrite(const ConfigImage& written, RegisterLink& link, Operator& op, const LinkTarget& target,
-                 const DeviceOperations::ReadObserver& observer)
-{
-    WriteRecorder encode;
-    ConfigImage sent = written;
-    static_cast<void>(WriteConfiguration(sent, encode, 1));  // into memory: cannot fail
-
-    ConfigImage back;
-    back.SelectKind(written.kind());
-    ReadRecorder recorder(link);
-    DeviceOperations reader(back, recorder, op);
-    reader.setOfferedFirmwareLookup(LookUpOfferedFirmware);
-    reader.setReadObserver(observer);
-    if (!reader.readDeviceTask(target, IdentifyMode::Verify)) {
-        op.showError(
-            QStringLiteral("pravikctl: the configuration could not be read back to verify the write"));
-        return false;
-    }
-
-    QString registers;
-    for (const auto& [reg, value] : encode.writes) {
-        const auto it = recorder.read.find(reg);
-        if (it == recorder.read.end() || it->second == value)
-            continue;
-        registers += QStringLiteral("  register %1 (0x%2, %3): written %4, read back %5\n")
-                         .arg(reg)
-                         .arg(reg, 4, 16, QLatin1Char('0'))
-                         .arg(RegisterPlace(reg))
-                         .arg(value)
-                         .arg(it->second);
-    }
-    if (registers.isEmpty())
-        return true;
-    QString text = QStringLiteral("pravikctl: verify: the device does not hold what was written\n") +
-                   registers + QStringLiteral("--- written\n+++ read back\n") +
-                   DifferencesText(FieldDifferences(ConfigurationFields(sent), ConfigurationFields(back)));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    op.showError(text);
-    return false;
 }
 
 }  // namespace pravik::cli

@@ -4,9 +4,6 @@
 // nothing differs, 1 when something does, 2 when a side could not be had (a
 // file that does not load, a device that does not answer) or for a bad
 // command line.
-//
-// pravikctl write's verify: the configuration read back after a write,
-// compared register by register with what was written.
 #pragma once
 
 #include "cli/console_operator.h"
@@ -36,12 +33,5 @@ bool LoadConfiguration(ConfigImage& image, const QString& path, std::optional<De
 int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,
             const std::function<bool()>& readDevice, const ConfigImage& deviceImage,
             const QString& deviceName);
-
-// Reads the device's configuration back after a write of written and compares
-// every register the read returns with the value written to it. Differences
-// are reported through op by field and register number. True when the device
-// holds what was written; false also when the read-back failed.
-bool VerifyWrite(const ConfigImage& written, RegisterLink& link, Operator& op, const LinkTarget& target,
-                 const DeviceOperations::ReadObserver& observer);
 
 }  // namespace pravik::cli

@@ -38,18 +38,6 @@ namespace {
 
 using Result = DeviceOutcome::Result;
 
-// Why the device identified is not the inventory's; empty when it is.
-QString Mismatch(const InventoryDevice& d, DeviceKind kind, const Identification& id)
-{
-    QStringList why;
-    if (d.kind && *d.kind != kind)
-        why << QStringLiteral("kind %1, the inventory says %2").arg(kind).arg(*d.kind);
-    const QString serial = QString::fromStdString(SerialNumberText(id.serial1, id.serial2));
-    if (!d.serial.isEmpty() && NormalSerial(serial) != d.serial)
-        why << QStringLiteral("serial number %1, the inventory says %2").arg(serial, d.serial);
-    return why.join(QStringLiteral("; "));
-}
-
 // The firmware loader keeps one port and one image for a whole process, so
 // each bus's update runs in a pravikctl of its own: the single-device update
 // with its backup first, the run's question already answered. Its messages
@@ -84,117 +72,60 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
     return update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
 }
 
-// One device: identify (or read), compare with the inventory, do the action.
-DeviceOutcome Act(const FleetOptions& options, const UrlPorts& ports, Bench& bench, FleetOperator& op,
-                  const InventoryDevice& d)
+// The action's own words for it.
+DeviceAction ActionOf(const QString& action)
 {
-    DeviceOutcome out;
-    out.result = Result::Failed;
-    const auto fail = [&out](Result result, const QString& message) {
-        out.result = result;
-        out.message = message;
-        return out;
-    };
-    // A device task that failed: its error decides the row.
-    const auto failedTask = [&](const TaskOutcome& task) {
-        out.error = task.error();
-        return fail(Result::Failed, {});
-    };
-    const std::optional<int> port = ports.number(d.port);
-    if (!port)
-        return fail(Result::Failed, QStringLiteral("no port number for %1").arg(d.port));
-    const LinkTarget target{*port, d.speed, d.address};
+    if (action == QLatin1String("write"))
+        return DeviceAction::Write;
+    if (action == QLatin1String("update"))
+        return DeviceAction::Update;
+    if (action == QLatin1String("check"))
+        return DeviceAction::Check;
+    return DeviceAction::Read;
+}
 
-    // The backups of this device's own reads: another device of the same
-    // serial number on another bus keeps its own.
-    if (options.backup)
-        bench.keepBackups([&op](const QString& detail) {
-            op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
-        });
-    Tools t = ToolsOf(bench);
-    t.slow = options.slow;
-    t.answerYes = options.yes;
-    t.verify = options.verify;
-    const auto identified = [&] {
-        out.kind = t.image.kind();
-        out.serial = QString::fromStdString(
-            SerialNumberText(t.ops.identification().serial1, t.ops.identification().serial2));
-        return Mismatch(d, t.image.kind(), t.ops.identification());
-    };
-    // The backup the device's last read kept; false when it could not be kept.
-    const auto keptBackup = [&] {
-        if (!t.backups)
-            return true;
-        if (!BackupKept(t))
-            return false;
-        out.backup = t.backups->last()->outcome.path;
-        return true;
-    };
-
-    const bool changes =
-        options.action == QLatin1String("write") || options.action == QLatin1String("update");
-    if (changes) {
-        // Nothing is changed on a device that is not the inventory's.
-        if (const TaskOutcome task = t.ops.identifyTask(target, IdentifyMode::Adopt); !task)
-            return failedTask(task);
-        if (const QString why = identified(); !why.isEmpty())
-            return fail(Result::Refused, QStringLiteral("not the inventory's device: %1").arg(why));
-        t.kindGiven = true;  // the device must stay of the kind just seen
-        if (options.action == QLatin1String("write")) {
-            // The backup named is the configuration the write replaced, also
-            // (above all) when the write was cut off midway.
-            const bool written = WriteFile(t, target, d.file);
-            out.backup = t.keptBefore;
-            if (!written)
-                return fail(Result::Failed, {});
-            out.result = Result::Done;
-            out.message = t.verify ? QStringLiteral("written and verified") : QStringLiteral("written");
-            return out;
-        }
-        // The update's backup is read here, so that it is this device's own
-        // and the update is not started when it cannot be kept.
-        if (t.backups && !BackUpFirst(t, target))
-            return fail(Result::Failed, {});
-        static_cast<void>(keptBackup());
-        if (!UpdateApart(options, d, op))
-            return fail(Result::Failed, {});
-        out.result = Result::Done;
-        out.message = QStringLiteral("firmware updated");
-        return out;
-    }
-
-    if (const TaskOutcome task = t.ops.readDeviceTask(target); !task)
-        return failedTask(task);
-    if (!keptBackup())
-        return fail(Result::Failed, QStringLiteral("the configuration backup could not be kept"));
-    if (const QString why = identified(); !why.isEmpty())
-        return fail(Result::Failed, QStringLiteral("not the inventory's device: %1").arg(why));
-    if (options.action == QLatin1String("read")) {
-        out.result = Result::Done;
-        out.message = out.backup.isEmpty() ? QStringLiteral("read") : QStringLiteral("backed up");
-        return out;
-    }
+// The fields in which a device's file differs from the device, each as the
+// row lists it; none when the file does not load.
+std::optional<QStringList> FileDifferences(const QString& path, const ConfigImage& device, Operator& op)
+{
     ConfigImage file;
-    if (!LoadConfiguration(file, d.file, t.image.kind(), op))
-        return fail(Result::Failed, QStringLiteral("%1 could not be loaded").arg(d.file));
-    const std::vector<FieldDifference> differences =
-        FieldDifferences(ConfigurationFields(file), ConfigurationFields(t.image));
-    for (const FieldDifference& f : differences)
-        out.differences << QStringLiteral("%1%2%3: %4 -> %5")
-                               .arg(f.section, f.section.isEmpty() ? QString() : QStringLiteral(" / "),
-                                    f.label, f.a.isNull() ? QStringLiteral("(none)") : f.a,
-                                    f.b.isNull() ? QStringLiteral("(none)") : f.b);
-    if (differences.empty()) {
-        out.result = Result::Done;
-        out.message = QStringLiteral("same as its file");
+    if (!LoadConfiguration(file, path, device.kind(), op))
+        return std::nullopt;
+    QStringList lines;
+    for (const FieldDifference& f : FieldDifferences(ConfigurationFields(file), ConfigurationFields(device)))
+        lines << QStringLiteral("%1%2%3: %4 -> %5")
+                     .arg(f.section, f.section.isEmpty() ? QString() : QStringLiteral(" / "), f.label,
+                          f.a.isNull() ? QStringLiteral("(none)") : f.a,
+                          f.b.isNull() ? QStringLiteral("(none)") : f.b);
+    return lines;
+}
+
+// One device: the bench's action on it, with the run's choices; the update
+// of a pravikctl of its own.
+DeviceOutcome Act(const FleetOptions& options, const FleetPortNumber& portNumber, Bench& bench,
+                  FleetOperator& op, const InventoryDevice& d)
+{
+    const std::optional<int> port = portNumber(d.port);
+    if (!port) {
+        DeviceOutcome out;
+        out.result = Result::Failed;
+        out.message = QStringLiteral("no port number for %1").arg(d.port);
         return out;
     }
-    out.result = Result::Different;
-    out.message = differences.size() == 1 ? QStringLiteral("drifted: %1").arg(out.differences.first())
-                                          : QStringLiteral("drifted: %1 fields differ, first %2")
-                                                .arg(differences.size())
-                                                .arg(out.differences.first());
-    return out;
+    const DeviceOrder order{{*port, d.speed, d.address}, d.kind, d.serial, d.file};
+    DeviceActionSteps steps;
+    steps.backups = options.backup;
+    steps.warn = [&op](const QString& detail) {
+        op.note(QStringLiteral("warning: the configuration backup could not be saved: %1").arg(detail));
+    };
+    steps.compare = [&op](const QString& file, const ConfigImage& device) {
+        return FileDifferences(file, device, op);
+    };
+    steps.update = [&options, &d, &op] { return UpdateApart(options, d, op); };
+    SafetyChoices choices;
+    choices.answerYes = options.yes;
+    choices.verify = options.verify;
+    return ActOnDevice(bench, order, ActionOf(options.action), choices, ConsoleSafetyTexts(), steps);
 }
 
 // The question for the whole run: how many devices of which kinds change.
@@ -243,6 +174,14 @@ bool IsFleetAction(const QString& action)
 {
     return action == QLatin1String("read") || action == QLatin1String("check") ||
            action == QLatin1String("write") || action == QLatin1String("update");
+}
+
+FleetRun::Action FleetAction(const FleetOptions& options, FleetPortNumber portNumber)
+{
+    return [options, portNumber = std::move(portNumber)](Bench& bench, FleetOperator& op,
+                                                         const InventoryDevice& d) {
+        return Act(options, portNumber, bench, op, d);
+    };
 }
 
 std::vector<NamedFile> FleetInputs(const QString& inventory)
@@ -306,10 +245,8 @@ int RunFleet(const FleetOptions& options)
         PrintError(QStringLiteral("pravikctl: %1\n").arg(why));
         return ExitFailed;
     }
-    const FleetRun::Action action = [&options, &ports](Bench& bench, FleetOperator& op,
-                                                       const InventoryDevice& d) {
-        return Act(options, ports, bench, op, d);
-    };
+    const FleetRun::Action action =
+        FleetAction(options, [&ports](const QString& port) { return ports.number(port); });
     FleetProgress progress(devices, ::isatty(STDERR_FILENO) == 1);
     FleetRun run(devices, action, progress);
     if (changes && !Confirmed(options, devices, int(run.buses().size())))

@@ -20,8 +20,12 @@
 
 #include "cli/command_line.h"
 
+#include "fleet/fleet_run.h"
+
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace pravik::cli {
@@ -44,6 +48,13 @@ bool IsFleetAction(const QString& action);
 // names (as far as the inventory can be read; its problems are reported by
 // the run).
 std::vector<NamedFile> FleetInputs(const QString& inventory);
+
+// The port number a device's port is opened as; none when it has none.
+using FleetPortNumber = std::function<std::optional<int>(const QString& port)>;
+// What the run does to each device: the bench's action (bench/device_safety.h)
+// with the options' choices and pravikctl's words, the update in a pravikctl
+// of its own.
+FleetRun::Action FleetAction(const FleetOptions& options, FleetPortNumber portNumber);
 
 int RunFleet(const FleetOptions& options);
 

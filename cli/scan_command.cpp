@@ -7,15 +7,13 @@
 #include "cli/printable_text.h"
 #include "cli/url_ports.h"
 
+#include "bench/scan_run.h"
 #include "device/device_info.h"
-#include "device/register_link.h"
-#include "device/unattended_operator.h"
 #include "fleet/inventory.h"
 
 #include <pravik/atomic_file.h>
 
 #include <QStringList>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -470,25 +468,22 @@ int RunScan(const QStringList& portNames, const ScanSettings& settings, bool jso
         shared.names[ports.back()] = name;
     }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<ScanRun>> runs;
     for (const int port : ports) {
-        threads.emplace_back(QThread::create([&shared, &settings, port] {
-            UnattendedOperator op;
-            op.onError = [&shared](const QString& text) {
+        runs.push_back(std::make_unique<ScanRun>(
+            port, settings, std::make_unique<PortListener>(shared, settings.first),
+            [&shared](const QString& text) {
                 const std::lock_guard<std::mutex> lock(shared.mutex);
                 shared.print(stderr, QStringLiteral("pravikctl: %1\n").arg(ConsoleText(text)));
-            };
-            RegisterLink link(op);
-            PortListener listener(shared, settings.first);
-            BusScan(link, listener).run(port, settings);
-            const std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.trying.erase(port);
-        }));
-        threads.back()->start();
+            },
+            [&shared, port] {
+                const std::lock_guard<std::mutex> lock(shared.mutex);
+                shared.trying.erase(port);
+            }));
+        runs.back()->start();
     }
-
-    const auto allEnded = [&threads] {
-        return std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->isFinished(); });
+    const auto allEnded = [&runs] {
+        return std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r->isFinished(); });
     };
     const timespec tick{0, 20 * 1000 * 1000};
     int ticks = 0;
@@ -516,8 +511,8 @@ int RunScan(const QStringList& portNames, const ScanSettings& settings, bool jso
             shared.progressShown = true;
         }
     }
-    for (auto& t : threads)
-        t->wait();
+    for (auto& r : runs)
+        r->wait();
     const std::lock_guard<std::mutex> lock(shared.mutex);
     PrintSummary(shared, settings);
     if (!inventoryOut.isEmpty() && !WriteInventory(shared, inventoryOut))

@@ -15,23 +15,6 @@ QString FirstLine(const QString& message)
 
 }  // namespace
 
-const char* ResultName(DeviceOutcome::Result result)
-{
-    switch (result) {
-    case DeviceOutcome::Result::Done:
-        return "done";
-    case DeviceOutcome::Result::Failed:
-        return "failed";
-    case DeviceOutcome::Result::Refused:
-        return "refused";
-    case DeviceOutcome::Result::Different:
-        return "different";
-    case DeviceOutcome::Result::Skipped:
-        return "skipped";
-    }
-    return "";
-}
-
 void FleetOperator::beginDevice(const InventoryDevice* device)
 {
     m_device = device;
@@ -108,7 +91,9 @@ void FleetRun::start()
     for (int b = 0; b < m_buses.size(); ++b) {
         Bus bus;
         bus.op = std::make_unique<FleetOperator>(m_listener, m_stop);
-        bus.bench = std::make_unique<BenchThread>(*bus.op);
+        if (m_linkFactory)
+            bus.link = m_linkFactory(m_buses[b], *bus.op);
+        bus.bench = std::make_unique<BenchThread>(*bus.op, nullptr, QString(), bus.link.get());
         m_benches.push_back(std::move(bus));
     }
     for (const InventoryDevice& device : m_devices) {

@@ -9,8 +9,9 @@
 #pragma once
 
 #include "bench/bench_thread.h"
+#include "bench/device_outcome.h"
+#include "device/device_link.h"
 #include "device/operator.h"
-#include "device/task_error.h"
 #include "fleet/inventory.h"
 
 #include <QString>
@@ -25,23 +26,6 @@
 #include <vector>
 
 namespace pravik {
-
-struct DeviceOutcome {
-    enum class Result { Done, Failed, Refused, Different, Skipped };
-    Result result = Result::Skipped;
-    QString message;  // one line for the table: what was done, or the first line of what went wrong
-    // The error that ended a failed device task, as the core reported it
-    // (none when the failure was the action's own: a refusal, a backup).
-    std::optional<TaskError> error;
-    QStringList messages;     // every message of the device's tasks, in order, whole
-    double seconds = 0;       // wall time of the device's action
-    QString serial;           // as the device page shows it, when identified
-    int kind = -1;            // the device's kind, when identified
-    QString backup;           // the backup file a read kept, if any
-    QStringList differences;  // check: the fields that differ, "section / field: file -> device"
-};
-
-const char* ResultName(DeviceOutcome::Result result);
 
 // What the buses tell while they run; called on the buses' threads, so an
 // implementation must lock what it shares.
@@ -95,6 +79,10 @@ class FleetRun {
     // Runs on the bus's thread for one device; the outcome's time and
     // messages are filled in by the run.
     using Action = std::function<DeviceOutcome(Bench&, FleetOperator&, const InventoryDevice&)>;
+    // The link a bus's bench talks to its devices over, made before the bus
+    // starts, with the bus's operator (tests put devices of their own process
+    // there); none: the bench's register link.
+    using LinkFactory = std::function<std::unique_ptr<DeviceLink>(const QString& bus, Operator& op)>;
 
     FleetRun(std::vector<InventoryDevice> devices, Action action, FleetListener& listener);
     // Lets every bus finish its device in progress, then ends.
@@ -104,6 +92,9 @@ class FleetRun {
 
     // The buses in the order the inventory first names them.
     const QStringList& buses() const { return m_buses; }
+
+    // Before start: each bus's bench talks over a link of the factory's.
+    void setLinkFactory(LinkFactory factory) { m_linkFactory = std::move(factory); }
 
     // Hands every device to its bus and returns at once.
     void start();
@@ -118,11 +109,13 @@ class FleetRun {
   private:
     struct Bus {
         std::unique_ptr<FleetOperator> op;
+        std::unique_ptr<DeviceLink> link;  // outlives the bench
         std::unique_ptr<BenchThread> bench;
     };
 
     std::vector<InventoryDevice> m_devices;
     Action m_action;
+    LinkFactory m_linkFactory;
     FleetListener& m_listener;
     std::atomic<bool> m_stop{false};
     QStringList m_buses;

@@ -4,8 +4,6 @@
 #include "ui/markup_text.h"
 
 #include "device/device_info.h"
-#include "device/register_link.h"
-#include "device/unattended_operator.h"
 #include "localisation/translate.h"
 #include "model/line_speeds.h"
 
@@ -125,9 +123,9 @@ ScanDialog::~ScanDialog()
 void ScanDialog::endNow()
 {
     // Tells no one: the window may be going.
-    if (m_thread) {
+    if (m_scan) {
         m_stop = true;
-        m_thread->wait();
+        m_scan->wait();
     }
 }
 
@@ -176,7 +174,7 @@ void ScanDialog::retranslate()
 
 void ScanDialog::startScan()
 {
-    if (m_thread)
+    if (m_scan)
         return;
     const int speed = m_ui.scanSpeed->currentData().toInt();
     m_speeds = speed > 0 ? std::vector<int>{speed} : std::vector<int>(LineSpeeds.begin(), LineSpeeds.end());
@@ -208,18 +206,13 @@ void ScanDialog::startScan()
     // The link's messages are translated on the search's thread; the
     // language cannot change meanwhile (the window's pages are disabled and
     // this dialog is modal), so it only reads the catalogue.
-    m_thread.reset(QThread::create([this, port, settings] {
-        UnattendedOperator op;
-        op.onError = [this](const QString& text) {
+    m_scan = std::make_unique<ScanRun>(
+        port, settings, std::make_unique<DialogListener>(this, m_stop), [this](const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, text] { m_failure = text; }, Qt::QueuedConnection);
-        };
-        RegisterLink link(op);
-        DialogListener listener(this, m_stop);
-        m_end = int(BusScan(link, listener).run(port, settings));
-    }));
-    connect(m_thread.get(), &QThread::finished, this, &ScanDialog::scanEnded, Qt::QueuedConnection);
-    m_thread->start();
+        });
+    connect(&m_scan->thread(), &QThread::finished, this, &ScanDialog::scanEnded, Qt::QueuedConnection);
+    m_scan->start();
     showButtons();
 }
 
@@ -230,7 +223,7 @@ void ScanDialog::stopScan()
 
 void ScanDialog::showTrying(int speed, int address)
 {
-    if (!m_thread)
+    if (!m_scan)
         return;
     const auto at = std::find(m_speeds.begin(), m_speeds.end(), speed);
     const int step = address == 255 ? 0 : address - m_firstAddress + 1;
@@ -313,11 +306,11 @@ void ScanDialog::addRow(const QStringList& texts, const Row& row)
 
 void ScanDialog::scanEnded()
 {
-    if (!m_thread)
+    if (!m_scan)
         return;
-    m_thread->wait();
-    m_thread.reset();
-    const auto end = BusScan::End(m_end.load());
+    m_scan->wait();
+    const BusScan::End end = m_scan->end();
+    m_scan.reset();
     if (end == BusScan::End::Done || end == BusScan::End::FirstFound)
         m_ui.scanProgress->setValue(m_ui.scanProgress->maximum());
     if (end == BusScan::End::Cancelled)
@@ -353,7 +346,7 @@ void ScanDialog::use(QTreeWidgetItem* item)
 
 void ScanDialog::done(int result)
 {
-    if (m_thread) {
+    if (m_scan) {
         m_stop = true;
         m_closePending = true;
         m_pendingResult = result;
@@ -364,7 +357,7 @@ void ScanDialog::done(int result)
 
 void ScanDialog::showButtons()
 {
-    const bool running = m_thread != nullptr;
+    const bool running = m_scan != nullptr;
     m_ui.scanStart->setEnabled(!running);
     m_ui.scanStop->setEnabled(running);
     for (QWidget* w :

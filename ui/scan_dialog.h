@@ -18,6 +18,7 @@
 
 #include "ui_scan_dialog.h"
 
+#include "bench/scan_run.h"
 #include "device/bus_scan.h"
 
 #include <QDialog>
@@ -25,8 +26,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 namespace pravik {
 
@@ -44,7 +43,7 @@ class ScanDialog : public QDialog {
     void startScan();
     // `scanStop`: the search ends after the request under way.
     void stopScan();
-    bool scanning() const { return m_thread != nullptr; }
+    bool scanning() const { return m_scan != nullptr; }
 
     // What the search tells, on the dialog's thread: the address being
     // asked, a device found, an address whose answers are always damaged.
@@ -92,9 +91,8 @@ class ScanDialog : public QDialog {
     QString nothingFoundText() const;
 
     Ui::ScanDialog m_ui;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<ScanRun> m_scan;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_end{0};
     QString m_failure;
     int m_port = 0;
     std::vector<int> m_speeds;
