@@ -203,6 +203,7 @@ std::string FieldValueText(const Field& field, const ConfigImage& image);
 
 // The keys of the image's fields closest to a key that names none (by edit
 // distance, then in the printed order), at most count of them.
-std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImage& image, std::size_t count = 3);
+std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImage& image,
+                                          std::size_t count = 3);
 
 }  // namespace pravik

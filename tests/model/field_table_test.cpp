@@ -164,7 +164,8 @@ TEST(FieldTable, EveryFieldOfEveryKindSetsGoesOutAndComesBackTouchingOnlyItsRegi
 
                     // The text the value is shown in reads back as the same value.
                     FieldValue parsed;
-                    ASSERT_EQ(ParseFieldText(field, image, FieldValueText(field, image), parsed), FieldError::None)
+                    ASSERT_EQ(ParseFieldText(field, image, FieldValueText(field, image), parsed),
+                              FieldError::None)
                         << FieldValueText(field, image);
                     EXPECT_EQ(parsed, read) << FieldValueText(field, image);
 
