@@ -140,6 +140,9 @@ void ConsoleOperator::clearProgress()
 
 void ConsoleOperator::showIdentification(const Identification& identification)
 {
+    // The console shows a device page only for a whole identification.
+    if (identification.known != Identification::Known::Whole)
+        return;
     m_page.offeredVersion = OfferedVersionTextOf(identification);
     m_page.deviceVersion = DeviceVersionTextOf(identification);
     m_page.serialNumber = SerialNumberTextOf(identification);

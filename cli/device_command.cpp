@@ -139,7 +139,7 @@ const std::map<QString, FileCommand>& FileCommands()
         {QStringLiteral("diff"), {true, nullptr}},
         {QStringLiteral("check"),
          {false, [](Tools& t, const LinkTarget&,
-                    const QStringList& names) { return t.files.OpenConfigurationFile(names[0]); }}},
+                    const QStringList& names) { return t.files.OpenConfigurationFile(names[0]).isDone(); }}},
         {QStringLiteral("convert"),
          {false,
           [](Tools& t, const LinkTarget&, const QStringList& names) {
@@ -289,10 +289,10 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     }
     if (cli.isSet(o.json)) {
         if (ok && !outName.isEmpty())
-            ok = files.SaveConfigurationFile(outName);
+            ok = files.SaveConfigurationFile(outName).isDone();
         cli::PrintCommandJson(entry.name, ok, op.page(), image, outName, op.lastFailure());
     } else if (ok && !outName.isEmpty())
-        ok = files.SaveConfigurationFile(outName);
+        ok = files.SaveConfigurationFile(outName).isDone();
     else if (ok && command.print)
         command.print(op, ops, image);
     else if (ok)

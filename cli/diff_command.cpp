@@ -57,7 +57,7 @@ bool LoadConfiguration(ConfigImage& image, const QString& path, std::optional<De
     RegisterLink link(op);
     ConfigurationFileView view;
     ConfigurationFiles files(image, link, op, view, LookUpOfferedFirmware);
-    return files.OpenConfigurationFile(path);
+    return files.OpenConfigurationFile(path).isDone();
 }
 
 int RunDiff(const QStringList& files, std::optional<DeviceKind> kind, bool json,

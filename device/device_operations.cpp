@@ -409,7 +409,8 @@ bool DeviceOperations::identify(int slave, IdentifyMode mode)
     id.serial1 = info[2];
     id.serial2 = info[3];
     id.memorySize = info[5];
-    m_op.showDeviceVersion(DeviceVersionTextOf(id), SerialNumberTextOf(id));
+    id.known = Identification::Known::Version;
+    m_op.showIdentification(id);
 
     const FirmwareFeatures features = FeaturesOf(id.version);
     m_image.setFeatures(features);
@@ -427,8 +428,8 @@ bool DeviceOperations::identify(int slave, IdentifyMode mode)
     const int reported = info[4] & 0xFF;
     id.channelCount = reported == 0 || reported > MaxChannels ? MaxChannels : reported;
     m_image.setChannelCount(id.channelCount);
-    m_op.showChannelCount(id.channelCount);
-    m_op.showMemorySize(id.memorySize);
+    id.known = Identification::Known::Channels;
+    m_op.showIdentification(id);
 
     std::uint16_t active = 0;
     if (!read(a, RegActiveChannels, 1, &active))
@@ -439,8 +440,8 @@ bool DeviceOperations::identify(int slave, IdentifyMode mode)
     const auto channelBits = static_cast<std::uint16_t>((1u << id.channelCount) - 1);
     id.memory = ComputeMemoryFigures(id.memorySize, active & channelBits, recordingMode, memory[0], memory[1],
                                      memory[2]);
-    m_op.showMemoryFigures(id.memory);
     m_identified = true;
+    id.known = Identification::Known::Whole;
     m_op.showIdentification(id);
     return true;
 }

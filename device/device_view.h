@@ -17,7 +17,7 @@
 
 namespace pravik {
 
-// Device page `Informacje`.
+// The device page: what the program knows of the device on the link.
 class DeviceView {
   public:
     virtual ~DeviceView() = default;
@@ -31,28 +31,25 @@ class DeviceView {
     // Empties version, serial number, memory, gauge, remaining time; hides
     // the recording state.
     virtual void clearDeviceInfo() {}
-    // `wersjaBoot`: the firmware version the program can install.
+    // The firmware version the program can install for the selected kind.
     virtual void showOfferedVersion(const QString& /*text*/) {}
-    // After a successful firmware update: `wersja` takes the text that
-    // `wersjaBoot` shows, the version the device now runs.
+    // After a successful firmware update: the device's version becomes the
+    // text the offered version shows, the version the device now runs.
     virtual void showOfferedAsDeviceVersion() {}
-    // `wersja` and `Seryjny`.
-    virtual void showDeviceVersion(const QString& /*version*/, const QString& /*serial*/) {}
-    // `Kanalow` with the channel count; the channel boxes follow it.
+    // The channel count of the configuration (after an identification or a
+    // file load); the channel boxes follow it.
     virtual void showChannelCount(int /*count*/) {}
-    // `Pamiec`: the memory size in kB.
-    virtual void showMemorySize(int /*kilobytes*/) {}
-    // Gauge, recording state and remaining time.
-    virtual void showMemoryFigures(const MemoryFigures& /*figures*/) {}
+    // The identification as far as the device has answered, once for each
+    // part as it is added: identification.known names the newest part and
+    // the value holds every part before it, so the page fills as the device
+    // answers and keeps what it learned when a later read fails. Known::Whole
+    // comes once, when the identification is done.
+    virtual void showIdentification(const Identification& /*identification*/) {}
     // After a successful erase: gauge 0, remaining time empty, recording
     // state hidden.
     virtual void memoryErased() {}
-    // The device kind list `cbTypUrzadzenia` shows this kind.
+    // The device kind list shows this kind.
     virtual void setKindList(DeviceKind /*kind*/) {}
-    // A whole identification, after the calls above have shown its parts as
-    // it went: for a front end that shows the device page as one value (the
-    // command-line tool).
-    virtual void showIdentification(const Identification& /*identification*/) {}
 };
 
 // The window around the pages: its commands, the buttons a task enables,
@@ -69,8 +66,8 @@ class WindowView {
     virtual void usbControllerRead(std::uint16_t /*version*/) {}
     // The image was switched to another kind; the pages arrange themselves.
     virtual void kindSelected(DeviceKind /*kind*/) {}
-    // Device language list `JezykYXP`: a drop-down list that can be changed,
-    // or a disabled plain box; firstEntry selects its first entry.
+    // The device language list: a drop-down list that can be changed, or a
+    // disabled plain box; firstEntry selects its first entry.
     virtual void setDeviceLanguageList(bool /*selectable*/, bool /*firstEntry*/) {}
 };
 

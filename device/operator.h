@@ -42,15 +42,15 @@ class ProgressView {
   public:
     virtual ~ProgressView() = default;
 
-    virtual void setProgressLabel(const QString& text) = 0;  // the label `akcja`
+    virtual void setProgressLabel(const QString& text) = 0;  // what is being done
     virtual void setProgressVisible(bool visible) = 0;       // shown without blocking
     // What the dialog shows: the label only, the bar below it too, or the
     // cancel button as well.
     enum class Content { Label, LabelAndBar, LabelBarAndCancel };
     virtual void setProgressContent(Content content) = 0;
-    virtual void setProgressRange(int maximum) = 0;  // the bar `Postep`
+    virtual void setProgressRange(int maximum) = 0;  // of the bar
     virtual void setProgressValue(int value) = 0;
-    virtual void setCancelEnabled(bool enabled) = 0;  // the button `Anuluj`
+    virtual void setCancelEnabled(bool enabled) = 0;  // the cancel button
     // Keep the dialog in the middle of the main window and above every window
     // while a long poll runs.
     virtual void raiseProgress() {}

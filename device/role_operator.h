@@ -75,16 +75,7 @@ class RoleOperator : public Operator {
     void clearDeviceInfo() override { page(&DeviceView::clearDeviceInfo); }
     void showOfferedVersion(const QString& text) override { page(&DeviceView::showOfferedVersion, text); }
     void showOfferedAsDeviceVersion() override { page(&DeviceView::showOfferedAsDeviceVersion); }
-    void showDeviceVersion(const QString& version, const QString& serial) override
-    {
-        page(&DeviceView::showDeviceVersion, version, serial);
-    }
     void showChannelCount(int count) override { page(&DeviceView::showChannelCount, count); }
-    void showMemorySize(int kilobytes) override { page(&DeviceView::showMemorySize, kilobytes); }
-    void showMemoryFigures(const MemoryFigures& figures) override
-    {
-        page(&DeviceView::showMemoryFigures, figures);
-    }
     void memoryErased() override { page(&DeviceView::memoryErased); }
     void setKindList(DeviceKind kind) override { page(&DeviceView::setKindList, kind); }
     void showIdentification(const Identification& identification) override

@@ -21,6 +21,15 @@ namespace pravik {
 
 // What an identification learned about the device.
 struct Identification {
+    // How far the device has answered: each part holds from the call that
+    // shows it on, and every later part implies the earlier ones.
+    enum class Known {
+        Nothing,
+        Version,   // firmware version, USB controller, serial number
+        Channels,  // channel count and memory size besides
+        Whole,     // the memory figures too: the identification is done
+    };
+    Known known = Known::Nothing;
     std::uint8_t identificationByte = 0;
     DeviceCode code = 0;
     FirmwareVersion version;

@@ -133,7 +133,7 @@ void ConfigurationFiles::setChannelCount(int count)
     m_operator.showChannelCount(count);
 }
 
-bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
+bool ConfigurationFiles::save(const QString& path)
 {
     m_path = path;
     m_operator.applyEditor();
@@ -175,7 +175,7 @@ bool ConfigurationFiles::SaveConfigurationFile(const QString& path)
     return true;
 }
 
-bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
+bool ConfigurationFiles::loadRegisterFile(const QString& path)
 {
     m_path = path;
     m_operator.clearDeviceInfo();
@@ -198,8 +198,10 @@ bool ConfigurationFiles::LoadConfigurationFile(const QString& path)
 
     const DeviceCode fileCode = FileDeviceCode(list);
     if (fileCode != DeviceCodeOf(m_image.kind())) {
-        if (!acceptOtherKind())
+        if (!acceptOtherKind()) {
+            m_declined = true;
             return fail(tkReadFile);  // the list stays until the next load replaces it
+        }
         selectKind(KindFromDeviceCode(fileCode));
     }
     m_operator.setKindList(m_image.kind());
@@ -235,7 +237,7 @@ bool ConfigurationFiles::ValidateRegisterList()
     return true;
 }
 
-bool ConfigurationFiles::LoadLegacyFile(const QString& path)
+bool ConfigurationFiles::loadLegacyFile(const QString& path)
 {
     m_path = path;
     ReportTask(m_operator, tkReadFile, tsRunning);
@@ -255,8 +257,10 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
     }
 
     if (file.logger.deviceKind != m_image.kind()) {
-        if (!acceptOtherKind())
+        if (!acceptOtherKind()) {
+            m_declined = true;
             return fail(tkReadFile);
+        }
         selectKind(file.logger.deviceKind);
     }
     ReportTask(m_operator, tkReadFile, tsDone, path);
@@ -272,7 +276,31 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
     return true;
 }
 
-bool ConfigurationFiles::OpenConfigurationFile(const QString& path)
+TaskOutcome ConfigurationFiles::settle(const std::function<bool()>& work)
+{
+    m_operator.clearFailure();
+    m_declined = false;
+    if (work())
+        return TaskOutcome::done();
+    return m_declined ? TaskOutcome::declined() : TaskOutcome::failed(m_operator.lastFailure());
+}
+
+TaskOutcome ConfigurationFiles::SaveConfigurationFile(const QString& path)
+{
+    return settle([&] { return save(path); });
+}
+
+TaskOutcome ConfigurationFiles::LoadConfigurationFile(const QString& path)
+{
+    return settle([&] { return loadRegisterFile(path); });
+}
+
+TaskOutcome ConfigurationFiles::LoadLegacyFile(const QString& path)
+{
+    return settle([&] { return loadLegacyFile(path); });
+}
+
+TaskOutcome ConfigurationFiles::OpenConfigurationFile(const QString& path)
 {
     if (path.endsWith(QStringLiteral(".dlc"), Qt::CaseInsensitive))
         return LoadConfigurationFile(path);

@@ -14,12 +14,14 @@
 #include "device/device_operations.h"
 #include "device/operator.h"
 #include "device/register_link.h"
+#include "device/task_outcome.h"
 #include "device/task_report.h"
 #include "model/config_image.h"
 #include "model/firmware_features.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pravik {
@@ -38,16 +40,18 @@ class ConfigurationFiles {
     // once the new one has been written completely; after a failure the
     // previous file is as it was. Only a regular file is replaced (through a
     // symbolic link, its target): a directory, pipe or device at path is
-    // refused with the save error. True when saved.
-    bool SaveConfigurationFile(const QString& path);
-    // Loads a register file into the image. True when the file was decoded
-    // (registers missing from it are reported on the way and do not stop it).
-    bool LoadConfigurationFile(const QString& path);
-    // Loads a legacy record file into the image. True when loaded.
-    bool LoadLegacyFile(const QString& path);
+    // refused with the save error. Done when saved.
+    TaskOutcome SaveConfigurationFile(const QString& path);
+    // Loads a register file into the image. Done when the file was decoded
+    // (registers missing from it are reported on the way and do not stop
+    // it); declined when the question to switch to the file's kind was
+    // answered No.
+    TaskOutcome LoadConfigurationFile(const QString& path);
+    // Loads a legacy record file into the image, as LoadConfigurationFile.
+    TaskOutcome LoadLegacyFile(const QString& path);
     // A name ending in ".dlc", in any case, is a register file; anything else
     // is taken for a legacy file.
-    bool OpenConfigurationFile(const QString& path);
+    TaskOutcome OpenConfigurationFile(const QString& path);
 
     // Checks the loaded register list against the selected kind, shows why
     // it is refused, and returns true when it must be refused. A file from
@@ -55,6 +59,11 @@ class ConfigurationFiles {
     bool ValidateRegisterList();
 
   private:
+    bool save(const QString& path);
+    bool loadRegisterFile(const QString& path);
+    bool loadLegacyFile(const QString& path);
+    // Runs a save or a load: its outcome from what it reported.
+    TaskOutcome settle(const std::function<bool()>& work);
     // Ends the task with the error state and, when given, the error's message.
     bool fail(TaskKind task, std::optional<ErrorId> error = std::nullopt, const QString& detail = {});
     // Asks whether to switch to the kind the file was written for.
@@ -71,7 +80,8 @@ class ConfigurationFiles {
     Operator& m_operator;
     ConfigurationFileView* m_view;
     OfferedFirmwareLookup m_offered;
-    QString m_path;  // the file of the save or load under way, for its end
+    QString m_path;           // the file of the save or load under way, for its end
+    bool m_declined = false;  // the load's question was answered No
 };
 
 }  // namespace pravik

@@ -83,7 +83,7 @@ QString FlashDiskTransfer::onDrive(const QString& drive, const QString& fileName
 
 bool FlashDiskTransfer::exportTo(const QString& drive)
 {
-    return m_files.SaveConfigurationFile(onDrive(drive, ConfigurationFileName(m_image.kind())));
+    return m_files.SaveConfigurationFile(onDrive(drive, ConfigurationFileName(m_image.kind()))).isDone();
 }
 
 bool FlashDiskTransfer::importFrom(const QString& drive)
@@ -93,7 +93,7 @@ bool FlashDiskTransfer::importFrom(const QString& drive)
         Notice(m_op, "Configuration for import settings not found");
         return false;
     }
-    return m_files.LoadConfigurationFile(path);
+    return m_files.LoadConfigurationFile(path).isDone();
 }
 
 bool FlashDiskTransfer::copyUsbDriver(const QString& drive)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace pravik {
@@ -1002,6 +1003,70 @@ FieldError SetFieldText(const Field& field, ConfigImage& image, std::string_view
     FieldValue value;
     const FieldError parsed = ParseFieldText(field, image, text, value);
     return parsed != FieldError::None ? parsed : SetField(field, image, value);
+}
+
+std::string FieldValueText(const Field& field, const ConfigImage& image)
+{
+    const FieldValue value = ReadField(field, image);
+    switch (RowOf(field.id).type) {
+    case Ty::Number: {
+        const int decimals = std::clamp(FieldDecimals(field, image), 0, 3);
+        std::string digits = std::to_string(std::abs(static_cast<long long>(value.number)));
+        if (decimals > 0) {
+            if (digits.size() <= std::size_t(decimals))
+                digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
+            digits.insert(digits.size() - std::size_t(decimals), 1, '.');
+        }
+        return value.number < 0 ? "-" + digits : digits;
+    }
+    case Ty::Choice:
+        if (const std::optional<std::string_view> name = ChoiceName(field, image, value.number))
+            return std::string(*name);
+        return std::to_string(value.number);
+    case Ty::Text:
+        return Utf8Of(value.text);
+    case Ty::ChannelSet: {
+        std::string text;
+        for (int n = 1; n <= ChannelsOf(image); ++n)
+            if ((value.number & (1 << (n - 1))) != 0)
+                text += (text.empty() ? "" : " ") + std::to_string(n);
+        return text.empty() ? "none" : text;
+    }
+    }
+    return {};
+}
+
+std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImage& image, std::size_t count)
+{
+    // Levenshtein distance over bytes, one row at a time.
+    const auto distance = [](std::string_view a, std::string_view b) {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j)
+            row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    };
+    // A key far longer than any field's is not worth comparing letter by letter.
+    key = key.substr(0, 64);
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (const Field& field : FieldsOf(image)) {
+        std::string known = FieldKey(field);
+        ranked.emplace_back(distance(key, known), std::move(known));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> nearest;
+    for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
+        nearest.push_back(std::move(ranked[i].second));
+    return nearest;
 }
 
 }  // namespace pravik

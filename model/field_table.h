@@ -196,4 +196,14 @@ FieldError ParseFieldText(const Field& field, const ConfigImage& image, std::str
 // ParseFieldText and SetField.
 FieldError SetFieldText(const Field& field, ConfigImage& image, std::string_view text);
 
+// The value as ParseFieldText reads it back, UTF-8 and in English whatever
+// the language: "12.5" (without the unit), a choice's entry name ("cyclic")
+// or its stored value when no entry has it, the text, "1 3 5" or "none".
+std::string FieldValueText(const Field& field, const ConfigImage& image);
+
+// The keys of the image's fields closest to a key that names none (by edit
+// distance, then in the printed order), at most count of them.
+std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImage& image,
+                                          std::size_t count = 3);
+
 }  // namespace pravik

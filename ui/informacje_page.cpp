@@ -141,6 +141,25 @@ void InformacjePage::showDeviceVersion(const QString& version, const QString& se
     m_ui.Seryjny->setText(serial);
 }
 
+void InformacjePage::showIdentification(const Identification& identification)
+{
+    using Known = Identification::Known;
+    switch (identification.known) {
+    case Known::Nothing:
+        break;
+    case Known::Version:
+        showDeviceVersion(DeviceVersionTextOf(identification), SerialNumberTextOf(identification));
+        break;
+    case Known::Channels:
+        showChannelCount(identification.channelCount);
+        showMemorySize(identification.memorySize);
+        break;
+    case Known::Whole:
+        showMemoryFigures(identification.memory);
+        break;
+    }
+}
+
 void InformacjePage::showChannelCount(int count)
 {
     m_ui.Kanalow->setText(QString::number(count));

@@ -37,12 +37,15 @@ class InformacjePage : public QWidget, public DeviceView {
     void showOfferedVersion(const QString& text) override;
     // After a firmware update: the device runs what `wersjaBoot` offered.
     void showOfferedAsDeviceVersion() override;
-    void showDeviceVersion(const QString& version, const QString& serial) override;
     void showChannelCount(int count) override;
-    void showMemorySize(int kilobytes) override;
+    // The newest part of the identification: version and serial number,
+    // then channel count and memory size, then the memory figures.
+    void showIdentification(const Identification& identification) override;
+    void showDeviceVersion(const QString& version, const QString& serial);
+    void showMemorySize(int kilobytes);
     // Gauge, recording state and remaining time, as an identification
     // computed them.
-    void showMemoryFigures(const MemoryFigures& figures) override;
+    void showMemoryFigures(const MemoryFigures& figures);
     // After an erase: gauge 0, remaining time empty, recording state hidden.
     void memoryErased() override;
     // The kind list shows this kind; none for a kind it does not hold.

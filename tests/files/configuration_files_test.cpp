@@ -106,7 +106,7 @@ class ConfigurationFilesTest : public ::testing::Test {
     {
         WriteFile(path(name), bytes);
         m_op.clearRecord();
-        return m_files.OpenConfigurationFile(path(name));
+        return m_files.OpenConfigurationFile(path(name)).isDone();
     }
 };
 
@@ -351,7 +351,7 @@ TEST_F(ConfigurationFilesTest, FailedSaveLeavesThePreviousFileAsItWas)
     tight.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     m_op.clearRecord();
-    const bool saved1 = m_files.SaveConfigurationFile(p);
+    const bool saved1 = m_files.SaveConfigurationFile(p).isDone();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -668,7 +668,10 @@ TEST_F(ConfigurationFilesTest, FileForAnotherKindAsksBeforeSwitching)
 
     select(0);
     m_op.answers = {Operator::Answer::No};
-    EXPECT_FALSE(load(EncodeRecords(records)));
+    WriteFile(path(QStringLiteral("conf.dlc")), EncodeRecords(records));
+    m_op.clearRecord();
+    EXPECT_EQ(m_files.OpenConfigurationFile(path(QStringLiteral("conf.dlc"))).state(),
+              TaskOutcome::State::Declined);
     EXPECT_TRUE(m_op.events.contains(question));
     EXPECT_TRUE(m_op.errors.isEmpty());
     EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
@@ -892,7 +895,7 @@ TEST_F(ConfigurationFilesTest, HugeFilesAreJudgedByTheirStartAlone)
         m_op.clearRecord();
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
         const auto started = std::chrono::steady_clock::now();
-        const bool loaded = m_files.OpenConfigurationFile(path(c.fileName));
+        const bool loaded = m_files.OpenConfigurationFile(path(c.fileName)).isDone();
         const auto took = std::chrono::steady_clock::now() - started;
         ::setrlimit(RLIMIT_AS, &saved);
         EXPECT_EQ(loaded, c.errors.isEmpty());
@@ -931,12 +934,14 @@ TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
     struct {
         QString path;
         QString error;
+        ErrorId id;
     } const cases[] = {
-        {missing, QStringLiteral("File %1 not exists").arg(missing)},
-        {throughFile, QStringLiteral("File %1 not exists").arg(throughFile)},
-        {folder, ReadErrorPrefix + folder},
-        {fifo, ReadErrorPrefix + fifo},  // refused, not waited on
-        {QStringLiteral("/dev/zero"), ReadErrorPrefix + QStringLiteral("/dev/zero")},  // never ends
+        {missing, QStringLiteral("File %1 not exists").arg(missing), eiFileNotFound},
+        {throughFile, QStringLiteral("File %1 not exists").arg(throughFile), eiFileNotFound},
+        {folder, ReadErrorPrefix + folder, eiFileReadError},
+        {fifo, ReadErrorPrefix + fifo, eiFileReadError},  // refused, not waited on
+        {QStringLiteral("/dev/zero"), ReadErrorPrefix + QStringLiteral("/dev/zero"),
+         eiFileReadError},  // never ends
     };
     for (const auto& c : cases) {
         for (bool legacy : {false, true}) {
@@ -945,7 +950,12 @@ TEST_F(ConfigurationFilesTest, MissingOrUnreadableFilesAreReportedWithThePath)
             m_link.registerList() = {{44, 3}};
             const ConfigImage before = m_image;
             m_op.clearRecord();
-            EXPECT_FALSE(legacy ? m_files.LoadLegacyFile(c.path) : m_files.LoadConfigurationFile(c.path));
+            const TaskOutcome outcome =
+                legacy ? m_files.LoadLegacyFile(c.path) : m_files.LoadConfigurationFile(c.path);
+            EXPECT_EQ(outcome.state(), TaskOutcome::State::Failed);
+            ASSERT_TRUE(outcome.error());
+            EXPECT_EQ(outcome.error()->id, c.id);
+            EXPECT_EQ(outcome.error()->detail, c.path);
             EXPECT_EQ(m_op.errors, QStringList{c.error});
             EXPECT_EQ(m_op.statePanel, QStringLiteral("ERROR"));
             EXPECT_EQ(std::memcmp(&m_image.logger(), &before.logger(), RecordSize), 0);

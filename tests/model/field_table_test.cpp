@@ -162,6 +162,13 @@ TEST(FieldTable, EveryFieldOfEveryKindSetsGoesOutAndComesBackTouchingOnlyItsRegi
                     EXPECT_EQ(read.number, value.number);
                     EXPECT_EQ(RightTrimmed(read.text), RightTrimmed(value.text));
 
+                    // The text the value is shown in reads back as the same value.
+                    FieldValue parsed;
+                    ASSERT_EQ(ParseFieldText(field, image, FieldValueText(field, image), parsed),
+                              FieldError::None)
+                        << FieldValueText(field, image);
+                    EXPECT_EQ(parsed, read) << FieldValueText(field, image);
+
                     // Only the field's own registers change on the way out...
                     const auto before = WordsOf(start);
                     const auto after = WordsOf(image);
@@ -184,6 +191,25 @@ TEST(FieldTable, EveryFieldOfEveryKindSetsGoesOutAndComesBackTouchingOnlyItsRegi
             }
         }
     EXPECT_GT(checked, 10000);
+}
+
+TEST(FieldTable, AKeyThatNamesNoFieldFindsTheNearestKeys)
+{
+    const ConfigImage image = ImageOf(19, AllFeatures);
+    const std::pair<const char*, const char*> cases[] = {
+        {"logger.recording_perod", "logger.recording_period"},
+        {"channel.3.alarm1.treshold", "channel.3.alarm1.threshold"},
+        {"output.1.close_dalay", "output.1.close_delay"},
+        {"Channel.2.Name", "channel.2.name"},
+    };
+    for (const auto& [typed, nearest] : cases) {
+        const std::vector<std::string> keys = NearestFieldKeys(typed, image);
+        ASSERT_EQ(keys.size(), 3U) << typed;
+        EXPECT_EQ(keys.front(), nearest) << typed;
+    }
+    // Nothing typed, or far too much, still gives keys and no more than asked.
+    EXPECT_EQ(NearestFieldKeys("", image, 2).size(), 2U);
+    EXPECT_EQ(NearestFieldKeys(std::string(100000, 'x'), image, 1).size(), 1U);
 }
 
 TEST(FieldTable, FieldsWithNumbersTheirRowDoesNotTakeAreAbsentAndHarmless)

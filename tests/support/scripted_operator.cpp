@@ -98,11 +98,6 @@ void ScriptedOperator::showOfferedAsDeviceVersion()
     events << QStringLiteral("version: as offered");
 }
 
-void ScriptedOperator::showDeviceVersion(const QString& version, const QString& serial)
-{
-    events << QStringLiteral("version: %1 serial: %2").arg(version, serial);
-}
-
 void ScriptedOperator::usbControllerRead(std::uint16_t version)
 {
     events << QStringLiteral("usb: %1").arg(version, 4, 16, QLatin1Char('0'));
@@ -113,19 +108,29 @@ void ScriptedOperator::showChannelCount(int count)
     events << QStringLiteral("channels: %1").arg(count);
 }
 
-void ScriptedOperator::showMemorySize(int kilobytes)
+void ScriptedOperator::showIdentification(const Identification& id)
 {
-    events << QStringLiteral("memory: %1").arg(kilobytes);
-}
-
-void ScriptedOperator::showMemoryFigures(const MemoryFigures& f)
-{
-    events << QStringLiteral("figures: gauge %1%2 state %3%4 remaining %5")
-                  .arg(f.gaugePosition)
-                  .arg(f.gaugeVisible ? QString() : QStringLiteral(" (hidden)"))
-                  .arg(f.recordingState)
-                  .arg(f.recordingStateVisible ? QStringLiteral(" (shown)") : QString())
-                  .arg(f.remainingSeconds);
+    const MemoryFigures& f = id.memory;
+    switch (id.known) {
+    case Identification::Known::Nothing:
+        break;
+    case Identification::Known::Version:
+        events
+            << QStringLiteral("version: %1 serial: %2").arg(DeviceVersionTextOf(id), SerialNumberTextOf(id));
+        break;
+    case Identification::Known::Channels:
+        events << QStringLiteral("channels: %1").arg(id.channelCount)
+               << QStringLiteral("memory: %1").arg(id.memorySize);
+        break;
+    case Identification::Known::Whole:
+        events << QStringLiteral("figures: gauge %1%2 state %3%4 remaining %5")
+                      .arg(f.gaugePosition)
+                      .arg(f.gaugeVisible ? QString() : QStringLiteral(" (hidden)"))
+                      .arg(f.recordingState)
+                      .arg(f.recordingStateVisible ? QStringLiteral(" (shown)") : QString())
+                      .arg(f.remainingSeconds);
+        break;
+    }
 }
 
 void ScriptedOperator::memoryErased()

@@ -56,11 +56,12 @@ class ScriptedOperator : public Operator {
     void clearDeviceInfo() override;
     void showOfferedVersion(const QString& text) override;
     void showOfferedAsDeviceVersion() override;
-    void showDeviceVersion(const QString& version, const QString& serial) override;
     void usbControllerRead(std::uint16_t version) override;
     void showChannelCount(int count) override;
-    void showMemorySize(int kilobytes) override;
-    void showMemoryFigures(const MemoryFigures& figures) override;
+    // The newest part of the identification, as the lines above: "version:
+    // ... serial: ...", then "channels: <n>" and "memory: <kB>", then
+    // "figures: ...".
+    void showIdentification(const Identification& identification) override;
     void memoryErased() override;
     void kindSelected(DeviceKind kind) override;
     void setKindList(DeviceKind kind) override;

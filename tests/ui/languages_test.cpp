@@ -6,6 +6,7 @@
 #include "tests/support/wire_peer.h"
 #include "tests/ui/window_under_test.h"
 
+#include "ui/informacje_page.h"
 #include "ui/markup_combo_box.h"
 #include "ui/scan_dialog.h"
 
@@ -340,7 +341,7 @@ TEST(Languages, TheDevicePageRendersItsStoredValuesAgain)
     figures.recordingState = RecordingCyclic;
     figures.recordingStateVisible = true;
     figures.remainingSeconds = 2u * 365 * 86400;
-    w.panel().op().showMemoryFigures(figures);
+    w.panel().informacje().showMemoryFigures(figures);
     EXPECT_EQ(w.find<QLabel>("Pozostalo")->text(), QStringLiteral("2"));
     EXPECT_EQ(w.find<QLabel>("PozostaloJedn")->text(), QStringLiteral("lata "));
     EXPECT_EQ(w.find<QLabel>("BrakPamieci")->text(), QStringLiteral("cykliczny"));

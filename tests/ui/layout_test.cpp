@@ -4,6 +4,7 @@
 // alike on a page, values lined up.
 #include "tests/ui/window_under_test.h"
 
+#include "ui/informacje_page.h"
 #include "ui/konf_we_page.h"
 
 #include "device/device_info.h"
@@ -129,12 +130,12 @@ TEST(Layout, DevicePageGroupsAlikeValuesLinedUpNoEmptyFrames)
         EXPECT_FALSE(w.find<QLabel>("lblPamiecKB")->isVisible());
         EXPECT_TRUE(w.find<QPushButton>("Kasuj")->isEnabled());
 
-        w.panel().op().showMemorySize(4096);
+        w.panel().informacje().showMemorySize(4096);
         MemoryFigures figures;
         figures.gaugeVisible = true;
         figures.gaugePosition = 31;
         figures.remainingSeconds = 30 * 86400;
-        w.panel().op().showMemoryFigures(figures);
+        w.panel().informacje().showMemoryFigures(figures);
         SettleLayouts();
 
         // The memory group's title where the other groups have theirs, the

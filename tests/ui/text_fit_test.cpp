@@ -7,6 +7,7 @@
 // put in one after another and measured where they stand.
 #include "tests/ui/window_under_test.h"
 
+#include "ui/informacje_page.h"
 #include "ui/markup_combo_box.h"
 #include "ui/progress_dialog.h"
 #include "ui/scan_dialog.h"
@@ -253,7 +254,7 @@ void CheckEveryLanguage(WindowUnderTest& w, const QString& kind, QStringList& mi
         if (w.find<QWidget>("GroupBox6")->isVisible()) {
             MemoryFigures figures;
             figures.recordingStateVisible = true;
-            panel.op().showMemoryFigures(figures);
+            panel.informacje().showMemoryFigures(figures);
             check.texts(w.find<QLabel>("BrakPamieci"),
                         Translated({"Logging disabled", "Logging stopped", "cyclic"}));
             check.texts(w.find<QLabel>("Pozostalo"), {QStringLiteral("136")});
