@@ -10,6 +10,7 @@
 #pragma once
 
 #include "files/configuration_file_view.h"
+#include "files/configuration_toml.h"
 
 #include "device/device_operations.h"
 #include "device/operator.h"
@@ -45,8 +46,18 @@ class ConfigurationFiles {
     bool LoadConfigurationFile(const QString& path);
     // Loads a legacy record file into the image. True when loaded.
     bool LoadLegacyFile(const QString& path);
-    // A name ending in ".dlc", in any case, is a register file; anything else
-    // is taken for a legacy file.
+    // Loads a TOML configuration (files/configuration_toml.h) as the register
+    // file it stands for: its fields applied over the image (of the kind its
+    // header names, after the kind question), then loaded as a register file
+    // with the same checks. A text with any problem is refused with every
+    // problem's line and column, before anything changes. True when loaded.
+    bool LoadTomlFile(const QString& path);
+    // Writes the image as a TOML configuration, marked with where it came
+    // from (firmware and serial number, each optional). Replaced as a register
+    // file save replaces its file. True when saved.
+    bool SaveTomlFile(const QString& path, const TomlHeader& origin = {});
+    // A name ending in ".dlc", in any case, is a register file, one ending in
+    // ".toml" a TOML configuration; anything else is taken for a legacy file.
     bool OpenConfigurationFile(const QString& path);
 
     // Checks the loaded register list against the selected kind, shows why
@@ -55,6 +66,11 @@ class ConfigurationFiles {
     bool ValidateRegisterList();
 
   private:
+    // The load of the register list the link holds, from the kind question
+    // on.
+    bool loadRegisterList(const QString& path);
+    // The firmware the program offers for kind.
+    FirmwareVersion offeredVersion(DeviceKind kind) const;
     // Ends the task with the error state and, when given, the error's message.
     bool fail(TaskKind task, std::optional<ErrorId> error = std::nullopt, const QString& detail = {});
     // Asks whether to switch to the kind the file was written for.
