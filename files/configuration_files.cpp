@@ -282,7 +282,7 @@ bool ConfigurationFiles::LoadLegacyFile(const QString& path)
     return true;
 }
 
-bool ConfigurationFiles::LoadTomlFile(const QString& path)
+bool ConfigurationFiles::loadTomlFile(const QString& path)
 {
     m_path = path;
     m_operator.clearDeviceInfo();
@@ -318,10 +318,14 @@ bool ConfigurationFiles::LoadTomlFile(const QString& path)
         return fail(tkReadFile, eiFileReadError, detail);
     }
     list = TomlRegisterRecords(scratch, reading, offeredVersion(scratch.kind()));
+    if (!HeaderAccepted(list)) {
+        list.clear();
+        return fail(tkReadFile, eiUnknownFileFormat);
+    }
     return loadRegisterList(path);
 }
 
-bool ConfigurationFiles::SaveTomlFile(const QString& path, const TomlHeader& origin)
+bool ConfigurationFiles::saveTomlFile(const QString& path, const TomlHeader& origin)
 {
     m_path = path;
     m_operator.applyEditor();
@@ -339,7 +343,7 @@ bool ConfigurationFiles::OpenConfigurationFile(const QString& path)
     if (path.endsWith(QStringLiteral(".dlc"), Qt::CaseInsensitive))
         return LoadConfigurationFile(path);
     if (path.endsWith(QStringLiteral(".toml"), Qt::CaseInsensitive))
-        return LoadTomlFile(path);
+        return loadTomlFile(path);
     return LoadLegacyFile(path);
 }
 

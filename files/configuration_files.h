@@ -51,11 +51,11 @@ class ConfigurationFiles {
     // header names, after the kind question), then loaded as a register file
     // with the same checks. A text with any problem is refused with every
     // problem's line and column, before anything changes. True when loaded.
-    bool LoadTomlFile(const QString& path);
+    bool loadTomlFile(const QString& path);
     // Writes the image as a TOML configuration, marked with where it came
     // from (firmware and serial number, each optional). Replaced as a register
     // file save replaces its file. True when saved.
-    bool SaveTomlFile(const QString& path, const TomlHeader& origin = {});
+    bool saveTomlFile(const QString& path, const TomlHeader& origin = {});
     // A name ending in ".dlc", in any case, is a register file, one ending in
     // ".toml" a TOML configuration; anything else is taken for a legacy file.
     bool OpenConfigurationFile(const QString& path);

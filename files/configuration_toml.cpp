@@ -297,7 +297,7 @@ bool ReadsBack(const Field& field, const ConfigImage& image)
 // The value as TOML.
 std::string ValueToml(const Field& field, const ConfigImage& image)
 {
-    const std::string text = WrittenText(field, image);
+    std::string text = WrittenText(field, image);
     switch (RowOf(field.id).type) {
     case FieldType::Number:
         return text;
@@ -307,12 +307,10 @@ std::string ValueToml(const Field& field, const ConfigImage& image)
     case FieldType::ChannelSet: {
         if (text == "none")
             return "[]";
-        std::string list = text;
-        std::replace(list.begin(), list.end(), ' ', ',');
-        std::string spaced;
-        for (const char ch : list)
-            spaced += ch == ',' ? std::string(", ") : std::string(1, ch);
-        return "[" + spaced + "]";
+        std::string list;
+        for (const char ch : text)
+            list += ch == ' ' ? std::string(", ") : std::string(1, ch);
+        return "[" + list + "]";
     }
     }
     return text;
@@ -424,6 +422,22 @@ std::string ConfigurationToml(const ConfigImage& image, const TomlHeader& origin
 
 namespace {
 
+constexpr std::size_t MaxProblems = 100;
+constexpr std::size_t MaxShownLength = 80;
+
+// A key or value as a report shows it: at most MaxShownLength bytes, cut
+// before a UTF-8 sequence, "..." marking the cut.
+std::string Shortened(std::string text)
+{
+    if (text.size() <= MaxShownLength)
+        return text;
+    std::size_t cut = MaxShownLength;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + "...";
+}
+
 // Collects the problems of one reading, each at its place in the text.
 class Reader {
   public:
@@ -431,15 +445,21 @@ class Reader {
 
     TomlProblem& last() { return m_reading.problems.back(); }
 
+    // Whether enough problems were found to stop looking: a text of
+    // thousands of bad keys is not worth judging key by key.
+    bool full() const { return m_reading.problems.size() >= MaxProblems; }
+
     void problem(TomlProblemKind kind, const toml::source_region& at, std::string key = {},
                  std::string value = {}, std::string detail = {}, std::vector<std::string> nearest = {})
     {
+        if (full())
+            return;
         TomlProblem p;
         p.kind = kind;
         p.line = std::max(1, int(at.begin.line));
         p.column = std::max(1, int(at.begin.column));
-        p.key = std::move(key);
-        p.value = std::move(value);
+        p.key = Shortened(std::move(key));
+        p.value = Shortened(std::move(value));
         p.detail = std::move(detail);
         p.nearest = std::move(nearest);
         m_reading.problems.push_back(std::move(p));
@@ -520,7 +540,9 @@ void ReadHeader(const toml::table& root, TomlReading& reading)
         return;
     }
     TomlHeader& header = reading.header;
-    for (const auto& [key, value] : *table) {
+    for (const auto& entry : *table) {
+        const toml::key& key = entry.first;
+        const toml::node& value = entry.second;
         const std::string name(key.str());
         const std::string full = std::string(DeviceTable) + "." + name;
         const auto bad = [&] {
@@ -534,7 +556,7 @@ void ReadHeader(const toml::table& root, TomlReading& reading)
             else
                 bad();
         } else if (name == "channels") {
-            if (integer && *number >= 0 && *number <= MaxChannels)
+            if (integer && *number >= 1 && *number <= MaxChannels)
                 header.channels = int(*number);
             else
                 bad();
@@ -611,6 +633,8 @@ void CollectFields(const toml::table& table, const std::string& prefix, const Co
 {
     Reader report(reading);
     for (const auto& [key, value] : table) {
+        if (report.full())
+            return;
         const std::string path =
             prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
         if (prefix.empty() && (key.str() == DeviceTable || key.str() == RegistersTable))
@@ -653,14 +677,17 @@ void ReadRegisters(const toml::table& root, const ConfigImage& image, TomlReadin
                        NodeText(*node));
         return;
     }
-    // What the configuration writes: its header records and register writes.
-    std::set<std::uint16_t> written;
-    for (const RegisterEntry& r : HeaderRecords(image.kind(), image.channelCount(), {}))
-        written.insert(r.reg);
+    // What the configuration writes: its register writes, and of the header
+    // the channel count word (a five-channel kind's file keeps the count from
+    // before its save). The file's start, kind and firmware words follow the
+    // [device] table.
+    std::set<std::uint16_t> written{RegChannelCount};
     for (const RegisterEntry& r : EncodedRecords(image))
         written.insert(r.reg);
     const std::set<std::uint16_t> covered = SettableRegisters(image);
     for (const auto& [key, value] : *table) {
+        if (report.full())
+            return;
         const std::string full = std::string(RegistersTable) + "." + std::string(key.str());
         const std::optional<std::uint16_t> reg = RegisterOfKey(key.str());
         if (!reg || !written.contains(*reg)) {
@@ -918,7 +945,7 @@ std::vector<RegisterEntry> TomlRegisterRecords(const ConfigImage& image, const T
 QByteArray RegisterRecordBytes(std::span<const RegisterEntry> records)
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(records.size() * RegisterRecordSize));
+    bytes.reserve(qsizetype(records.size()) * qsizetype(RegisterRecordSize));
     for (const RegisterEntry& r : records) {
         bytes.append(char(r.reg & 0xFF));
         bytes.append(char(r.reg >> 8));
@@ -1033,7 +1060,8 @@ std::optional<RegisterFileText> RegisterFileToml(std::span<const std::uint8_t> b
     for (std::size_t i = 0; sameRegisters && i < records.size(); ++i) {
         if (canonical[i].reg != records[i].reg)
             sameRegisters = false;
-        else if (canonical[i].value != records[i].value)
+        else if (canonical[i].value != records[i].value &&
+                 (i >= HeaderRecordCount || records[i].reg == RegChannelCount))
             extra.push_back(records[i]);
     }
     // A word a settable field covers goes back through its field; a file

@@ -28,9 +28,8 @@
 // { stored = N } and read back as it is, never clamped; read-only fields are
 // written as comments. [registers] carries the register words of the
 // configuration's register writes that no settable field covers (the input
-// type of a position that fixes it, the alarm sources of channels past the
-// channel count, a register file's header words that differ from the ones a
-// save writes), so that image -> text -> image gives the same register
+// type of a position that fixes it, a five-channel kind's register file
+// header count from before its save), so that image -> text -> image gives the same register
 // writes, and a register file -> text -> register file the same bytes.
 #pragma once
 
@@ -117,7 +116,8 @@ struct TomlReading {
 // count and features are taken, then the [registers] words, then every
 // field through ParseFieldText and SetField (a { stored = N } value through
 // StoreField). Every problem is found before anything is applied: the image
-// changes only when there is none.
+// changes only when there is none. After 100 problems the rest of the text
+// is not looked at.
 TomlReading ApplyConfigurationToml(std::string_view text, ConfigImage& image);
 
 // Only the header, and the problems of parsing (for a load that must ask

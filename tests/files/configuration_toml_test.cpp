@@ -272,6 +272,8 @@ TEST(ConfigurationToml, BadTextsAreRefusedWithTheirPlaceAndChangeNothing)
          "registers.0x0104"},
         {"register not written", "[registers]\n0x7000 = 1\n", TomlProblemKind::UnknownRegister, 2, 1,
          "registers.0x7000"},
+        {"kind word of the header", "[registers]\n0x0021 = 0x0105\n", TomlProblemKind::UnknownRegister, 2, 1,
+         "registers.0x0021"},
         {"NUL byte", std::string("logger.backlight = \"per\0manent\"\n", 32), TomlProblemKind::Syntax, 1, 24,
          ""},
         {"invalid UTF-8", "channel.1.name = \"\xC3\x28\"\n", TomlProblemKind::Syntax, 1, 0, ""},
@@ -298,6 +300,18 @@ TEST(ConfigurationToml, BadTextsAreRefusedWithTheirPlaceAndChangeNothing)
         EXPECT_EQ(Saved(image), Saved(start));
         EXPECT_TRUE(TomlProblemText(p).startsWith(QStringLiteral("Line %1, column ").arg(p.line)));
     }
+}
+
+TEST(ConfigurationToml, ThousandsOfBadKeysStopAtAHundredProblems)
+{
+    std::string text = "[channel.1]\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "filter" + std::to_string(i) + std::string(100, 'x') + " = 1\n";
+    ConfigImage image = Blank(19, AllFeatures);
+    const TomlReading reading = ApplyConfigurationToml(text, image);
+    ASSERT_EQ(reading.problems.size(), 100u);
+    EXPECT_EQ(reading.problems[0].key.size(), 80u + 3u);  // shortened, "..." at the cut
+    EXPECT_EQ(reading.problems[0].key.substr(0, 17), "channel.1.filter0");
 }
 
 TEST(ConfigurationToml, RefusalsNameTheFieldTheValueAndWhatIsAllowed)
@@ -339,7 +353,7 @@ class ConfigurationTomlFileTest : public ::testing::Test {
 
     QString write(const std::string& text, const QString& name = QStringLiteral("conf.toml"))
     {
-        const QString p = m_dir.filePath(name);
+        QString p = m_dir.filePath(name);
         WriteFile(p, QByteArray(text.data(), qsizetype(text.size())));
         m_op.clearRecord();
         return p;
@@ -366,7 +380,7 @@ TEST_F(ConfigurationTomlFileTest, SavedTomlLoadsBackAndADlcSaveStaysADlc)
     m_image = Busy(19, AllFeatures);
     const ConfigImage source = m_image;
     const QString toml = m_dir.filePath(QStringLiteral("saved.toml"));
-    ASSERT_TRUE(m_files.SaveTomlFile(toml, {{}, {}, {}, Firmware, "1234 P 5601"}));
+    ASSERT_TRUE(m_files.saveTomlFile(toml, {{}, {}, {}, Firmware, "1234 P 5601"}));
     EXPECT_TRUE(ReadWholeFile(toml).contains("serial = \"1234 P 5601\""));
     // The register file save writes a register file whatever the name.
     const QString dlcNamedToml = m_dir.filePath(QStringLiteral("register.toml"));
