@@ -94,7 +94,12 @@ ConfigurationFiles::ConfigurationFiles(ConfigImage& image, RegisterLink& link, O
 
 FirmwareVersion ConfigurationFiles::currentVersion() const
 {
-    const std::optional<OfferedFirmware> offered = m_offered(m_image.kind());
+    return offeredVersion(m_image.kind());
+}
+
+FirmwareVersion ConfigurationFiles::offeredVersion(DeviceKind kind) const
+{
+    const std::optional<OfferedFirmware> offered = m_offered(kind);
     if (!offered)
         return {};
     return FirmwareVersionOf(offered->major, offered->minor, offered->build);
@@ -195,7 +200,12 @@ bool ConfigurationFiles::loadRegisterFile(const QString& path)
         list.clear();
         return fail(tkReadFile, eiUnknownFileFormat);
     }
+    return loadRegisterList(path);
+}
 
+bool ConfigurationFiles::loadRegisterList(const QString& path)
+{
+    std::vector<RegisterEntry>& list = m_link.registerList();
     const DeviceCode fileCode = FileDeviceCode(list);
     if (fileCode != DeviceCodeOf(m_image.kind())) {
         if (!acceptOtherKind()) {
@@ -276,6 +286,62 @@ bool ConfigurationFiles::loadLegacyFile(const QString& path)
     return true;
 }
 
+bool ConfigurationFiles::loadToml(const QString& path)
+{
+    m_path = path;
+    m_operator.clearDeviceInfo();
+    ReportTask(m_operator, tkReadFile, tsRunning);
+    std::vector<RegisterEntry>& list = m_link.registerList();
+    list.clear();
+    if (!QFileInfo::exists(path))
+        return fail(tkReadFile, eiFileNotFound, path);
+    // One byte more than a text may hold is enough to refuse a longer one.
+    const auto bytes = ReadFileStart(path, qint64(MaxConfigurationTomlSize) + 1);
+    if (!bytes)
+        return fail(tkReadFile, eiFileReadError, path);
+    const std::string_view text(bytes->constData(), std::size_t(bytes->size()));
+
+    // The fields are applied over the image of the kind the header names, so
+    // that they are checked as that kind has them; the kind question comes
+    // once the text is known to be good, as it comes for a register file.
+    ConfigImage scratch = m_image;
+    TomlReading reading = ReadConfigurationTomlHeader(text);
+    if (reading.ok()) {
+        if (reading.header.kind && *reading.header.kind != scratch.kind())
+            scratch.SelectKind(*reading.header.kind);
+        reading = ApplyConfigurationToml(text, scratch);
+    }
+    if (!reading.ok()) {
+        // The first problems, each on a line of its own; the rest are counted.
+        constexpr std::size_t shownProblems = 10;
+        QString detail = path;
+        for (std::size_t i = 0; i < reading.problems.size() && i < shownProblems; ++i)
+            detail += QStringLiteral("\r\n") + TomlProblemText(reading.problems[i]);
+        if (reading.problems.size() > shownProblems)
+            detail += QStringLiteral("\r\n...");
+        return fail(tkReadFile, eiFileReadError, detail);
+    }
+    list = TomlRegisterRecords(scratch, reading, offeredVersion(scratch.kind()));
+    if (!HeaderAccepted(list)) {
+        list.clear();
+        return fail(tkReadFile, eiUnknownFileFormat);
+    }
+    return loadRegisterList(path);
+}
+
+bool ConfigurationFiles::saveToml(const QString& path, const TomlHeader& origin)
+{
+    m_path = path;
+    m_operator.applyEditor();
+    ReportTask(m_operator, tkSaveFile, tsRunning);
+    const std::string text = ConfigurationToml(m_image, origin);
+    if (!SaveTargetAllowed(path) ||
+        !WriteFileAtomically(path, QByteArray(text.data(), qsizetype(text.size()))))
+        return fail(tkSaveFile, eiFileSaveError, path);
+    ReportTask(m_operator, tkSaveFile, tsDone, path);
+    return true;
+}
+
 TaskOutcome ConfigurationFiles::settle(const std::function<bool()>& work)
 {
     m_operator.clearFailure();
@@ -300,10 +366,22 @@ TaskOutcome ConfigurationFiles::LoadLegacyFile(const QString& path)
     return settle([&] { return loadLegacyFile(path); });
 }
 
+TaskOutcome ConfigurationFiles::loadTomlFile(const QString& path)
+{
+    return settle([&] { return loadToml(path); });
+}
+
+TaskOutcome ConfigurationFiles::saveTomlFile(const QString& path, const TomlHeader& origin)
+{
+    return settle([&] { return saveToml(path, origin); });
+}
+
 TaskOutcome ConfigurationFiles::OpenConfigurationFile(const QString& path)
 {
     if (path.endsWith(QStringLiteral(".dlc"), Qt::CaseInsensitive))
         return LoadConfigurationFile(path);
+    if (path.endsWith(QStringLiteral(".toml"), Qt::CaseInsensitive))
+        return loadTomlFile(path);
     return LoadLegacyFile(path);
 }
 

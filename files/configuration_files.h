@@ -10,6 +10,7 @@
 #pragma once
 
 #include "files/configuration_file_view.h"
+#include "files/configuration_toml.h"
 
 #include "device/device_operations.h"
 #include "device/operator.h"
@@ -49,8 +50,18 @@ class ConfigurationFiles {
     TaskOutcome LoadConfigurationFile(const QString& path);
     // Loads a legacy record file into the image, as LoadConfigurationFile.
     TaskOutcome LoadLegacyFile(const QString& path);
-    // A name ending in ".dlc", in any case, is a register file; anything else
-    // is taken for a legacy file.
+    // Loads a TOML configuration (files/configuration_toml.h) as the register
+    // file it stands for: its fields applied over the image (of the kind its
+    // header names, after the kind question), then loaded as a register file
+    // with the same checks. A text with any problem is refused with every
+    // problem's line and column, before anything changes.
+    TaskOutcome loadTomlFile(const QString& path);
+    // Writes the image as a TOML configuration, marked with where it came
+    // from (firmware and serial number, each optional). Replaced as a register
+    // file save replaces its file. Done when saved.
+    TaskOutcome saveTomlFile(const QString& path, const TomlHeader& origin = {});
+    // A name ending in ".dlc", in any case, is a register file, one ending in
+    // ".toml" a TOML configuration; anything else is taken for a legacy file.
     TaskOutcome OpenConfigurationFile(const QString& path);
 
     // Checks the loaded register list against the selected kind, shows why
@@ -62,8 +73,15 @@ class ConfigurationFiles {
     bool save(const QString& path);
     bool loadRegisterFile(const QString& path);
     bool loadLegacyFile(const QString& path);
+    bool loadToml(const QString& path);
+    bool saveToml(const QString& path, const TomlHeader& origin);
     // Runs a save or a load: its outcome from what it reported.
     TaskOutcome settle(const std::function<bool()>& work);
+    // The load of the register list the link holds, from the kind question
+    // on.
+    bool loadRegisterList(const QString& path);
+    // The firmware the program offers for kind.
+    FirmwareVersion offeredVersion(DeviceKind kind) const;
     // Ends the task with the error state and, when given, the error's message.
     bool fail(TaskKind task, std::optional<ErrorId> error = std::nullopt, const QString& detail = {});
     // Asks whether to switch to the kind the file was written for.

@@ -842,6 +842,96 @@ std::vector<Register> FieldRegisters(const Field& field, const ConfigImage& imag
     return registers;
 }
 
+namespace {
+
+// What the image can hold for a number, choice or channel set, whatever its
+// range: the byte, nibble, 16-bit word or 5 % step it is stored in.
+struct StoredWidth {
+    int min;
+    int max;
+    int step;
+};
+
+StoredWidth StoredWidthOf(const Field& field)
+{
+    switch (field.id) {
+    case Id::Backlight:
+    case Id::DeviceLanguage:
+        return {0, 0x0F, 1};
+    case Id::Brightness:
+    case Id::Contrast:
+        return {0, 0xFF * PercentStep, PercentStep};
+    default:
+        break;
+    }
+    if (IsOutputTime(field.id))
+        return {0, 0xFFFF, 1};
+    if (ChannelNumberOffset(field.id))
+        return {-32768, 32767, 1};
+    return {0, 0xFF, 1};
+}
+
+// Puts a checked (or deliberately kept) value into the image's bytes.
+void StoreValue(const Field& field, ConfigImage& image, const FieldValue& value)
+{
+    const FieldRow& row = RowOf(field.id);
+    LoggerSettings& d = image.logger();
+    const auto byte = static_cast<std::uint8_t>(value.number);
+    // The bits of the channels that exist; the others keep what they hold.
+    const auto existing = static_cast<std::uint8_t>((1u << ChannelsOf(image)) - 1);
+    switch (field.id) {
+    case Id::RecordedChannels:
+        d.activeMask = static_cast<std::uint8_t>((d.activeMask & ~existing) | byte);
+        return;
+    case Id::AveragedChannels:
+        d.averagingMask = static_cast<std::uint8_t>((d.averagingMask & ~existing) | byte);
+        return;
+    case Id::RecordingMode:
+        d.recordingMode = byte;
+        return;
+    case Id::Trigger:
+        d.trigger = byte;
+        return;
+    case Id::RecordingPeriod:
+        d.periodCode = byte;
+        return;
+    case Id::Backlight:
+        d.setBacklight(value.number);
+        return;
+    case Id::Brightness:
+        d.setBrightnessPercent(value.number);
+        return;
+    case Id::Contrast:
+        d.setContrastPercent(value.number);
+        return;
+    case Id::DeviceLanguage:
+        d.setDeviceLanguage(value.number);
+        return;
+    default:
+        break;
+    }
+    if (row.scope == Sc::Output) {
+        std::uint8_t* bytes = OutputBytes(field, image);
+        bytes[0] = byte;
+        if (IsOutputTime(field.id))
+            bytes[1] = static_cast<std::uint8_t>(value.number >> 8);
+        return;
+    }
+    ChannelSettings& c = image.slot(field.channel - 1);
+    if (field.id == Id::Name) {
+        c.setName(value.text);
+    } else if (field.id == Id::Unit) {
+        c.setUnit(value.text);
+    } else if (const std::optional<std::size_t> at = ChannelNumberOffset(field.id)) {
+        const auto number = static_cast<std::int16_t>(value.number);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&c) + *at, &number, sizeof number);
+    } else if (std::uint8_t* b = ChannelByte(c, field.id)) {
+        *b = byte;
+    }
+}
+
+}  // namespace
+
 FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& value)
 {
     if (!FieldExists(field, image))
@@ -876,59 +966,32 @@ FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& va
         break;
     }
 
-    LoggerSettings& d = image.logger();
-    const auto byte = static_cast<std::uint8_t>(value.number);
-    // The bits of the channels that exist; the others keep what they hold.
-    const auto existing = static_cast<std::uint8_t>((1u << ChannelsOf(image)) - 1);
-    switch (field.id) {
-    case Id::RecordedChannels:
-        d.activeMask = static_cast<std::uint8_t>((d.activeMask & ~existing) | byte);
-        return FieldError::None;
-    case Id::AveragedChannels:
-        d.averagingMask = static_cast<std::uint8_t>((d.averagingMask & ~existing) | byte);
-        return FieldError::None;
-    case Id::RecordingMode:
-        d.recordingMode = byte;
-        return FieldError::None;
-    case Id::Trigger:
-        d.trigger = byte;
-        return FieldError::None;
-    case Id::RecordingPeriod:
-        d.periodCode = byte;
-        return FieldError::None;
-    case Id::Backlight:
-        d.setBacklight(value.number);
-        return FieldError::None;
-    case Id::Brightness:
-        d.setBrightnessPercent(value.number);
-        return FieldError::None;
-    case Id::Contrast:
-        d.setContrastPercent(value.number);
-        return FieldError::None;
-    case Id::DeviceLanguage:
-        d.setDeviceLanguage(value.number);
-        return FieldError::None;
-    default:
-        break;
+    StoreValue(field, image, value);
+    return FieldError::None;
+}
+
+FieldError StoreField(const Field& field, ConfigImage& image, const FieldValue& value)
+{
+    if (!FieldExists(field, image))
+        return FieldError::NoSuchField;
+    if (!FieldSettable(field, image))
+        return FieldError::ReadOnly;
+    if (RowOf(field.id).type == Ty::Text) {
+        if (int(value.text.size()) > RangeOf(field, image).max)
+            return FieldError::TooLong;
+    } else {
+        const StoredWidth width = StoredWidthOf(field);
+        if (value.number < width.min || value.number > width.max || value.number % width.step != 0)
+            return FieldError::OutOfRange;
     }
-    if (row.scope == Sc::Output) {
-        std::uint8_t* bytes = OutputBytes(field, image);
-        bytes[0] = byte;
-        if (IsOutputTime(field.id))
-            bytes[1] = static_cast<std::uint8_t>(value.number >> 8);
+    if (field.id == Id::Unit) {
+        // The bytes as given: no degree sign is turned into its stored form.
+        ChannelSettings& c = image.slot(field.channel - 1);
+        std::fill(std::begin(c.unit), std::end(c.unit), ' ');
+        std::copy(value.text.begin(), value.text.end(), std::begin(c.unit));
         return FieldError::None;
     }
-    ChannelSettings& c = image.slot(field.channel - 1);
-    if (field.id == Id::Name) {
-        c.setName(value.text);
-    } else if (field.id == Id::Unit) {
-        c.setUnit(value.text);
-    } else if (const std::optional<std::size_t> at = ChannelNumberOffset(field.id)) {
-        const auto number = static_cast<std::int16_t>(value.number);
-        std::memcpy(reinterpret_cast<std::uint8_t*>(&c) + *at, &number, sizeof number);
-    } else if (std::uint8_t* b = ChannelByte(c, field.id)) {
-        *b = byte;
-    }
+    StoreValue(field, image, value);
     return FieldError::None;
 }
 

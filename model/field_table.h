@@ -185,6 +185,14 @@ enum class FieldError : std::uint8_t {
 // bytes behind the field's registers change.
 FieldError SetField(const Field& field, ConfigImage& image, const FieldValue& value);
 
+// Stores a value as a device or file may hold it, outside the field's range
+// or choices: for keeping a value that was read, never for a setting typed
+// in. Refuses only a field that does not exist or is read only, and a value
+// its bytes cannot hold (OutOfRange; a brightness or contrast off the 5 %
+// step; TooLong). A text is taken as the exact Latin-1 bytes, padded with
+// spaces: a unit's degree sign is not turned into its stored form.
+FieldError StoreField(const Field& field, ConfigImage& image, const FieldValue& value);
+
 // Reads the text as the field's type takes it: "12.5" or "-3" for a number
 // (a comma counts as the decimal point; the field's unit may follow), an entry's name ("cyclic", case
 // ignored, its final dot optional) or its stored value for a choice, UTF-8

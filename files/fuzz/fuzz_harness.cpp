@@ -2,8 +2,10 @@
 
 #include "device/unattended_operator.h"
 #include "files/configuration_files.h"
+#include "files/configuration_toml.h"
 #include "files/register_file_format.h"
 #include "files/register_list_check.h"
+#include "model/register_map.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,6 +87,35 @@ void RunLegacyFile(const std::uint8_t* data, std::size_t size)
     Scene scene(data, size);
     scene.files.LoadLegacyFile(WriteInput("input.yxp", data, size));
     scene.saveAndReload();
+}
+
+void RunConfigurationToml(const std::uint8_t* data, std::size_t size)
+{
+    Scene scene(data, size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const ConfigImage before = scene.image;
+    ConfigImage image = scene.image;
+    const TomlReading reading = ApplyConfigurationToml(text, image);
+    for (const TomlProblem& problem : reading.problems) {
+        if (problem.line < 1 || problem.column < 1)
+            std::abort();
+        static_cast<void>(TomlProblemText(problem));
+    }
+    const FirmwareVersion firmware{0x0334, 1};
+    const auto bytesOf = [&firmware](const ConfigImage& i) {
+        return RegisterRecordBytes(TomlRegisterRecords(i, TomlReading{}, firmware));
+    };
+    if (!reading.ok() && bytesOf(image) != bytesOf(before))
+        std::abort();  // a refused text changes nothing
+    // Whatever the image now holds comes back from its own text.
+    ConfigImage again = before;
+    again.setFeatures(image.features());
+    again.setChannelCount(image.channelCount());
+    if (!ApplyConfigurationToml(ConfigurationToml(image), again).ok() || bytesOf(again) != bytesOf(image))
+        std::abort();
+
+    scene.files.OpenConfigurationFile(WriteInput("input.toml", data, size));
+    static_cast<void>(RegisterFileToml({data, size}, scene.image.features()));
 }
 
 }  // namespace pravik::fuzz

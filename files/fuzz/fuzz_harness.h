@@ -16,5 +16,10 @@ namespace pravik::fuzz {
 
 void RunRegisterFile(const std::uint8_t* data, std::size_t size);
 void RunLegacyFile(const std::uint8_t* data, std::size_t size);
+// The rest is a TOML configuration: applied over the image (a text that is
+// refused must leave it as it was), written back as TOML and applied again
+// (which must succeed and give the same register writes), then opened as a
+// .toml file and as register file bytes.
+void RunConfigurationToml(const std::uint8_t* data, std::size_t size);
 
 }  // namespace pravik::fuzz

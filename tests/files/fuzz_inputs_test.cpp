@@ -48,6 +48,11 @@ TEST(FuzzInputs, LegacyFileInputsLoadWithoutFault)
     Replay("fuzz_legacy_file", pravik::fuzz::RunLegacyFile);
 }
 
+TEST(FuzzInputs, ConfigurationTomlInputsReadWithoutFault)
+{
+    Replay("fuzz_configuration_toml", pravik::fuzz::RunConfigurationToml);
+}
+
 TEST(FuzzInputs, MoCatalogueInputsReadWithoutFault)
 {
     Replay("fuzz_mo_catalogue", pravik::fuzz::RunMoCatalogue);

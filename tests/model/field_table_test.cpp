@@ -364,3 +364,39 @@ TEST(FieldDocument, CommittedPageIsTheOneTheTableWrites)
         << "docs/fields.md is stale: the field table changed. Regenerate it with\n"
            "  cmake --build build --target pravik-fields-doc && build/bin/pravik-fields-doc > docs/fields.md";
 }
+
+TEST(FieldTable, StoreFieldKeepsWhatTheBytesHoldOutsideTheRange)
+{
+    ConfigImage image = ImageOf(6, AllFeatures);
+    const struct Case {
+        const char* key;
+        int number;
+        FieldError result;
+    } cases[] = {
+        {"channel.1.filter", 200, FieldError::None},  // range 0 to 5, a byte holds it
+        {"channel.1.filter", 256, FieldError::OutOfRange},
+        {"channel.2.display_low", -32768, FieldError::None},
+        {"channel.2.display_low", 32768, FieldError::OutOfRange},
+        {"output.1.close_delay", 65535, FieldError::None},
+        {"logger.brightness", 1275, FieldError::None},
+        {"logger.brightness", 73, FieldError::OutOfRange},  // off the 5 % step its byte counts in
+        {"logger.backlight", 15, FieldError::None},
+        {"logger.backlight", 16, FieldError::OutOfRange},
+        {"channel.3.alarm1.mode", 9, FieldError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.number));
+        const std::optional<Field> field = FieldOfKey(c.key);
+        ASSERT_TRUE(field);
+        const FieldValue before = ReadField(*field, image);
+        ASSERT_EQ(StoreField(*field, image, {c.number, {}}), c.result);
+        EXPECT_EQ(ReadField(*field, image).number, c.result == FieldError::None ? c.number : before.number);
+    }
+    // A text as its bytes: no degree sign is turned into the stored form.
+    ASSERT_EQ(StoreField({FieldId::Unit, 0, 1}, image, {0, "\xB0X"}), FieldError::None);
+    EXPECT_EQ(std::string(image.slot(0).unit, 4), "\xB0X  ");
+    EXPECT_EQ(StoreField({FieldId::Name, 0, 1}, image, {0, "ten chars!"}), FieldError::TooLong);
+    // Read-only fields stay as they are.
+    ConfigImage fixed = ImageOf(2, AllFeatures);
+    EXPECT_EQ(StoreField({FieldId::Unit, 0, 1}, fixed, {0, "V"}), FieldError::ReadOnly);
+}
