@@ -1,6 +1,6 @@
 #include "device/modbus.h"
 
-#include "device/network_master.h"
+#include "device/stream_transport.h"
 #include "device/port_name.h"
 #include "device/traffic_trace.h"
 

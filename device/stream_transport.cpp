@@ -1,4 +1,4 @@
-#include "device/network_master.h"
+#include "device/stream_transport.h"
 
 #include <pravik/modbus_crc.h>
 
