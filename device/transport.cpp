@@ -10,8 +10,6 @@
 
 #include <QDataStream>
 
-#include <cstdlib>
-
 #include <optional>
 
 namespace pravik::modbus {
@@ -24,29 +22,18 @@ std::string WithoutPrefix(const std::string& name)
     return name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
 }
 
-// The number of "COM3"; nothing for any other name.
-std::optional<int> PortNumber(const std::string& name)
-{
-    if (name.size() > 3 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "com") == 0)) {
-        char* end = nullptr;
-        const long n = std::strtol(name.c_str() + 3, &end, 10);
-        if (*end == '\0' && n >= 0 && n < 1000000)
-            return int(n);
-    }
-    return std::nullopt;
-}
-
 // The network port a name stands for: a URL, or a COMn whose entry in the
 // ports folder is a file. *text gets what names it (the URL, or the file's
 // first line when that is no URL); false for a local port.
-bool NetworkPort(const std::string& name, std::optional<PortUrl>* url, std::string* text)
+bool NetworkPort(const std::string& name, const std::optional<PortName>& parsed, std::optional<PortUrl>* url,
+                 std::string* text)
 {
     if (LooksLikeUrl(name)) {
         *text = name;
-        *url = ParsePortUrl(name);
+        *url = parsed ? parsed->url() : std::nullopt;
         return true;
     }
-    const std::optional<int> n = PortNumber(name);
+    const std::optional<int> n = parsed ? parsed->comNumber() : std::nullopt;
     const std::optional<std::string> line = n ? ComPortFileLine(*n) : std::nullopt;
     if (!line)
         return false;
@@ -81,10 +68,12 @@ QByteArray PduBytes(const QModbusPdu& pdu)
 std::unique_ptr<Transport> OpenTransport(const std::string& portName, PortFailure* failure)
 {
     const std::string name = WithoutPrefix(portName);
-    const std::optional<int> number = PortNumber(name);
+    const std::optional<PortName> parsed = PortName::parse(name);
+    // 0: no COMn.
+    const int number = parsed ? parsed->comNumber().value_or(0) : 0;
     std::optional<PortUrl> url;
     std::string urlText;
-    if (NetworkPort(name, &url, &urlText)) {
+    if (NetworkPort(name, parsed, &url, &urlText)) {
         failure->path = urlText;
         failure->network = true;
         if (!url) {
@@ -94,11 +83,14 @@ std::unique_ptr<Transport> OpenTransport(const std::string& portName, PortFailur
         }
         // The trace names the port as the messages do: a COMn of the run's
         // own folder by its URL.
-        return StreamTransportOf(*url, number ? PortUrlName(*number).value_or(name) : name);
+        return StreamTransportOf(*url, number ? PortUrlName(number).value_or(name) : name);
     }
     // "COM3" -> the device of COM3; a path is taken as it is.
-    const std::string path =
-        number ? ComPortPath(*number) : (!name.empty() && name[0] == '/' ? name : std::string());
+    std::string path;
+    if (number)
+        path = ComPortPath(number);
+    else if (parsed && parsed->form() == PortName::Form::Path)
+        path = parsed->text();
     if (path.empty()) {
         failure->reason = "no such port";
         return nullptr;
