@@ -1,12 +1,12 @@
 #include "cli/command_line.h"
 #include "cli/printable_text.h"
+#include "device/port_name.h"
 
 #include <pravik/port_url.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -47,26 +47,26 @@ int ParseNumber(const QString& text, const char* what, int low, int high)
 
 int ParsePort(const QString& text)
 {
-    static const QRegularExpression Form(QStringLiteral("^(?:COM)?([0-9]{1,3})$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = Form.match(text);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+    // The number alone stands for its COMn here.
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    const std::optional<PortName> name = PortName::parse(digits ? QStringLiteral("COM") + text : text);
+    if (!name || !name->comNumber())
         UsageError(QStringLiteral("--port takes a port such as COM7 or /dev/ttyUSB0, not \"%1\"").arg(text));
-    return m.captured(1).toInt();
+    return *name->comNumber();
 }
 
 QString ParsePortName(const QString& text)
 {
     // A device path is opened as it is; the link says it when it is none.
-    if (text.startsWith(QLatin1Char('/')))
-        return text;
+    if (const std::optional<PortName> name = PortName::parse(text); name && !name->comNumber())
+        return name->qtext();
     if (!LooksLikeUrl(text.toStdString()))
         return QStringLiteral("COM%1").arg(ParsePort(text));
-    if (!ParsePortUrl(text.toStdString()))
-        UsageError(QStringLiteral("--port takes COMn, a device path or tcp://HOST:PORT, rfc2217://HOST:PORT "
-                                  "or modbus-tcp://HOST[:PORT], not \"%1\"")
-                       .arg(text));
-    return text;
+    UsageError(QStringLiteral("--port takes COMn, a device path or tcp://HOST:PORT, rfc2217://HOST:PORT "
+                              "or modbus-tcp://HOST[:PORT], not \"%1\"")
+                   .arg(text));
 }
 
 QString NearestWord(const QString& word, const QStringList& words)

@@ -263,7 +263,7 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
         return Finish(cli::RunDiff(
             fileNames, cli.isSet(o.kind) ? std::optional<DeviceKind>(image.kind()) : std::nullopt,
             cli.isSet(o.json), [&] { return ops.readDeviceTask(target).isDone(); }, image,
-            PortName(target.port)));
+            PortLabel(target.port)));
     if (isFileCommand) {
         const bool done = foundFile->second.run(tools, target, fileNames);
         if (cli.isSet(o.json))

@@ -3,26 +3,14 @@
 #include "device/port_name.h"
 
 #include <pravik/com_port_path.h>
-#include <pravik/port_url.h>
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <set>
 
 namespace pravik::cli {
 
 namespace {
-
-std::optional<int> ComNumber(const QString& name)
-{
-    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = Com.match(name);
-    if (!m.hasMatch() || m.captured(1).toInt() < 1)
-        return std::nullopt;
-    return m.captured(1).toInt();
-}
 
 bool WriteEntry(const QString& path, const QByteArray& line)
 {
@@ -37,19 +25,18 @@ bool UrlPorts::map(const QStringList& names, QString* error)
     std::set<int> local;
     QStringList urls;
     for (const QString& name : names) {
-        if (const std::optional<int> n = ComNumber(name)) {
+        const std::optional<PortName> port = PortName::parse(name);
+        if (!port) {
+            *error = PortNameRefusal(name);
+            return false;
+        }
+        if (const std::optional<int> n = port->comNumber()) {
             local.insert(*n);
             m_numbers[name] = *n;
-        } else if (name.startsWith(QLatin1Char('/')) || ParsePortUrl(name.toStdString())) {
+        } else if (!urls.contains(name)) {
             // A device path takes a number as a URL does, and becomes a
             // link to the device.
-            if (!urls.contains(name))
-                urls << name;
-        } else {
-            *error = QStringLiteral("\"%1\" is neither COMn, a device path nor tcp://HOST:PORT, "
-                                    "rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT]")
-                         .arg(name);
-            return false;
+            urls << name;
         }
     }
     if (urls.isEmpty())

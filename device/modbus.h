@@ -1,14 +1,14 @@
-// The Modbus RTU master the register link calls: nine plain calls over a
+// The Modbus master the register link calls: nine plain calls over a
 // connection handle (open, close, line speed, time-out, retries, the three
 // transfers, the last exception code), each blocking until its answer is in,
 // and four queries beside them that the messages and the trace use (the
 // port's nature, why it failed, the cause in English, late answers).
 //
-// Built on Qt Serial Bus, which can address every slave from 1 to 255 (the
-// program sends address 0 as 255) and hands an answer over as soon as its
-// last byte has arrived. A call waits in a local event loop that lets timers
-// and the serial port run but no user input, so nothing can start a second
-// transfer meanwhile. The line is 8 data bits, no parity, 1 stop bit.
+// Every kind of port answers the same calls: the open makes a transport
+// (transport.h) from the port's name; a serial line of this computer runs
+// Qt Serial Bus, which addresses slaves 1 to 255 (0 goes out as 255). A call
+// waits in a local event loop that lets timers and the port run but no user
+// input, so nothing can start a second transfer meanwhile. Lines are 8N1.
 //
 // Results: LinkOk (4) done; LinkNoResponse (5) no answer within the time-out
 // after every retry, or the port failed (see PortFailureOf);
@@ -18,9 +18,9 @@
 // any other failure (no connection, a request that could not be made).
 //
 // A port that fails while it is open (a USB adapter pulled, the far end of a
-// pseudo-terminal gone) ends the transfer under way at once; the port is
-// closed then, so nothing waits on or writes to a dead descriptor, and every
-// later transfer on the handle ends at once with 5.
+// pseudo-terminal gone, a peer that closed the connection) ends the transfer
+// under way at once; nothing waits on or writes to a dead descriptor, and
+// every later transfer on the handle ends at once with 5.
 //
 // Qt's own modbus log lines are silenced: only the program's messages reach
 // the user.

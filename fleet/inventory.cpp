@@ -1,14 +1,12 @@
 #include "fleet/inventory.h"
 
 #include "device/device_info.h"
+#include "device/port_name.h"
 #include "model/line_speeds.h"
-
-#include <pravik/port_url.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <map>
 #include <set>
@@ -81,14 +79,11 @@ std::vector<Record> SplitRecords(const QString& text)
     return records;
 }
 
+// COMn or a port URL: an inventory names no device paths.
 bool IsPort(const QString& port)
 {
-    static const QRegularExpression Com(QStringLiteral("^COM([0-9]{1,3})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch com = Com.match(port);
-    if (com.hasMatch())
-        return com.captured(1).toInt() >= 1;
-    return ParsePortUrl(port.toStdString()).has_value();
+    const std::optional<PortName> name = PortName::parse(port);
+    return name && name->form() != PortName::Form::Path;
 }
 
 }  // namespace

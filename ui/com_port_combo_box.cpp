@@ -1,5 +1,7 @@
 #include "ui/com_port_combo_box.h"
 
+#include "device/port_name.h"
+
 #include <pravik/com_port_path.h>
 
 #include <QAbstractItemView>
@@ -78,7 +80,8 @@ void TComPortComboBox::showList(const PortList& list)
     for (std::size_t i = 0; i < list.items.size(); ++i) {
         addItem(QString::fromStdString(list.items[i]));
         const QString item = QString::fromStdString(list.items[i]);
-        const int n = item.startsWith(QLatin1String("COM")) ? item.mid(3).toInt() : -1;
+        const std::optional<PortName> port = PortName::parse(item);
+        const int n = port ? port->comNumber().value_or(-1) : -1;
         const QString device = n > 0 ? PortDeviceText(n, list.devices[i]) : QString();
         setItemData(count() - 1, device, DeviceRole);
         setItemData(count() - 1, device, Qt::ToolTipRole);

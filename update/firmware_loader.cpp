@@ -1,6 +1,11 @@
 #include "update/firmware_loader.h"
 
+#include "device/port_name.h"
 #include "loader/include/fwlink.h"
+#include "loader/include/fwlink_ports.h"
+
+#include <optional>
+#include <string>
 
 namespace pravik {
 
@@ -13,6 +18,10 @@ int FwlinkLoader::connect(int port, std::uint8_t speedChoice)
 {
     if (port < 0 || port > 255)
         return FWL_PORT_OPEN_FAILED;
+    // A port the run knows by its device path or URL is opened by that name;
+    // any other number is COM<port> of the ports folder.
+    const std::optional<std::string> name = PortUrlName(port);
+    Fwl_NamePort(static_cast<std::uint8_t>(port), name ? name->c_str() : nullptr);
     return Fwl_Connect(static_cast<std::uint8_t>(port), speedChoice);
 }
 

@@ -30,7 +30,8 @@ class FwlinkLoader : public FirmwareLoader {
   public:
     int load(const QString& imageIdentifier) override;
     // Fwlink takes the port number as one byte: a number outside 0 to 255
-    // cannot be opened (5) rather than naming another port.
+    // cannot be opened (5) rather than naming another port. A port the run
+    // named by its device path or URL is given to Fwlink by that name.
     int connect(int port, std::uint8_t speedChoice) override;
     int updatePage(int page) override;
     void close() override;

@@ -116,14 +116,14 @@ std::size_t Bootloader::receive(uint8_t* data, std::size_t max, Answer expected)
     return n;
 }
 
-bool Bootloader::openPort(int portNumber)
+bool Bootloader::openPort(int portNumber, const std::string& name)
 {
     if (m_port.isOpen())
         return true;
-    if (!m_port.openPort(portNumber))
+    if (!m_port.openPort(portNumber, name))
         return false;
     m_traceFd = pravik::trace::FdFromEnvironment();
-    m_portName = "COM" + std::to_string(portNumber);
+    m_portName = name.empty() ? "COM" + std::to_string(portNumber) : name;
     m_port.purge();
     setLine(BaseSpeed);
     m_port.purge();

@@ -16,7 +16,7 @@ namespace fwlink {
 class Bootloader {
   public:
     // Opens the port at 19200 bit/s unless it is open already. False when it cannot be opened.
-    bool openPort(int portNumber);
+    bool openPort(int portNumber, const std::string& name = {});
     // Purges and closes the port (no quit sequence).
     void closePort();
     bool portOpen() const { return m_port.isOpen(); }

@@ -2,6 +2,7 @@
 // bootloader connection, one image buffer with its page map, and the program
 // information of the loaded image.
 #include "loader/include/fwlink.h"
+#include "loader/include/fwlink_ports.h"
 
 #include "loader/src/bootloader.h"
 #include "loader/src/image_store.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little, "the interface records are little-endian");
 static_assert(sizeof(FwlProgInfo) == fwlink::ProgInfoSize);
@@ -32,6 +34,9 @@ struct LoaderState {
     FwlProgInfo progInfo{};
     uint8_t image[ImageSize]{};
     uint8_t pageMap[MaxPages]{};
+    // What each port number stands for when the caller named it; empty:
+    // COMn.
+    std::string portNames[256];
 
     void closeHexFile()
     {
@@ -114,11 +119,24 @@ extern "C" {
 
 FWL_API int FWL_CALL Fwl_Connect(uint8_t port, uint8_t speed)
 {
-    if (!state.bootloader.openPort(port)) {
+    if (!state.bootloader.openPort(port, state.portNames[port])) {
         state.closeHexFile();
         return FWL_PORT_OPEN_FAILED;
     }
     return state.bootloader.connect(speed) ? FWL_OK : FWL_NO_BOOTLOADER;
+}
+
+FWL_API int FWL_CALL Fwl_NamePort(uint8_t port, const char* name)
+{
+    if (!name) {
+        state.portNames[port].clear();
+        return FWL_OK;
+    }
+    const std::size_t length = ::strnlen(name, FWL_PORT_NAME_MAX + 1);
+    if (length > FWL_PORT_NAME_MAX)
+        return FWL_BAD_ARGUMENT;
+    state.portNames[port].assign(name, length);
+    return FWL_OK;
 }
 
 FWL_API int FWL_CALL Fwl_Load(uint8_t source, const char* text, uint8_t* pageMap)

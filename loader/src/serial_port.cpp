@@ -42,13 +42,22 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool SerialPort::openPort(int n)
+bool SerialPort::openPort(int n, const std::string& name)
 {
-    if (const std::optional<std::string> line = pravik::ComPortFileLine(n)) {
-        const std::optional<pravik::PortUrl> url = pravik::ParsePortUrl(*line);
-        return url && url->kind == pravik::PortKind::Rfc2217 && openNetwork(url->host, url->port);
+    if (!name.empty()) {
+        if (pravik::LooksLikeUrl(name))
+            return openUrl(name);
+        return name.front() == '/' && open(name);
     }
+    if (const std::optional<std::string> line = pravik::ComPortFileLine(n))
+        return openUrl(*line);
     return open(pravik::ComPortPath(n));
+}
+
+bool SerialPort::openUrl(const std::string& text)
+{
+    const std::optional<pravik::PortUrl> url = pravik::ParsePortUrl(text);
+    return url && url->kind == pravik::PortKind::Rfc2217 && openNetwork(url->host, url->port);
 }
 
 bool SerialPort::openNetwork(const std::string& host, int port)

@@ -5,7 +5,8 @@
 // ignored. Serial errors are not reported as such: a failed write or read is
 // a reply that did not arrive, and the protocol's retries deal with it.
 //
-// A port whose ports-folder entry holds an rfc2217:// URL is a telnet
+// A port named by an rfc2217:// URL (Fwl_NamePort), or whose ports-folder
+// entry holds one, is a telnet
 // connection to a serial server instead: the speed and 8N1 are set on the
 // far line through the serial-port control option, RTS is the server's
 // business, and a write is done once the bytes are handed to the network.
@@ -30,8 +31,9 @@ class SerialPort {
     SerialPort& operator=(const SerialPort&) = delete;
     ~SerialPort() { close(); }
 
-    // Opens COM<n>: its device, or its rfc2217:// connection.
-    bool openPort(int n);
+    // Opens COM<n>: its device, or its rfc2217:// connection. A name, when
+    // given, is what the port stands for instead: a device path or a URL.
+    bool openPort(int n, const std::string& name = {});
     // Opens the device for exclusive reading and writing with DTR held off.
     bool open(const std::string& path);
     void close();
@@ -54,6 +56,9 @@ class SerialPort {
     static constexpr int ConnectLimitMs = 2000;
 
   private:
+    // Opens the port a URL names: only an rfc2217:// port can carry an
+    // update.
+    bool openUrl(const std::string& text);
     bool openNetwork(const std::string& host, int port);
     void sendRaw(const std::string& bytes);
     // Reads what the connection holds now, or waits up to waitNs for it;

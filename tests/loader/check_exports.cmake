@@ -1,4 +1,5 @@
-# Fails unless the dynamic symbol table defines exactly the Fwl_ functions.
+# Fails unless the dynamic symbol table defines exactly the Fwl_ functions:
+# the seven of fwlink.h and Fwl_NamePort of fwlink_ports.h.
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -12,7 +13,8 @@ foreach(line IN LISTS lines)
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected Fwl_Close Fwl_Connect Fwl_Convert Fwl_GetDevInfo Fwl_GetProgInfo Fwl_Load Fwl_UpdatePage)
+set(expected Fwl_Close Fwl_Connect Fwl_Convert Fwl_GetDevInfo Fwl_GetProgInfo Fwl_Load Fwl_NamePort
+    Fwl_UpdatePage)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
 endif()

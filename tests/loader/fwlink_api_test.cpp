@@ -1,6 +1,7 @@
 // The exported functions without a device: the image store, argument checks
 // and the state rules between calls.
 #include "loader/include/fwlink.h"
+#include "loader/include/fwlink_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,26 @@ TEST(FwlinkApi, PortThatCannotBeOpenedGives5)
     std::remove(plain.c_str());
     std::remove(link.c_str());
     ::rmdir(dir);
+}
+
+TEST(FwlinkApi, APortNamedByWhatCannotCarryAnUpdateGives5)
+{
+    // None of these is opened, and nothing goes out to the network.
+    const char* const names[] = {
+        "/nonexistent/tty",
+        "ttyUSB0",                 // neither a path nor a URL
+        "tcp://127.0.0.1:4001",    // the far line's speed cannot be set
+        "modbus-tcp://127.0.0.1",  // a gateway passes Modbus only
+        "rfc2217://bad host:1",    // no URL
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Fwl_NamePort(7, name), FWL_OK);
+        EXPECT_EQ(Fwl_Connect(7, 0), FWL_PORT_OPEN_FAILED);
+    }
+    const std::string tooLong(FWL_PORT_NAME_MAX + 1, '/');
+    EXPECT_EQ(Fwl_NamePort(7, tooLong.c_str()), FWL_BAD_ARGUMENT);
+    EXPECT_EQ(Fwl_NamePort(7, nullptr), FWL_OK);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Fwlink against the virtual device's bootloader over a real pseudo-terminal.
 #include "loader/include/fwlink.h"
+#include "loader/include/fwlink_ports.h"
 #include "tests/loader/sim_process.h"
 
 #include <QCoreApplication>
@@ -169,6 +170,36 @@ TEST_F(FwlinkWire, PortStaysOpenAcrossConnectsUntilClose)
     EXPECT_GE(Count(log, "greeting 16 bytes"), 2);
     EXPECT_EQ(Count(log, "speed 57600"), 2);
     EXPECT_EQ(log.back(), "quit");
+}
+
+TEST_F(FwlinkWire, APortNamedByItsDeviceIsOpenedByThatNameAndTracedSo)
+{
+    const std::string tracePath = std::filesystem::temp_directory_path() / "fwlink-trace-XXXXXX";
+    std::vector<char> traceName(tracePath.begin(), tracePath.end());
+    traceName.push_back('\0');
+    const int fd = ::mkstemp(traceName.data());
+    ASSERT_GE(fd, 0);
+    ::setenv("FWLINK_TRACE_FD", std::to_string(fd).c_str(), 1);
+    SimProcess sim({});
+    ASSERT_TRUE(sim.ready());
+    // The number leads nowhere in the ports folder; the name leads to the line.
+    constexpr uint8_t named = Port + 1;
+    EXPECT_EQ(Fwl_Connect(named, FWL_SPEED_57600), FWL_PORT_OPEN_FAILED);
+    ASSERT_EQ(Fwl_NamePort(named, sim.linePath().c_str()), FWL_OK);
+    EXPECT_EQ(Fwl_Connect(named, FWL_SPEED_57600), FWL_OK);
+    Fwl_Close();
+    ::unsetenv("FWLINK_TRACE_FD");
+    ::close(fd);
+    ASSERT_TRUE(sim.waitForLog("quit"));
+    // Named by nothing, the number is COMn again.
+    ASSERT_EQ(Fwl_NamePort(named, nullptr), FWL_OK);
+    EXPECT_EQ(Fwl_Connect(named, FWL_SPEED_57600), FWL_PORT_OPEN_FAILED);
+    std::ifstream in(traceName.data());
+    int traced = 0;
+    for (std::string line; std::getline(in, line); ++traced)
+        EXPECT_NE(line.find("\t" + sim.linePath() + "\t"), std::string::npos) << line;
+    EXPECT_GT(traced, 0);
+    std::filesystem::remove(traceName.data());
 }
 
 TEST_F(FwlinkWire, SpeedChangeWithoutConfirmationPassesOnTheEchoProbe)

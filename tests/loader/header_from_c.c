@@ -1,5 +1,6 @@
 /* The public header as a C program sees it. */
 #include "loader/include/fwlink.h"
+#include "loader/include/fwlink_ports.h"
 
 #include <stddef.h>
 
@@ -12,5 +13,7 @@ int FwlinkHeaderFromC(void)
         return -1;
     (void)prog;
     (void)dev;
+    if (Fwl_NamePort(200, NULL) != FWL_OK)
+        return -1;
     return Fwl_Convert();
 }

@@ -43,6 +43,8 @@ class SimProcess {
 
     bool ready() const { return m_ready; }
     std::string dir() const { return m_ports.path().toStdString(); }
+    // The device of the line, as a port named by its path.
+    std::string linePath() const { return m_sim->linePath().toStdString(); }
     std::string flashPath() const { return dir() + "/flash.bin"; }
     std::string logPath() const { return dir() + "/requests.log"; }
 
