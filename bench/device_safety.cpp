@@ -245,8 +245,8 @@ DeviceOutcome ActOnDevice(Bench& bench, const DeviceOrder& order, DeviceAction a
         if (bench.backups() && !BackUpFirst(bench, target, change, texts))
             return fail(Result::Failed, {});
         static_cast<void>(keptBackup());
-        if (!steps.update || !steps.update())
-            return fail(Result::Failed, {});
+        if (!steps.update || !steps.update(out))
+            return fail(Result::Failed, out.message);
         out.result = Result::Done;
         out.message = QStringLiteral("firmware updated");
         return out;

@@ -109,8 +109,9 @@ struct DeviceActionSteps {
     // configuration, one line each ("section / field: file -> device"); none
     // when the file does not load.
     std::function<std::optional<QStringList>(const QString& file, const ConfigImage& device)> compare;
-    // update: the firmware update itself, once the backup is kept.
-    std::function<bool()> update;
+    // update: the firmware update itself, once the backup is kept; a failed
+    // one may name its error and the row's message in out.
+    std::function<bool(DeviceOutcome& out)> update;
 };
 
 // The action of a run on one device: the device is identified (read: its

@@ -272,16 +272,18 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     }
 
     const Command& command = found->second;
+    // A command that changes the device keeps its configuration first.
+    const bool changesDevice = (isUpdate && !cli.isSet(o.recover)) || entry.name == QStringLiteral("erase");
+    bool ok = false;
     // An update the port cannot carry is refused before the backup reads
     // anything.
     if (isUpdate && bench.update().refusesPort(target.port))
-        return Finish(ExitFailed);
-    // A command that changes the device keeps its configuration first.
-    const bool changesDevice = (isUpdate && !cli.isSet(o.recover)) || entry.name == QStringLiteral("erase");
-    if (changesDevice && tools.backups && !cli::BackUpFirst(tools, target))
-        return Finish(ExitFailed);
+        ok = false;
+    else if (changesDevice && tools.backups && !cli::BackUpFirst(tools, target))
+        ok = false;
+    else
+        ok = command.run(tools, target);
     // A read whose backup could not be kept is not a success.
-    bool ok = command.run(tools, target);
     if (ok && entry.name == QStringLiteral("read") && !cli::BackupKept(tools)) {
         op.showError(QStringLiteral("pravikctl: the configuration was read, but its backup could not be "
                                     "kept (--no-backup reads without one)"));

@@ -12,6 +12,7 @@
 #include "cli/url_ports.h"
 
 #include "device/device_info.h"
+#include "device/task_error.h"
 #include "files/configuration_backups.h"
 #include "fleet/fleet_run.h"
 #include "update/offered_firmware.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <unistd.h>
@@ -41,20 +43,20 @@ using Result = DeviceOutcome::Result;
 // The firmware loader keeps one port and one image for a whole process, so
 // each bus's update runs in a pravikctl of its own: the single-device update
 // with its backup first, the run's question already answered. Its messages
-// become the device's. It inherits the blocked Ctrl+C, so an update under
-// way is never cut off.
-bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOperator& op)
+// become the device's; the error that ended it comes back in its JSON
+// document. It inherits the blocked Ctrl+C, so an update under way is never
+// cut off.
+bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOperator& op, DeviceOutcome& out)
 {
     QStringList arguments{QStringLiteral("--port"),    d.port,
                           QStringLiteral("--speed"),   QString::number(d.speed),
                           QStringLiteral("--address"), QString::number(d.address),
-                          QStringLiteral("--yes")};
+                          QStringLiteral("--yes"),     QStringLiteral("--json")};
     if (options.slow)
         arguments << QStringLiteral("--slow");
     // The run has kept the device's backup already.
     arguments << QStringLiteral("--no-backup") << QStringLiteral("update");
     QProcess update;
-    update.setStandardOutputFile(QProcess::nullDevice());
     // The run's trace descriptor is not the child's: its loader must not
     // write to whatever the child opens under that number.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -69,7 +71,18 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
     for (const QString& line :
          QString::fromLocal8Bit(update.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         op.note(line.trimmed());
-    return update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
+    const bool done = update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
+    // The document is one object of a few hundred bytes; anything else is
+    // not the child's and is ignored.
+    const QByteArray document = update.readAllStandardOutput();
+    if (!done && document.size() < 64 * 1024) {
+        const QJsonObject result = QJsonDocument::fromJson(document).object();
+        if (const std::optional<ErrorId> id = ErrorIdOfWord(result.value(QStringLiteral("errorId")).toString())) {
+            out.error = TaskError{*id, {}, {}, {}, {}, {}, {}};
+            out.message = result.value(QStringLiteral("message")).toString().section(QLatin1Char('\n'), 0, 0).trimmed();
+        }
+    }
+    return done;
 }
 
 // The action's own words for it.
@@ -121,7 +134,7 @@ DeviceOutcome Act(const FleetOptions& options, const FleetPortNumber& portNumber
     steps.compare = [&op](const QString& file, const ConfigImage& device) {
         return FileDifferences(file, device, op);
     };
-    steps.update = [&options, &d, &op] { return UpdateApart(options, d, op); };
+    steps.update = [&options, &d, &op](DeviceOutcome& out) { return UpdateApart(options, d, op, out); };
     SafetyChoices choices;
     choices.answerYes = options.yes;
     choices.verify = options.verify;

@@ -39,6 +39,8 @@ std::span<const ErrorId> AllErrorIds();
 // "modbusException"): camelCase, one per id, never changed once given.
 // Empty for a value outside the table.
 QString ErrorIdWord(ErrorId id);
+// The error id of a word ErrorIdWord gives; none for any other text.
+std::optional<ErrorId> ErrorIdOfWord(const QString& word);
 
 struct TaskError {
     ErrorId id = eiNoResponse;

@@ -183,6 +183,14 @@ QString ErrorIdWord(ErrorId id)
     return row ? QString::fromLatin1(row->text) : QString();
 }
 
+std::optional<ErrorId> ErrorIdOfWord(const QString& word)
+{
+    for (const ErrorId id : AllErrorIds())
+        if (ErrorIdWord(id) == word)
+            return id;
+    return std::nullopt;
+}
+
 QString ExceptionText(int code)
 {
     const auto* row = Find(Exceptions, code);

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
          0,
          0,
          {},
-         device,
+         device + QStringList{json},
          QStringLiteral("set the device clock to this computer's local time"),
          QStringLiteral("Sets the device clock to this computer's local time. The device must be of the kind "
                         "given with --kind; the question is answered Yes only with --yes."),
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
          0,
          0,
          {},
-         device,
+         device + QStringList{json},
          QStringLiteral("lock register writes (unlocking is done on the device)"),
          QStringLiteral("Locks the device's registers against writes; unlocking is done on the device. The "
                         "device must be of the kind given with --kind."),
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
          0,
          0,
          {},
-         device,
+         device + QStringList{json},
          QStringLiteral("erase the logger memory (the device must stand in its \"Device information\" menu)"),
          QStringLiteral(
              "Erases the logger memory. The device must be of the kind given with --kind and stand "
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
          0,
          0,
          {},
-         device + QStringList{QStringLiteral("slow"), QStringLiteral("recover")},
+         device + QStringList{json, QStringLiteral("slow"), QStringLiteral("recover")},
          QStringLiteral("update the device firmware to what Pravik offers for its kind (see --slow, "
                         "--recover)"),
          QStringLiteral(
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
          1,
          1,
          {},
-         device + QStringList{QStringLiteral("no-verify")},
+         device + QStringList{json, QStringLiteral("no-verify")},
          QStringLiteral("read the device's configuration, load a configuration file over it and write the "
                         "result to the device (a file that lacks parameters only with --yes)"),
          QStringLiteral("Reads the device's configuration, loads FILE over it, so that words the file lacks "

@@ -89,9 +89,10 @@ _pravikctl()
         case $command in
         identify | check | diff) goes="$device --json" ;;
         read) goes="$device --json --out" ;;
-        clock | lock | erase | convert | export | import) goes=$device ;;
-        update) goes="$device --slow --recover" ;;
-        write) goes="$device --no-verify" ;;
+        clock | lock | erase) goes="$device --json" ;;
+        convert | export | import) goes=$device ;;
+        update) goes="$device --json --slow --recover" ;;
+        write) goes="$device --json --no-verify" ;;
         backups) goes="$device --json --serial" ;;
         kinds) goes="--json" ;;
         scan) goes="--port --speed --speeds --addresses --timeout --first --no-backup --json --trace --inventory-out" ;;

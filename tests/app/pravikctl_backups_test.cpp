@@ -413,8 +413,18 @@ TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
     for (const char* key : {"firmwareVersion", "firmwareBuild"})
         EXPECT_EQ(found[QLatin1String(key)], identified[QLatin1String(key)]) << key;
 
-    r = run({QStringLiteral("--json"), QStringLiteral("clock")});
-    EXPECT_EQ(r.exitCode, 2);
+    // A command that only acts has a document too: its exit status, and on
+    // a failure the error that ended it.
+    r = run({QStringLiteral("--json"), QStringLiteral("--yes"), QStringLiteral("--kind"),
+             QString::number(identified[QStringLiteral("kind")].toInt()), QStringLiteral("clock")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("command")].toString(), QStringLiteral("clock"));
+    r = run({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("COM77"), QStringLiteral("--yes"),
+             QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("lock")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(SchemaErrors(r.out), QString());
+    EXPECT_EQ(Json(r)[QStringLiteral("errorId")].toString(), QStringLiteral("portNotOpen")) << r.out.toStdString();
 }
 
 }  // namespace

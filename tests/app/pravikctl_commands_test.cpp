@@ -83,8 +83,8 @@ TEST(PravikctlCommands, EachCommandsHelpShowsItsOwnOptionsAndNoOther)
     };
     const Case cases[] = {
         {"read", {"out", "port", "json", "trace"}, {"speeds", "report", "serial", "slow", "no-verify"}},
-        {"update", {"slow", "recover", "kind"}, {"out", "json", "speeds"}},
-        {"write", {"no-verify", "yes", "no-backup"}, {"out", "json", "first"}},
+        {"update", {"slow", "recover", "kind", "json"}, {"out", "speeds"}},
+        {"write", {"no-verify", "yes", "no-backup", "json"}, {"out", "first"}},
         {"scan",
          {"speeds", "addresses", "timeout", "first", "inventory-out"},
          {"address", "kind", "yes", "out"}},
@@ -146,7 +146,7 @@ TEST(PravikctlCommands, AnOptionThatDoesNotGoWithTheCommandIsRefusedNamingIt)
         {{"fleet", "plant.csv", "read", "--port=COM3"}, "--port does not go with fleet"},
         {{"--kind", "3", "scan"}, "--kind does not go with scan"},
         {{"identify", "--first"}, "--first does not go with identify"},
-        {{"--json", "clock"}, "--json does not go with clock"},
+        {{"--json", "export", "dir"}, "--json does not go with export"},
         {{"check", "a.dlc", "--report", "r.txt"}, "--report does not go with check"},
         {{"backups", "--inventory-out", "x.csv"}, "--inventory-out does not go with backups"},
         {{"write", "a.dlc", "--serial", "1234-5601"}, "--serial does not go with write"},

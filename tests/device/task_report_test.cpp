@@ -88,7 +88,10 @@ TEST(ErrorIdWord, EveryErrorIdHasItsOwnStableCamelCaseWord)
         EXPECT_EQ(word, QLatin1String(words.at(id)));
         EXPECT_TRUE(camelCase.match(word).hasMatch()) << word.toStdString();
         EXPECT_TRUE(seen.insert(word).second) << word.toStdString() << " twice";
+        EXPECT_EQ(ErrorIdOfWord(word), id);  // a document read back names the same error
     }
+    EXPECT_FALSE(ErrorIdOfWord(QString()));
+    EXPECT_FALSE(ErrorIdOfWord(QStringLiteral("NoResponse")));
     // Values outside the table have no word, as they have no message.
     for (const ErrorCase& c : ErrorCases)
         EXPECT_EQ(ErrorIdWord(c.id).isEmpty(), ErrorText(c.id).isEmpty()) << c.id;
