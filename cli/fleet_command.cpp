@@ -77,9 +77,11 @@ bool UpdateApart(const FleetOptions& options, const InventoryDevice& d, FleetOpe
     const QByteArray document = update.readAllStandardOutput();
     if (!done && document.size() < 64 * 1024) {
         const QJsonObject result = QJsonDocument::fromJson(document).object();
-        if (const std::optional<ErrorId> id = ErrorIdOfWord(result.value(QStringLiteral("errorId")).toString())) {
+        if (const std::optional<ErrorId> id =
+                ErrorIdOfWord(result.value(QStringLiteral("errorId")).toString())) {
             out.error = TaskError{*id, {}, {}, {}, {}, {}, {}};
-            out.message = result.value(QStringLiteral("message")).toString().section(QLatin1Char('\n'), 0, 0).trimmed();
+            out.message =
+                result.value(QStringLiteral("message")).toString().section(QLatin1Char('\n'), 0, 0).trimmed();
         }
     }
     return done;

@@ -175,54 +175,6 @@ std::string Quoted(std::string_view text)
     return out + '"';
 }
 
-std::string Utf8OfLatin1(std::string_view latin1)
-{
-    std::string out;
-    for (const char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// UTF-8 to the Latin-1 bytes the image holds; nothing for a character
-// Latin-1 has not.
-std::optional<std::string> Latin1OfUtf8(std::string_view utf8)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
-                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-            ++i;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// A scaled integer with decimals, as FieldValueText writes numbers.
-std::string ScaledText(long long value, int decimals)
-{
-    decimals = std::clamp(decimals, 0, 3);
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (decimals > 0) {
-        if (digits.size() <= std::size_t(decimals))
-            digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - std::size_t(decimals), 1, '.');
-    }
-    return value < 0 ? "-" + digits : digits;
-}
-
 // What the comment of a field says: its range or choices and its unit.
 std::string RangeComment(const Field& field, const ConfigImage& image)
 {
@@ -230,9 +182,10 @@ std::string RangeComment(const Field& field, const ConfigImage& image)
     switch (RowOf(field.id).type) {
     case FieldType::Number: {
         const int decimals = FieldDecimals(field, image);
-        std::string text = ScaledText(range.min, decimals) + " to " + ScaledText(range.max, decimals);
+        std::string text =
+            ScaledNumberText(range.min, decimals) + " to " + ScaledNumberText(range.max, decimals);
         if (range.step > 1)
-            text += " in steps of " + ScaledText(range.step, decimals);
+            text += " in steps of " + ScaledNumberText(range.step, decimals);
         std::string unit = FieldUnit(field, image);
         unit.erase(unit.find_last_not_of(' ') + 1);
         return unit.empty() ? text : text + " " + unit;
@@ -809,8 +762,8 @@ void ApplyEntry(const Entry& entry, ConfigImage& work, Reader& report)
                        RefusalDetail(field, work, error));
         const FieldRange range = RangeOf(field, work);
         const int decimals = RowOf(field.id).type == FieldType::Number ? FieldDecimals(field, work) : 0;
-        report.last().low = ScaledText(range.min, decimals);
-        report.last().high = ScaledText(range.max, decimals);
+        report.last().low = ScaledNumberText(range.min, decimals);
+        report.last().high = ScaledNumberText(range.max, decimals);
     };
     if (!FieldExists(field, work))
         return refuse(FieldError::NoSuchField);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace pravik {
@@ -432,41 +431,6 @@ std::optional<long long> ReadScaled(std::string_view text, int decimals)
     return value;
 }
 
-// UTF-8 to Latin-1; nothing when a character has no Latin-1 byte or the
-// text is not UTF-8.
-std::optional<std::string> Latin1Of(std::string_view utf8)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
-                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-            ++i;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-std::string Utf8Of(std::string_view latin1)
-{
-    std::string out;
-    for (const char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // A character a name or unit may hold: printable Latin-1, and in a unit not
 // the stored form of the degree sign.
 bool Storable(char ch, FieldId id)
@@ -708,7 +672,7 @@ std::string FieldUnit(const Field& field, const ConfigImage& image)
     const std::string_view unit = RowOf(field.id).unit;
     if (unit != "channel")
         return std::string(unit);
-    return Utf8Of(FixedUnit(field, image).value_or(image.slot(field.channel - 1).unitText()));
+    return Utf8OfLatin1(FixedUnit(field, image).value_or(image.slot(field.channel - 1).unitText()));
 }
 
 FieldRange RangeOf(const Field& field, const ConfigImage& image)
@@ -1028,7 +992,7 @@ FieldError ParseFieldText(const Field& field, const ConfigImage& image, std::str
         return FieldError::None;
     }
     case Ty::Text: {
-        const std::optional<std::string> latin1 = Latin1Of(text);
+        const std::optional<std::string> latin1 = Latin1OfUtf8(text);
         if (!latin1)
             return FieldError::BadCharacter;
         value.text = *latin1;
@@ -1072,22 +1036,14 @@ std::string FieldValueText(const Field& field, const ConfigImage& image)
 {
     const FieldValue value = ReadField(field, image);
     switch (RowOf(field.id).type) {
-    case Ty::Number: {
-        const int decimals = std::clamp(FieldDecimals(field, image), 0, 3);
-        std::string digits = std::to_string(std::abs(static_cast<long long>(value.number)));
-        if (decimals > 0) {
-            if (digits.size() <= std::size_t(decimals))
-                digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
-            digits.insert(digits.size() - std::size_t(decimals), 1, '.');
-        }
-        return value.number < 0 ? "-" + digits : digits;
-    }
+    case Ty::Number:
+        return ScaledNumberText(value.number, FieldDecimals(field, image));
     case Ty::Choice:
         if (const std::optional<std::string_view> name = ChoiceName(field, image, value.number))
             return std::string(*name);
         return std::to_string(value.number);
     case Ty::Text:
-        return Utf8Of(value.text);
+        return Utf8OfLatin1(value.text);
     case Ty::ChannelSet: {
         std::string text;
         for (int n = 1; n <= ChannelsOf(image); ++n)
@@ -1130,6 +1086,51 @@ std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImag
     for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
         nearest.push_back(std::move(ranked[i].second));
     return nearest;
+}
+
+std::string ScaledNumberText(long long value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 3);
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (decimals > 0) {
+        if (digits.size() <= std::size_t(decimals))
+            digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - std::size_t(decimals), 1, '.');
+    }
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::optional<std::string> Latin1OfUtf8(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string Utf8OfLatin1(std::string_view latin1)
+{
+    std::string out;
+    for (const char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace pravik

@@ -209,6 +209,15 @@ FieldError SetFieldText(const Field& field, ConfigImage& image, std::string_view
 // or its stored value when no entry has it, the text, "1 3 5" or "none".
 std::string FieldValueText(const Field& field, const ConfigImage& image);
 
+// A scaled integer written with its decimals (0 to 3): 1234 with 1 is
+// "123.4", -5 with 2 is "-0.05".
+std::string ScaledNumberText(long long value, int decimals);
+// UTF-8 to the Latin-1 bytes a text field holds; nothing when a character
+// has no Latin-1 byte or the text is not UTF-8.
+std::optional<std::string> Latin1OfUtf8(std::string_view utf8);
+// Latin-1 bytes as UTF-8.
+std::string Utf8OfLatin1(std::string_view latin1);
+
 // The keys of the image's fields closest to a key that names none (by edit
 // distance, then in the printed order), at most count of them.
 std::vector<std::string> NearestFieldKeys(std::string_view key, const ConfigImage& image,

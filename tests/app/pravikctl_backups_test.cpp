@@ -420,11 +420,13 @@ TEST_F(Backups, JsonDocumentsFollowTheSchemaAlsoForValuesNoFieldCanShow)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(SchemaErrors(r.out), QString());
     EXPECT_EQ(Json(r)[QStringLiteral("command")].toString(), QStringLiteral("clock"));
-    r = run({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("COM77"), QStringLiteral("--yes"),
-             QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("lock")});
+    r = RunPravikctl({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("COM77"),
+                      QStringLiteral("--yes"), QStringLiteral("--kind"), QStringLiteral("0"),
+                      QStringLiteral("lock")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(SchemaErrors(r.out), QString());
-    EXPECT_EQ(Json(r)[QStringLiteral("errorId")].toString(), QStringLiteral("portNotOpen")) << r.out.toStdString();
+    EXPECT_EQ(Json(r)[QStringLiteral("errorId")].toString(), QStringLiteral("portNotOpen"))
+        << r.out.toStdString();
 }
 
 }  // namespace
