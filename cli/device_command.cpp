@@ -274,15 +274,11 @@ int RunOnDevice(const Invocation& in, const cli::CommandEntry& entry, QStringLis
     const Command& command = found->second;
     // A command that changes the device keeps its configuration first.
     const bool changesDevice = (isUpdate && !cli.isSet(o.recover)) || entry.name == QStringLiteral("erase");
-    bool ok = false;
     // An update the port cannot carry is refused before the backup reads
     // anything.
-    if (isUpdate && bench.update().refusesPort(target.port))
-        ok = false;
-    else if (changesDevice && tools.backups && !cli::BackUpFirst(tools, target))
-        ok = false;
-    else
-        ok = command.run(tools, target);
+    const bool refused = isUpdate && bench.update().refusesPort(target.port);
+    bool ok = !refused && (!changesDevice || !tools.backups || cli::BackUpFirst(tools, target)) &&
+              command.run(tools, target);
     // A read whose backup could not be kept is not a success.
     if (ok && entry.name == QStringLiteral("read") && !cli::BackupKept(tools)) {
         op.showError(QStringLiteral("pravikctl: the configuration was read, but its backup could not be "
