@@ -2,6 +2,7 @@
 
 #include "files/register_file_format.h"
 
+#include "device/device_info.h"
 #include "localisation/translate.h"
 #include "model/register_map.h"
 #include "model/registers.h"
@@ -13,7 +14,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -306,13 +306,6 @@ constexpr std::string_view FileComment =
 
 }  // namespace
 
-std::string FirmwareVersionText(std::uint16_t word)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%X.%02X", word >> 8, word & 0xFF);
-    return text;
-}
-
 std::string ConfigurationToml(const ConfigImage& image, const TomlHeader& origin,
                               std::span<const RegisterEntry> extraRegisters)
 {
@@ -329,7 +322,7 @@ std::string ConfigurationToml(const ConfigImage& image, const TomlHeader& origin
         }
     out << "]\n";
     if (origin.firmware) {
-        out << "firmware = " << Quoted(FirmwareVersionText(origin.firmware->word)) << '\n';
+        out << "firmware = " << Quoted(VersionNumberText(origin.firmware->word)) << '\n';
         out << "firmware_build = " << origin.firmware->build << '\n';
     }
     if (origin.serial)

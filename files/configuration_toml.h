@@ -148,7 +148,4 @@ std::optional<RegisterFileText> RegisterFileToml(std::span<const std::uint8_t> b
 // "Line 3, column 7: channel.2.filter: 9 is out of range 0 to 5".
 QString TomlProblemText(const TomlProblem& problem);
 
-// "3.40" for the version word 0x0340, as the device page shows it.
-std::string FirmwareVersionText(std::uint16_t word);
-
 }  // namespace pravik

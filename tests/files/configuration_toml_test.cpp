@@ -7,6 +7,7 @@
 #include "files/register_file_format.h"
 
 #include "tests/files/file_test_support.h"
+#include "tests/support/feature_cases.h"
 #include "tests/support/scripted_operator.h"
 
 #include <QTemporaryDir>
@@ -27,17 +28,8 @@ namespace {
 
 constexpr FirmwareVersion Firmware{0x0334, 1};
 
-struct FeatureCase {
-    const char* name;
-    FirmwareFeatures features;
-};
-
-// The feature sets the field table is tested with.
-constexpr FeatureCase FeatureCases[] = {
-    {"every feature", AllFeatures},
-    {"outputs with three-digit times", FeatOutputs | FeatUserChannels},
-    {"no outputs, no averaging, language readable", FeatLanguageRead},
-};
+using pravik::testing::FeatureCase;
+using pravik::testing::FeatureCases;
 
 ConfigImage Blank(DeviceKind kind, FirmwareFeatures features)
 {

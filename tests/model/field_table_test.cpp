@@ -6,6 +6,8 @@
 #include "model/field_table.h"
 #include "model/register_map.h"
 
+#include "tests/support/feature_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,16 +113,8 @@ std::vector<FieldValue> Samples(const Field& field, const ConfigImage& image)
     return values;
 }
 
-struct FeatureCase {
-    const char* name;
-    FirmwareFeatures features;
-};
-
-constexpr FeatureCase FeatureCases[] = {
-    {"every feature", AllFeatures},
-    {"outputs with three-digit times", FeatOutputs | FeatUserChannels},
-    {"no outputs, no averaging, language readable", FeatLanguageRead},
-};
+using pravik::testing::FeatureCase;
+using pravik::testing::FeatureCases;
 
 }  // namespace
 
